@@ -1,0 +1,207 @@
+#include "frmserial.h"
+
+#include "combolist.h"
+#include "dialogs.h"
+#include "dirlistbox.h"
+#include "filelistbox.h"
+#include "intervaltimer.h"
+#include "serialcomm.h"
+#include "textpane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace qv {
+
+QString FrmSerial::caption()
+{
+    return QStringLiteral("Quorvane              Ver 1.33");
+}
+
+int FrmSerial::twips(int value)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return qRound(value / 15.0 * dpi / 96.0);
+}
+
+FrmSerial::FrmSerial(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmSerial"));
+    setWindowTitle(caption());
+    createControls();
+}
+
+FrmSerial::~FrmSerial() = default;
+
+void FrmSerial::createControls()
+{
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    };
+    auto label = [&](const char* name, const QString& text, int left, int top, int width, int height) {
+        auto* l = new QLabel(text, client);
+        l->setAlignment(Qt::AlignCenter);
+        place(l, name, left, top, width, height);
+        return l;
+    };
+    auto combo = [&](const char* name, const QStringList& entries, int left) {
+        auto* c = new ComboList(client);
+        c->addItems(entries);
+        c->setCurrentIndex(-1);
+        place(c, name, left, 240, 1095, 315);
+        return c;
+    };
+    auto button = [&](const char* name, const QString& text, int left) {
+        auto* b = new QPushButton(text, client);
+        b->setAutoDefault(false);
+        place(b, name, left, 3720, 1335, 495);
+        return b;
+    };
+
+    Label1 = label("Label1", QStringLiteral("Port"), 120, 0, 1095, 255);
+    Label2 = label("Label2", QStringLiteral("Baudrate"), 1320, 0, 1095, 255);
+    Label3 = label("Label3", QStringLiteral("Databits"), 2520, 0, 1095, 255);
+    Label4 = label("Label4", QStringLiteral("Parity"), 3720, 0, 1095, 255);
+    Label5 = label("Label5", QStringLiteral("Stopbits"), 4920, 0, 1095, 255);
+    Label6 = label("Label6", QStringLiteral("Flowcontrol"), 6120, 0, 1095, 255);
+
+    Check1 = new QCheckBox(client);
+    place(Check1, "Check1", 960, 25, 255, 195);
+
+    Combo1 = combo("Combo1", {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("LPT1")}, 120);
+    Combo2 = combo("Combo2",
+                   {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
+                    QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
+                    QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
+                   1320);
+    Combo3 = combo("Combo3", {QStringLiteral("7"), QStringLiteral("8")}, 2520);
+    Combo4 = combo("Combo4",
+                   {QStringLiteral("짝수               E"), QStringLiteral("홀수               O"),
+                    QStringLiteral("없음               N")},
+                   3720);
+    Combo5 = combo("Combo5", {QStringLiteral("1"), QStringLiteral("2")}, 4920);
+    Combo6 = combo("Combo6",
+                   {QStringLiteral("없음"), QStringLiteral("DTR/DSR"), QStringLiteral("CTS/RTS"),
+                    QStringLiteral("Xon/Xoff")},
+                   6120);
+
+    OutputTextBox = new TextPane(client);
+    place(OutputTextBox, "OutputTextBox", 120, 600, 7095, 3015);
+    OutputProgressBar = new QProgressBar(client);
+    place(OutputProgressBar, "OutputProgressBar", 120, 3600, 7095, 135);
+    OutputProgressBar->setRange(0, 160);
+    OutputProgressBar->setValue(0);
+    OutputProgressBar->setTextVisible(false);
+
+    cmdPrinting = button("cmdPrinting", QStringLiteral("Printing"), 120);
+    cmdFeeding = button("cmdFeeding", QStringLiteral("Feeding"), 1560);
+    cmdClear = button("cmdClear", QStringLiteral("Clear"), 3000);
+    cmdCommDefault = button("cmdCommDefault", QStringLiteral("Comm Default"), 4440);
+    TextSave = button("TextSave", QStringLiteral("Save"), 5880);
+
+    Dir1 = new DirListBox(client);
+    place(Dir1, "Dir1", 120, 4320, 3495, 1980);
+    File1 = new FileListBox(client);
+    place(File1, "File1", 3720, 4320, 3495, 1980);
+    File1->setPattern(QStringLiteral("*.txt;*.bat;*.hex;*.rtf"));
+
+    Label7 = label("Label7", QStringLiteral("Line"), 120, 6315, 855, 255);
+    Label8 = label("Label8", QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), 950, 6315, 4455,
+                   255);
+    Label9 = label("Label9", QStringLiteral("Text Data"), 5400, 6315, 1575, 255);
+
+    InputTextBox = new TextPane(client);
+    place(InputTextBox, "InputTextBox", 120, 6480, 7095, 2895);
+    InputProgressBar = new QProgressBar(client);
+    place(InputProgressBar, "InputProgressBar", 120, 9360, 7095, 135);
+    InputProgressBar->setRange(0, 160);
+    InputProgressBar->setValue(0);
+    InputProgressBar->setTextVisible(false);
+
+    QAction* test = menuBar()->addAction(QStringLiteral("Test"));
+    test->setObjectName(QStringLiteral("mnuTEST"));
+    mnuTEST[0] = test;
+    connect(test, &QAction::triggered, this, [this] { emit mnuTESTClick(0); });
+
+    OutputProgressBarTimer = new IntervalTimer(this);
+    OutputProgressBarTimer->setObjectName(QStringLiteral("OutputProgressBarTimer"));
+    InputProgressBarTimer = new IntervalTimer(this);
+    InputProgressBarTimer->setObjectName(QStringLiteral("InputProgressBarTimer"));
+    MSComm1 = new SerialComm(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+
+    client->setFixedSize(twips(7335), twips(9495));
+
+    connect(OutputTextBox, &TextPane::GotFocus, this, &FrmSerial::OutputTextBox_GotFocus);
+    connect(InputTextBox, &TextPane::GotFocus, this, &FrmSerial::InputTextBox_GotFocus);
+    connect(OutputTextBox, &TextPane::MouseUp, this, &FrmSerial::OutputTextBox_MouseUp);
+    connect(cmdClear, &QPushButton::clicked, this, &FrmSerial::cmdClear_Click);
+}
+
+void FrmSerial::OutputTextBox_GotFocus()
+{
+    state_.focusPane = 1;
+    OutputTextBox->setBackColor(QColor(255, 255, 255));
+    InputTextBox->setBackColor(palette().color(QPalette::Midlight));
+}
+
+void FrmSerial::InputTextBox_GotFocus()
+{
+    state_.focusPane = 2;
+    OutputTextBox->setBackColor(palette().color(QPalette::Midlight));
+    InputTextBox->setBackColor(QColor(255, 255, 255));
+}
+
+void FrmSerial::OutputTextBox_MouseUp(int button)
+{
+    if (button != 2)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+void FrmSerial::cmdClear_Click()
+{
+    if (state_.focusPane == 1) {
+        OutputTextBox->setFocus(Qt::OtherFocusReason);
+        OutputTextBox->setText(QString());
+    } else if (state_.focusPane == 2) {
+        InputTextBox->setFocus(Qt::OtherFocusReason);
+        InputTextBox->setText(QString());
+    }
+}
+
+void FrmSerial::AbortOnTransferError(int code)
+{
+    const QString text = code == 5 ? QStringLiteral("통신중 중단되었습니다. 프로그램을 종료합니다.")
+                                   : QStringLiteral("오류코드 ") + QString::number(code) +
+                                         QStringLiteral(" 번 에러로 프로그램을 종료합니다.");
+    Dialogs::current().message(this, text, MsgButtons::Ok, MsgIcon::None, QString());
+    close();
+}
+
+void FrmSerial::closeEvent(QCloseEvent* event)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit Unload();
+    }
+    event->accept(); // closing is never cancelled
+}
+
+} // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+namespace qv {
+
+class FrmSerial;
+
+// The link to the port chosen in Combo1, and keep-open mode (Check1).
+class PortLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PortLink(FrmSerial& form);
+
+    void OpenLink();
+    // Returns 0 or the code of a failing close; the caller decides what a failure means.
+    [[nodiscard]] int CloseLink();
+    void LockLineSettings();
+    void UnlockLineSettings();
+    // The click behaviour of Check1 (runs on every real change of its value, by the user or by code).
+    void Check1_Click();
+
+private:
+    FrmSerial& form_;
+};
+
+} // namespace qv

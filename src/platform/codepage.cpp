@@ -1,0 +1,87 @@
+#include "codepage.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace qv::codepage {
+namespace {
+
+// One iconv conversion; an unconvertible input unit is replaced (or reported when replacement is empty).
+// Returns false when the input held something unconvertible and no replacement was given.
+bool convert(const char* to, const char* from, const QByteArray& in, int unitBytes, const QByteArray& replacement,
+             QByteArray& out)
+{
+    out.clear();
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    bool clean = true;
+    QByteArray buffer(in.size() * 4 + 16, Qt::Uninitialized);
+    char* inPtr = const_cast<char*>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        size_t outLeft = static_cast<size_t>(buffer.size());
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(outLeft));
+        if (r != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL: skip one unit (a surrogate pair counts as one character) and replace it.
+        clean = false;
+        if (replacement.isEmpty()) {
+            iconv_close(cd);
+            return false;
+        }
+        size_t skip = static_cast<size_t>(unitBytes);
+        if (unitBytes == 2 && inLeft >= 4) {
+            const auto* u = reinterpret_cast<const unsigned char*>(inPtr);
+            unsigned hi = u[0] | (u[1] << 8);
+            if (hi >= 0xD800 && hi < 0xDC00)
+                skip = 4;
+        }
+        if (skip > inLeft)
+            skip = inLeft;
+        inPtr += skip;
+        inLeft -= skip;
+        out.append(replacement);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* outPtr = buffer.data();
+    size_t outLeft = static_cast<size_t>(buffer.size());
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(outLeft));
+    iconv_close(cd);
+    return clean;
+}
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray raw(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return raw; // x86 and every Debian Qt target we build for are little-endian
+}
+
+} // namespace
+
+QByteArray toAnsi(const QString& text)
+{
+    QByteArray out;
+    convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArrayLiteral("?"), out);
+    return out;
+}
+
+QString fromAnsi(const QByteArray& bytes)
+{
+    QByteArray out;
+    convert("UTF-16LE", "CP949", bytes, 1, QByteArray("\xFD\xFF", 2), out);
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+}
+
+bool representable(const QString& text)
+{
+    QByteArray out;
+    return convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArray(), out);
+}
+
+} // namespace qv::codepage

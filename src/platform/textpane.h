@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace qv {
+
+// The rich text pane the window's two text boxes are made of. Positions count from 0 over every
+// character, and a line end counts as two positions (CR LF), both in text() and in every position
+// argument; positions past the end mean the end. Undo/redo is off.
+//
+// Line ends: CR LF, a lone CR and a lone LF written into the pane all become one line end.
+class TextPane : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TextPane(QWidget* parent = nullptr);
+    ~TextPane() override;
+
+    // Text: the whole content, lines ended by CR LF. setText replaces the whole content.
+    [[nodiscard]] QString text() const;
+    void setText(const QString& text);
+    // Length of text() without building it.
+    [[nodiscard]] qint64 textLength() const;
+
+    // Selection: start (the caret) and length. Setting selStart selects nothing.
+    [[nodiscard]] qint64 selStart() const;
+    void setSelStart(qint64 position);
+    [[nodiscard]] qint64 selLength() const;
+    void setSelLength(qint64 length);
+    [[nodiscard]] QString selText() const;
+    // Replaces the selection (or inserts at the caret); the caret ends after the new text, nothing selected;
+    // the new text takes the current colour and underline.
+    void setSelText(const QString& text);
+
+    // Colour and underline of the selection, or of text inserted next when nothing is selected.
+    [[nodiscard]] QColor selColor() const;
+    void setSelColor(const QColor& colour);
+    [[nodiscard]] bool selUnderline() const;
+    void setSelUnderline(bool underline);
+
+    void setBackColor(const QColor& colour);
+    [[nodiscard]] QColor backColor() const;
+    // Locked: the user cannot edit; code still can; focus still allowed.
+    void setLocked(bool locked);
+    [[nodiscard]] bool locked() const;
+
+    // kind 0: Rich Text Format, 1: plain text. Return 0 or an error code (errorcodes.h).
+    [[nodiscard]] int loadFile(const QString& path, int kind);
+    [[nodiscard]] int saveFile(const QString& path, int kind) const;
+
+    void moveToSet(const QString& set, bool forward, bool negate);
+    void selectRun(const QString& set, bool forward, bool negate);
+
+    // Position mapping between pane positions (CR LF = 2) and the document's positions (break = 1).
+    [[nodiscard]] int toDocumentPosition(qint64 panePosition) const;
+    [[nodiscard]] qint64 toPanePosition(int documentPosition) const;
+    // A cursor of the underlying document at a pane position, for code that edits the pane in bulk.
+    [[nodiscard]] QTextCursor cursorAt(qint64 panePosition) const;
+
+signals:
+    // Focus moves between controls (not window activation changes, which the classic toolkit ignores).
+    void GotFocus();
+    void LostFocus();
+    // Button codes: 1 left, 2 right, 4 middle.
+    void MouseUp(int button);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QTextCharFormat insertFormat_;
+    bool locked_ = false;
+};
+
+} // namespace qv
