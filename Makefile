@@ -5,10 +5,10 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n \
-	libgl-dev fonts-naver-d2coding fonts-nanum fonts-noto-cjk xvfb xdotool xclip imagemagick \
+	libgl-dev fonts-naver-d2coding fonts-nanum xvfb xdotool xclip imagemagick \
 	clang libclang-rt-14-dev zbar-tools dpkg-dev file
 
-.PHONY: deps configure build test run bench fuzz demo package clean
+.PHONY: deps configure build test run bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -32,6 +32,18 @@ test: build
 run: build
 	mkdir -p run
 	cd run && ../$(BUILD)/quorvane
+
+# Benchmarks: every program build/bench/bench_* runs in turn and prints its figures as name=value lines.
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; \
+	  QT_QPA_PLATFORM=offscreen "$$b" || exit 1; done
+
+# Fuzzers (clang, libFuzzer): each build-fuzz/fuzz/fuzz_* runs for FUZZ_SECONDS from its checked-in corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) --target fuzzers
+	bash fuzz/run-all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
