@@ -1,33 +1,587 @@
 #include "textpane.h"
-// TODO(platform): full implementation pending.
-namespace qv {
-TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent) {}
+
+#include "codepage.h"
+#include "errorcodes.h"
+#include "rtf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv
+{
+namespace
+{
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// CR LF, a lone CR and a lone LF each become one '\n', which QTextCursor::insertText turns into a block
+// break.
+QString normaliseLineEnds(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out.append(QLatin1Char('\n'));
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// The error code for a failed system call on a file.
+int codeForErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return err::FileNotFound;
+    case ENOTDIR:
+        return err::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return err::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return err::DiskFull;
+    case EIO:
+        return err::DeviceIo;
+    default:
+        return err::PathFileAccess;
+    }
+}
+
+// Why a file cannot be created or replaced at path, or Ok when nothing speaks against it.
+int checkWritable(const QString& path)
+{
+    if (path.isEmpty())
+        return err::PathFileAccess;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return err::PathNotFound;
+    if (!folder.isDir())
+        return err::PathNotFound;
+    if (info.isDir())
+        return err::PathFileAccess;
+    if (info.exists() && !info.isWritable())
+        return err::PermissionDenied;
+    if (!folder.isWritable())
+        return err::PermissionDenied;
+    return err::Ok;
+}
+
+int readWholeFile(const QString& path, QByteArray* data)
+{
+    if (path.isEmpty())
+        return err::FileNotFound;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            return err::PathNotFound;
+        return codeForErrno(error);
+    }
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return err::PathFileAccess;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return err::PathFileAccess;
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return err::DeviceIo;
+    return err::Ok;
+}
+
+int writeWholeFile(const QString& path, const QByteArray& data)
+{
+    if (const int code = checkWritable(path))
+        return code;
+    // Written beside the target and renamed over it once complete: a failure never leaves half a file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : codeForErrno(error);
+    }
+    const qint64 written = file.write(data);
+    if (written != data.size() || !file.commit()) {
+        const QFileDevice::FileError error = file.error();
+        const int sysError = errno;
+        file.cancelWriting();
+        if (error == QFileDevice::ResourceError || sysError == ENOSPC)
+            return err::DiskFull;
+        if (error == QFileDevice::PermissionsError)
+            return err::PermissionDenied;
+        return err::DeviceIo;
+    }
+    return err::Ok;
+}
+
+// Plain text files: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise the ANSI code page.
+QString decodePlain(QByteArray data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    return codepage::fromAnsi(data);
+}
+
+QByteArray encodePlain(const QString& text)
+{
+    if (codepage::representable(text))
+        return codepage::toAnsi(text);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+int colourOf(const QTextCharFormat& format)
+{
+    if (!format.hasProperty(QTextFormat::ForegroundBrush))
+        return -1;
+    return static_cast<int>(format.foreground().color().rgb() & 0xFFFFFFu);
+}
+
+} // namespace
+
+TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The right button belongs to the window (it reduces the clipboard), not to an edit menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
 TextPane::~TextPane() = default;
-QString TextPane::text() const { return {}; }
-void TextPane::setText(const QString&) {}
-qint64 TextPane::textLength() const { return 0; }
-qint64 TextPane::selStart() const { return 0; }
-void TextPane::setSelStart(qint64) {}
-qint64 TextPane::selLength() const { return 0; }
-void TextPane::setSelLength(qint64) {}
-QString TextPane::selText() const { return {}; }
-void TextPane::setSelText(const QString&) {}
-QColor TextPane::selColor() const { return {}; }
-void TextPane::setSelColor(const QColor&) {}
-bool TextPane::selUnderline() const { return false; }
-void TextPane::setSelUnderline(bool) {}
-void TextPane::setBackColor(const QColor&) {}
-QColor TextPane::backColor() const { return {}; }
-void TextPane::setLocked(bool) {}
-bool TextPane::locked() const { return false; }
-int TextPane::loadFile(const QString&, int) { return 5; }
-int TextPane::saveFile(const QString&, int) const { return 5; }
-void TextPane::moveToSet(const QString&, bool, bool) {}
-void TextPane::selectRun(const QString&, bool, bool) {}
-int TextPane::toDocumentPosition(qint64) const { return 0; }
-qint64 TextPane::toPanePosition(int) const { return 0; }
-QTextCursor TextPane::cursorAt(qint64) const { return QTextCursor(document()); }
-void TextPane::focusInEvent(QFocusEvent* e) { QPlainTextEdit::focusInEvent(e); }
-void TextPane::focusOutEvent(QFocusEvent* e) { QPlainTextEdit::focusOutEvent(e); }
-void TextPane::mouseReleaseEvent(QMouseEvent* e) { QPlainTextEdit::mouseReleaseEvent(e); }
+
+QString TextPane::text() const
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(textLength()));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            out.append(kLineEnd);
+        out.append(block.text());
+    }
+    return out;
+}
+
+void TextPane::setText(const QString& text)
+{
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setCharFormat(insertFormat_);
+    cursor.insertText(normaliseLineEnds(text), insertFormat_);
+    cursor.endEditBlock();
+    setSelStart(0);
+}
+
+qint64 TextPane::textLength() const
+{
+    const QTextDocument* doc = document();
+    return static_cast<qint64>(doc->characterCount() - 1) + (doc->blockCount() - 1);
+}
+
+qint64 TextPane::selStart() const
+{
+    return toPanePosition(textCursor().selectionStart());
+}
+
+void TextPane::setSelStart(qint64 position)
+{
+    setTextCursor(cursorAt(position));
+}
+
+qint64 TextPane::selLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return toPanePosition(cursor.selectionEnd()) - toPanePosition(cursor.selectionStart());
+}
+
+void TextPane::setSelLength(qint64 length)
+{
+    const qint64 start = selStart();
+    QTextCursor cursor = cursorAt(start);
+    if (length > 0)
+        cursor.setPosition(toDocumentPosition(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+QString TextPane::selText() const
+{
+    QString selected = textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, kLineEnd);
+    return selected;
+}
+
+void TextPane::setSelText(const QString& text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(normaliseLineEnds(text), insertFormat_);
+    cursor.clearSelection();
+    setTextCursor(cursor);
+}
+
+QTextCharFormat TextPane::selectionFormat() const
+{
+    const QTextCursor current = textCursor();
+    if (!current.hasSelection())
+        return insertFormat_;
+    // QTextCursor::charFormat() of a selection is the format of the character before its position.
+    QTextCursor first(document());
+    first.setPosition(current.selectionStart());
+    first.setPosition(current.selectionStart() + 1, QTextCursor::KeepAnchor);
+    return first.charFormat();
+}
+
+QColor TextPane::selColor() const
+{
+    const QTextCharFormat format = selectionFormat();
+    if (!format.hasProperty(QTextFormat::ForegroundBrush))
+        return palette().color(QPalette::Text);
+    return format.foreground().color();
+}
+
+void TextPane::setSelColor(const QColor& colour)
+{
+    QTextCharFormat change;
+    change.setForeground(colour);
+    applyFormat(change);
+}
+
+bool TextPane::selUnderline() const
+{
+    return selectionFormat().fontUnderline();
+}
+
+void TextPane::setSelUnderline(bool underline)
+{
+    QTextCharFormat change;
+    change.setFontUnderline(underline);
+    applyFormat(change);
+}
+
+void TextPane::applyFormat(const QTextCharFormat& change)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        cursor.mergeCharFormat(change);
+    else
+        insertFormat_.merge(change);
+}
+
+void TextPane::setBackColor(const QColor& colour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, colour);
+    setPalette(p);
+}
+
+QColor TextPane::backColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void TextPane::setLocked(bool locked)
+{
+    locked_ = locked;
+    setReadOnly(locked);
+    // Read-only alone would also hide the caret from the keyboard; the user may still move and select.
+    if (locked)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool TextPane::locked() const
+{
+    return locked_;
+}
+
+int TextPane::loadFile(const QString& path, int kind)
+{
+    if (kind != 0 && kind != 1)
+        return err::UnsupportedKind;
+    QByteArray data;
+    if (const int code = readWholeFile(path, &data))
+        return code;
+    if (kind == 1) {
+        const QString content = normaliseLineEnds(decodePlain(std::move(data)));
+        data = QByteArray();
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setCharFormat(QTextCharFormat());
+        cursor.insertText(content, QTextCharFormat());
+        cursor.endEditBlock();
+        setSelStart(0);
+        return err::Ok;
+    }
+    rtf::Document doc;
+    QString reason;
+    if (const int code = rtf::read(data, &doc, &reason))
+        return code; // the pane keeps its content
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setCharFormat(QTextCharFormat());
+    for (const rtf::Run& run : std::as_const(doc.runs)) {
+        QTextCharFormat format;
+        if (run.colour >= 0)
+            format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour) | 0xFF000000u));
+        if (run.underline)
+            format.setFontUnderline(true);
+        cursor.insertText(normaliseLineEnds(run.text), format);
+    }
+    cursor.endEditBlock();
+    setSelStart(0);
+    return err::Ok;
+}
+
+int TextPane::saveFile(const QString& path, int kind) const
+{
+    if (kind == 1)
+        return writeWholeFile(path, encodePlain(text()));
+    if (kind != 0)
+        return err::UnsupportedKind;
+    rtf::Document doc;
+    auto append = [&doc](const QString& piece, int colour, bool underline) {
+        if (piece.isEmpty())
+            return;
+        if (!doc.runs.isEmpty() && doc.runs.last().colour == colour && doc.runs.last().underline == underline)
+            doc.runs.last().text.append(piece);
+        else
+            doc.runs.append(rtf::Run{piece, colour, underline});
+    };
+    int lastColour = -1;
+    bool lastUnderline = false;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            append(QStringLiteral("\n"), lastColour, lastUnderline);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            lastColour = colourOf(format);
+            lastUnderline = format.fontUnderline();
+            append(fragment.text(), lastColour, lastUnderline);
+        }
+    }
+    const double points = font().pointSizeF() > 0 ? font().pointSizeF() : 9.0;
+    const QByteArray data = rtf::write(doc, font().family(), static_cast<int>(points * 2 + 0.5));
+    if (data.isEmpty())
+        return err::RtfFormat;
+    return writeWholeFile(path, data);
+}
+
+namespace
+{
+
+// Walks the pane text (line ends as CR LF) one character at a time without building it.
+class PaneWalker
+{
+public:
+    PaneWalker(const QTextDocument* doc, qint64 blockNumber) : doc_(doc)
+    {
+        block_ = doc->findBlockByNumber(static_cast<int>(blockNumber));
+        text_ = block_.text();
+    }
+    // Character at offset within the current block's pane text (its text, then CR LF unless the last block).
+    [[nodiscard]] QTextBlock block() const { return block_; }
+    [[nodiscard]] const QString& text() const { return text_; }
+    [[nodiscard]] bool last() const { return !block_.next().isValid(); }
+    bool next()
+    {
+        block_ = block_.next();
+        if (!block_.isValid())
+            return false;
+        text_ = block_.text();
+        return true;
+    }
+    bool previous()
+    {
+        block_ = block_.previous();
+        if (!block_.isValid())
+            return false;
+        text_ = block_.text();
+        return true;
+    }
+    // The pane length of the current block including its line end.
+    [[nodiscard]] qint64 paneLength() const { return text_.size() + (last() ? 0 : 2); }
+    [[nodiscard]] QChar at(qint64 offset) const
+    {
+        if (offset < text_.size())
+            return text_.at(offset);
+        return offset == text_.size() ? QLatin1Char('\r') : QLatin1Char('\n');
+    }
+
+private:
+    const QTextDocument* doc_;
+    QTextBlock block_;
+    QString text_;
+};
+
+} // namespace
+
+qint64 TextPane::findQualifying(qint64 from, bool forward, const QString& set, bool negate,
+                                bool wantQualifying) const
+{
+    // Returns the first position (forward: at or after from; backward: the position after the character
+    // found, at or before from) where the character in that direction qualifies == wantQualifying;
+    // the end (or 0) when there is none.
+    const qint64 length = textLength();
+    from = std::clamp<qint64>(from, 0, length);
+    auto qualifies = [&](QChar c) { return set.contains(c) != negate; };
+    const QTextDocument* doc = document();
+    const int docPos = toDocumentPosition(from);
+    const QTextBlock startBlock = doc->findBlock(docPos);
+    PaneWalker walker(doc, startBlock.blockNumber());
+    qint64 blockStart = static_cast<qint64>(startBlock.position()) + startBlock.blockNumber();
+    qint64 offset = from - blockStart;
+    if (forward) {
+        for (;;) {
+            const qint64 n = walker.paneLength();
+            for (; offset < n; ++offset) {
+                if (qualifies(walker.at(offset)) == wantQualifying)
+                    return blockStart + offset;
+            }
+            blockStart += n;
+            if (!walker.next())
+                return length;
+            offset = 0;
+        }
+    }
+    for (;;) {
+        for (; offset > 0; --offset) {
+            if (qualifies(walker.at(offset - 1)) == wantQualifying)
+                return blockStart + offset;
+        }
+        if (!walker.previous())
+            return 0;
+        offset = walker.paneLength();
+        blockStart -= offset;
+    }
+}
+
+void TextPane::moveToSet(const QString& set, bool forward, bool negate)
+{
+    setSelStart(findQualifying(selStart(), forward, set, negate, true));
+}
+
+void TextPane::selectRun(const QString& set, bool forward, bool negate)
+{
+    const qint64 caret = selStart();
+    const qint64 other = findQualifying(caret, forward, set, negate, false);
+    const qint64 start = std::min(caret, other);
+    const qint64 end = std::max(caret, other);
+    QTextCursor cursor = cursorAt(start);
+    cursor.setPosition(toDocumentPosition(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+int TextPane::toDocumentPosition(qint64 panePosition) const
+{
+    const QTextDocument* doc = document();
+    if (panePosition <= 0)
+        return 0;
+    const int lastDoc = doc->characterCount() - 1;
+    // Block b starts at pane position block.position() + b; find the last block starting at or before.
+    QTextBlock guess = doc->findBlock(static_cast<int>(std::min<qint64>(panePosition, lastDoc)));
+    int lo = 0;
+    int hi = guess.isValid() ? guess.blockNumber() : doc->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        const QTextBlock block = doc->findBlockByNumber(mid);
+        if (static_cast<qint64>(block.position()) + mid <= panePosition)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QTextBlock block = doc->findBlockByNumber(lo);
+    const qint64 offset = panePosition - (static_cast<qint64>(block.position()) + lo);
+    // Between CR and LF, or past the end: the end of that line.
+    const int inBlock = static_cast<int>(std::min<qint64>(offset, block.length() - 1));
+    return block.position() + inBlock;
+}
+
+qint64 TextPane::toPanePosition(int documentPosition) const
+{
+    const QTextDocument* doc = document();
+    documentPosition = std::clamp(documentPosition, 0, doc->characterCount() - 1);
+    return static_cast<qint64>(documentPosition) + doc->findBlock(documentPosition).blockNumber();
+}
+
+QTextCursor TextPane::cursorAt(qint64 panePosition) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(toDocumentPosition(panePosition));
+    return cursor;
+}
+
+void TextPane::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit GotFocus();
+}
+
+void TextPane::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit LostFocus();
+}
+
+void TextPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    int code = 0;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        code = 1;
+        break;
+    case Qt::RightButton:
+        code = 2;
+        break;
+    case Qt::MiddleButton:
+        code = 4;
+        break;
+    default:
+        break;
+    }
+    if (code != 0)
+        emit MouseUp(code);
+}
+
 } // namespace qv

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
-namespace qv {
+namespace qv
+{
 
 // The rich text pane the window's two text boxes are made of. Positions count from 0 over every
 // character, and a line end counts as two positions (CR LF), both in text() and in every position
@@ -72,6 +74,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    [[nodiscard]] QTextCharFormat selectionFormat() const;
+    void applyFormat(const QTextCharFormat& change);
+    [[nodiscard]] qint64 findQualifying(qint64 from, bool forward, const QString& set, bool negate,
+                                        bool wantQualifying) const;
+
+    // Format of text inserted next; kept apart from QTextCursor's, which follows the text at the caret.
     QTextCharFormat insertFormat_;
     bool locked_ = false;
 };
