@@ -1,0 +1,118 @@
+#include "settingsfile.h"
+
+#include "errorcodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv
+{
+
+void SettingsFile::LastLine::feed(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (pendingCr_) {
+            pendingCr_ = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* stop = cr ? cr : end;
+        if (stop > p) {
+            current_.empty = false;
+            const auto room = static_cast<qsizetype>(Count - current_.size);
+            const auto take = std::min<qsizetype>(room, stop - p);
+            std::copy_n(p, take, current_.bytes.begin() + current_.size);
+            current_.size += static_cast<int>(take);
+        }
+        if (!cr)
+            break;
+        last_ = current_;
+        current_ = Prefix{};
+        pendingCr_ = true;
+        p = cr + 1;
+    }
+}
+
+QByteArray SettingsFile::LastLine::head() const
+{
+    // A line still open at the end of the input is the last one; otherwise the last one ended by a CR.
+    const Prefix& line = current_.empty ? last_ : current_;
+    return QByteArray(line.bytes.data(), line.size);
+}
+
+std::optional<SettingsFile::Values> SettingsFile::valuesOf(QByteArrayView lastLine)
+{
+    if (lastLine.size() < Count)
+        return std::nullopt;
+    Values values{};
+    for (int i = 0; i < Count; ++i) {
+        const char c = lastLine[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        values[i] = c - '0';
+        if (values[i] > largest[i])
+            return std::nullopt;
+    }
+    return values;
+}
+
+std::optional<SettingsFile::Values> SettingsFile::parse(QByteArrayView content)
+{
+    LastLine reader;
+    reader.feed(content);
+    return valuesOf(reader.head());
+}
+
+std::optional<SettingsFile::Values> SettingsFile::read(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LastLine reader;
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        reader.feed(QByteArrayView(buffer.data(), n));
+    }
+    return valuesOf(reader.head());
+}
+
+QByteArray SettingsFile::format(const Values& values)
+{
+    QByteArray bytes;
+    for (int v : values)
+        bytes += QByteArray::number(v);
+    return bytes;
+}
+
+int SettingsFile::write(const QString& path, const Values& values)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;
+    const QByteArray bytes = format(values);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return err::DeviceIo;
+    }
+    if (!file.commit())
+        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::DeviceIo;
+    return err::Ok;
+}
+
+} // namespace qv
