@@ -1,30 +1,643 @@
 #include "serialcomm.h"
-// TODO(platform): full implementation pending.
-namespace qv {
-struct SerialComm::Impl {};
-SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
-SerialComm::~SerialComm() = default;
-int SerialComm::setCommPort(int) { return 5; }
-int SerialComm::setDTREnable(bool) { return 5; }
-int SerialComm::setDispatch28(bool) { return 5; }
-int SerialComm::setHandshaking(int) { return 5; }
-int SerialComm::setInBufferSize(int) { return 5; }
-int SerialComm::setInputLen(int) { return 5; }
-int SerialComm::setInputMode(int) { return 5; }
-int SerialComm::setNullDiscard(bool) { return 5; }
-int SerialComm::setOutBufferSize(int) { return 5; }
-int SerialComm::setParityReplace(const QString&) { return 5; }
-int SerialComm::setRThreshold(int) { return 5; }
-int SerialComm::setRTSEnable(bool) { return 5; }
-int SerialComm::setSettings(const QString&) { return 5; }
-int SerialComm::setSThreshold(int) { return 5; }
-int SerialComm::setPortOpen(bool) { return 5; }
-bool SerialComm::portOpen() const { return false; }
-int SerialComm::commPort() const { return 0; }
-QString SerialComm::settings() const { return {}; }
-QString SerialComm::deviceName() const { return {}; }
-int SerialComm::output(const QString&) { return 5; }
-int SerialComm::output(const QByteArray&) { return 5; }
-int SerialComm::inBufferCount(int*) { return 5; }
-int SerialComm::input(QByteArray*) { return 5; }
+
+#include "codepage.h"
+#include "errorcodes.h"
+#include "portmap.h"
+#include "yield.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSerialPort>
+
+#include <algorithm>
+#include <limits>
+#include <unistd.h>
+
+namespace qv
+{
+namespace
+{
+
+constexpr int kMaxBufferProperty = 32767;
+// Short enough that the window stays responsive while a send waits for the line.
+constexpr int kWaitSliceMs = 10;
+// Added to the time the line needs for the queued bytes before a close gives up on them.
+constexpr int kDrainMarginMs = 500;
+// A line that takes nothing for this long beyond four buffers' worth of line time is stuck.
+constexpr int kStallMarginMs = 2000;
+
+struct LineSettings {
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    // Start bit, data bits, parity bit and stop bits (1.5 counted as 2).
+    [[nodiscard]] int bitsPerByte() const
+    {
+        return 1 + static_cast<int>(dataBits) + (parity == QSerialPort::NoParity ? 0 : 1) +
+               (stopBits == QSerialPort::OneStop ? 1 : 2);
+    }
+    // Milliseconds the line needs for the given number of bytes, rounded up.
+    [[nodiscard]] qint64 lineTimeMs(qint64 bytes) const
+    {
+        return (bytes * bitsPerByte() * 1000 + baud - 1) / baud;
+    }
+};
+
+// "baud,parity,databits,stopbits", no blanks: e.g. "9600,N,8,1", "115200,O,7,2", "300,E,5,1.5".
+bool parseSettings(const QString& text, LineSettings* out)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return false;
+    const QString& baudText = fields[0];
+    if (baudText.isEmpty() || baudText.size() > 8 ||
+        !std::all_of(baudText.begin(), baudText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    const qint32 baud = baudText.toInt();
+    if (baud <= 0)
+        return false;
+
+    LineSettings s;
+    s.baud = baud;
+    const QString parity = fields[1].toUpper();
+    if (parity == u"N")
+        s.parity = QSerialPort::NoParity;
+    else if (parity == u"E")
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == u"O")
+        s.parity = QSerialPort::OddParity;
+    else if (parity == u"M")
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == u"S")
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+
+    const QString& data = fields[2];
+    if (data == u"5")
+        s.dataBits = QSerialPort::Data5;
+    else if (data == u"6")
+        s.dataBits = QSerialPort::Data6;
+    else if (data == u"7")
+        s.dataBits = QSerialPort::Data7;
+    else if (data == u"8")
+        s.dataBits = QSerialPort::Data8;
+    else
+        return false;
+
+    const QString& stop = fields[3];
+    if (stop == u"1")
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == u"1.5")
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == u"2")
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+
+    *out = s;
+    return true;
+}
+
+QSerialPort::FlowControl flowFor(int handshaking)
+{
+    switch (handshaking) {
+    case 1:
+        return QSerialPort::SoftwareControl;
+    case 2:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
+    }
+}
+
+} // namespace
+
+struct SerialComm::Impl {
+    QSerialPort* port = nullptr;
+    int commPort = 1;
+    bool dtr = false;
+    bool rts = false;
+    bool dispatch28 = false;
+    int handshaking = 0;
+    int inBufferSize = 1024;
+    int inputLen = 0;
+    int inputMode = 0;
+    bool nullDiscard = false;
+    int outBufferSize = 512;
+    QString parityReplace = QStringLiteral("?");
+    int rThreshold = 0;
+    int sThreshold = 0;
+    QString settingsText = QStringLiteral("9600,N,8,1");
+    LineSettings line;
+
+    bool open = false;
+    bool writing = false;
+    int failure = 0;                  // code of a device failure not yet reported by PortOpen
+    bool failureEventPending = false; // OnComm for the failure not raised yet
+
+    // Received bytes; rx[rxPos..] are waiting.
+    QByteArray rx;
+    qsizetype rxPos = 0;
+
+    [[nodiscard]] qsizetype waiting() const { return rx.size() - rxPos; }
+    void clearReceived()
+    {
+        rx.clear();
+        rxPos = 0;
+    }
+    // Moves what the port has read into the receive buffer.
+    void pull()
+    {
+        if (!open || !port->isOpen() || port->bytesAvailable() <= 0)
+            return;
+        QByteArray got = port->readAll();
+        if (nullDiscard)
+            got.removeIf([](char c) { return c == '\0'; });
+        if (rxPos > 0 && rxPos == rx.size())
+            clearReceived();
+        else if (rxPos >= 65536 && rxPos * 2 >= rx.size()) {
+            rx.remove(0, rxPos);
+            rxPos = 0;
+        }
+        rx.append(got);
+    }
+    [[nodiscard]] int operationState() const
+    {
+        if (failure != 0)
+            return failure;
+        return open ? err::Ok : err::PortNotOpen;
+    }
+};
+
+SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->port = new QSerialPort(this);
+    connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+    connect(d->port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { onErrorOccurred(static_cast<int>(e)); });
+}
+
+SerialComm::~SerialComm()
+{
+    // The port closes with the component; queued bytes still reach the line first (bounded), and no
+    // signal reaches a half-destroyed object meanwhile.
+    disconnect(d->port, nullptr, this, nullptr);
+    if (d->open && d->failure == 0)
+        (void)drainAndClose();
+}
+
+int SerialComm::setCommPort(int port)
+{
+    if (d->open)
+        return err::PortAlreadyOpen;
+    if (portmap::deviceForComPort(port).isEmpty())
+        return err::InvalidPortNumber;
+    d->commPort = port;
+    return err::Ok;
+}
+
+int SerialComm::setDTREnable(bool enable)
+{
+    d->dtr = enable;
+    if (!d->open)
+        return err::Ok;
+    // A device without modem lines (a pty) refuses; a line that does not exist is not raised either way.
+    if (!d->port->setDataTerminalReady(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
+        return d->failure != 0 ? d->failure : err::DeviceIo;
+    return err::Ok;
+}
+
+int SerialComm::setDispatch28(bool value)
+{
+    d->dispatch28 = value;
+    return err::Ok;
+}
+
+int SerialComm::setHandshaking(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return err::InvalidPropertyValue;
+    if (d->open && !d->port->setFlowControl(flowFor(mode)))
+        return err::InvalidPropertyValue;
+    d->handshaking = mode;
+    return err::Ok;
+}
+
+int SerialComm::setInBufferSize(int bytes)
+{
+    if (bytes < 1 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->inBufferSize = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setInputLen(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->inputLen = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setInputMode(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return err::InvalidPropertyValue;
+    d->inputMode = mode;
+    return err::Ok;
+}
+
+int SerialComm::setNullDiscard(bool discard)
+{
+    d->nullDiscard = discard;
+    return err::Ok;
+}
+
+int SerialComm::setOutBufferSize(int bytes)
+{
+    if (bytes < 1 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->outBufferSize = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setParityReplace(const QString& replacement)
+{
+    if (replacement.size() > 1)
+        return err::InvalidPropertyValue;
+    d->parityReplace = replacement;
+    return err::Ok;
+}
+
+int SerialComm::setRThreshold(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->rThreshold = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setRTSEnable(bool enable)
+{
+    d->rts = enable;
+    if (!d->open)
+        return err::Ok;
+    if (!d->port->setRequestToSend(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
+        return d->failure != 0 ? d->failure : err::DeviceIo;
+    return err::Ok;
+}
+
+int SerialComm::setSettings(const QString& settings)
+{
+    LineSettings parsed;
+    if (!parseSettings(settings, &parsed))
+        return err::BadSettings;
+    const LineSettings previous = d->line;
+    d->line = parsed;
+    if (d->open && applySettings() != err::Ok) {
+        d->line = previous;
+        (void)applySettings();
+        return err::BadSettings;
+    }
+    d->settingsText = settings;
+    return err::Ok;
+}
+
+int SerialComm::setSThreshold(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->sThreshold = bytes;
+    return err::Ok;
+}
+
+int SerialComm::applySettings()
+{
+    QSerialPort* p = d->port;
+    const bool ok = p->setBaudRate(d->line.baud) && p->setDataBits(d->line.dataBits) &&
+                    p->setParity(d->line.parity) && p->setStopBits(d->line.stopBits) &&
+                    p->setFlowControl(flowFor(d->handshaking));
+    return ok ? err::Ok : err::BadSettings;
+}
+
+int SerialComm::setPortOpen(bool open)
+{
+    if (!open)
+        return drainAndClose();
+    if (d->open)
+        return err::PortAlreadyOpen;
+    // A fresh open forgets an earlier failure that nobody collected.
+    d->failure = 0;
+    d->failureEventPending = false;
+    if (d->port->isOpen())
+        d->port->close();
+    d->clearReceived();
+
+    const QString device = deviceName();
+    if (device.isEmpty())
+        return err::InvalidPortNumber;
+    const QFileInfo info(device);
+    if (!info.exists())
+        return err::FileNotFound;
+    if (info.isDir())
+        return err::PathFileAccess;
+    const QByteArray path = QFile::encodeName(device);
+    if (::access(path.constData(), R_OK | W_OK) != 0)
+        return err::PermissionDenied;
+
+    d->port->setPortName(device);
+    // Not open yet: these only record the values, which open() then applies.
+    if (applySettings() != err::Ok)
+        return err::BadSettings;
+    if (!d->port->open(QIODevice::ReadWrite)) {
+        switch (d->port->error()) {
+        case QSerialPort::PermissionError:
+            return err::PortBusy; // access() passed: the lock file or exclusive mode of another program
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::ResourceError:
+            return err::DeviceUnavailable;
+        case QSerialPort::UnsupportedOperationError:
+            return err::BadSettings;
+        default:
+            return err::DeviceIo;
+        }
+    }
+    d->open = true;
+    // Opening a tty raises DTR and RTS; lower them unless enabled. A pty has no modem lines to lower.
+    const int dtr = setDTREnable(d->dtr);
+    const int rts = dtr == err::Ok ? setRTSEnable(d->rts) : dtr;
+    if (rts != err::Ok || d->failure != 0) {
+        const int code = d->failure != 0 ? d->failure : rts;
+        closePort();
+        d->failure = 0;
+        d->failureEventPending = false;
+        return code;
+    }
+    return err::Ok;
+}
+
+int SerialComm::drainAndClose()
+{
+    if (d->failure != 0) {
+        const int code = d->failure;
+        closePort();
+        d->failure = 0;
+        d->failureEventPending = false;
+        return code;
+    }
+    if (!d->open)
+        return err::Ok;
+    // QSerialPort::close() drops whatever is still queued; give the line the time it needs first.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite()) + kDrainMarginMs;
+    while (d->port->bytesToWrite() > 0 && d->failure == 0 && clock.elapsed() < bound) {
+        const qint64 left = bound - clock.elapsed();
+        d->port->waitForBytesWritten(static_cast<int>(std::clamp<qint64>(left, 1, 50)));
+    }
+    const int code =
+        d->failure != 0 ? d->failure : (d->port->bytesToWrite() > 0 ? err::WriteTimeout : err::Ok);
+    closePort();
+    d->failure = 0;
+    d->failureEventPending = false;
+    return code;
+}
+
+void SerialComm::closePort()
+{
+    d->open = false;
+    if (d->port->isOpen())
+        d->port->close();
+    d->clearReceived();
+}
+
+bool SerialComm::portOpen() const
+{
+    return d->open;
+}
+
+int SerialComm::commPort() const
+{
+    return d->commPort;
+}
+
+QString SerialComm::settings() const
+{
+    return d->settingsText;
+}
+
+QString SerialComm::deviceName() const
+{
+    return portmap::deviceForComPort(d->commPort);
+}
+
+bool SerialComm::dtrEnable() const
+{
+    return d->dtr;
+}
+bool SerialComm::rtsEnable() const
+{
+    return d->rts;
+}
+bool SerialComm::dispatch28() const
+{
+    return d->dispatch28;
+}
+int SerialComm::handshaking() const
+{
+    return d->handshaking;
+}
+int SerialComm::inBufferSize() const
+{
+    return d->inBufferSize;
+}
+int SerialComm::inputLen() const
+{
+    return d->inputLen;
+}
+int SerialComm::inputMode() const
+{
+    return d->inputMode;
+}
+bool SerialComm::nullDiscard() const
+{
+    return d->nullDiscard;
+}
+int SerialComm::outBufferSize() const
+{
+    return d->outBufferSize;
+}
+QString SerialComm::parityReplace() const
+{
+    return d->parityReplace;
+}
+int SerialComm::rThreshold() const
+{
+    return d->rThreshold;
+}
+int SerialComm::sThreshold() const
+{
+    return d->sThreshold;
+}
+
+qint64 SerialComm::queuedBytes() const
+{
+    return d->port->isOpen() ? d->port->bytesToWrite() : 0;
+}
+
+int SerialComm::output(const QString& text)
+{
+    return output(codepage::toAnsi(text));
+}
+
+int SerialComm::output(const QByteArray& bytes)
+{
+    if (const int state = d->operationState(); state != err::Ok)
+        return state;
+    // A second send nested in the first one's wait would cut into its bytes.
+    if (d->writing)
+        return err::InvalidCall;
+    d->writing = true;
+    QPointer<SerialComm> alive(this);
+    const auto finish = [&](int code) {
+        if (alive)
+            d->writing = false;
+        return code;
+    };
+
+    const qint64 stallBound = d->line.lineTimeMs(d->outBufferSize) * 4 + kStallMarginMs;
+    QElapsedTimer stall;
+    stall.start();
+    qsizetype sent = 0;
+    qint64 lastQueued = d->port->bytesToWrite();
+    while (sent < bytes.size()) {
+        const qint64 queued = d->port->bytesToWrite();
+        if (queued < lastQueued)
+            stall.restart();
+        lastQueued = queued;
+        const qint64 room = d->outBufferSize - queued;
+        if (room > 0) {
+            const qint64 n = std::min<qint64>(room, bytes.size() - sent);
+            if (d->port->write(bytes.constData() + sent, n) != n)
+                return finish(d->failure != 0 ? d->failure : err::WriteFailed);
+            sent += n;
+            lastQueued += n;
+            continue;
+        }
+        if (stall.elapsed() > stallBound)
+            return finish(err::WriteTimeout);
+        // Delivers readyRead and errorOccurred synchronously; either may run handlers that close the
+        // port or destroy this component.
+        d->port->waitForBytesWritten(kWaitSliceMs);
+        if (!alive)
+            return err::DeviceUnavailable;
+        if (const int state = d->operationState(); state != err::Ok)
+            return finish(state);
+        yieldToEventLoop();
+        if (!alive)
+            return err::DeviceUnavailable;
+        if (const int state = d->operationState(); state != err::Ok)
+            return finish(state);
+    }
+    return finish(err::Ok);
+}
+
+int SerialComm::inBufferCount(int* count)
+{
+    if (count == nullptr)
+        return err::InvalidCall;
+    *count = 0;
+    d->pull();
+    if (d->waiting() > 0 && (d->open || d->failure != 0)) {
+        *count = static_cast<int>(std::min<qsizetype>(d->waiting(), std::numeric_limits<int>::max()));
+        return err::Ok;
+    }
+    return d->operationState();
+}
+
+int SerialComm::input(QByteArray* bytes)
+{
+    if (bytes == nullptr)
+        return err::InvalidCall;
+    bytes->clear();
+    d->pull();
+    if (d->waiting() > 0 && (d->open || d->failure != 0)) {
+        const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
+        *bytes = d->rx.mid(d->rxPos, n);
+        d->rxPos += n;
+        if (d->rxPos == d->rx.size())
+            d->clearReceived();
+        return err::Ok;
+    }
+    return d->operationState();
+}
+
+void SerialComm::onReadyRead()
+{
+    QPointer<SerialComm> alive(this);
+    // A handler that runs a nested event loop may let more bytes into the port without a new readyRead
+    // (QSerialPort does not recurse into it): take them here once the handler returns.
+    do {
+        d->pull();
+        if (d->rThreshold <= 0 || d->waiting() < d->rThreshold)
+            return;
+        emit OnComm();
+        if (!alive)
+            return;
+    } while (d->open && d->port->bytesAvailable() > 0);
+}
+
+void SerialComm::onErrorOccurred(int error)
+{
+    if (!d->open || d->failure != 0)
+        return;
+    int code = err::Ok;
+    switch (static_cast<QSerialPort::SerialPortError>(error)) {
+    case QSerialPort::ReadError:
+        code = err::ReadFailed;
+        break;
+    case QSerialPort::WriteError:
+        code = err::WriteFailed;
+        break;
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+        code = err::DeviceUnavailable;
+        break;
+    case QSerialPort::UnknownError:
+        code = err::DeviceIo;
+        break;
+    default:
+        return; // timeouts of a wait, a missing modem line: the port still works
+    }
+    d->failure = code;
+    d->failureEventPending = true;
+    // Closing inside QSerialPort's own error emission is not safe; the queued call runs at the next pass of
+    // the event loop, and until then every further error is ignored above.
+    QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
+}
+
+void SerialComm::finishFailure()
+{
+    if (d->failure == 0)
+        return;
+    if (d->port->isOpen()) {
+        // Bytes the port read before it failed stay readable.
+        QByteArray got = d->port->readAll();
+        if (d->nullDiscard)
+            got.removeIf([](char c) { return c == '\0'; });
+        d->rx.append(got);
+        d->port->close();
+    }
+    d->open = false;
+    if (d->failureEventPending) {
+        d->failureEventPending = false;
+        emit OnComm();
+    }
+}
+
 } // namespace qv
