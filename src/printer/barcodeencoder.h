@@ -1,0 +1,27 @@
+#pragma once
+
+#include "barcodesymbol.h"
+
+#include <QByteArray>
+
+namespace qv::printer
+{
+
+// The bar code systems of GS k: UPC-A, EAN13, EAN8, CODE39, ITF and CODE128 are drawn; UPC-E, CODABAR
+// and CODE93 are recognised but not drawn. A wide element is three narrow ones.
+class BarcodeEncoder
+{
+public:
+    // `system` is GS k's m in either form (4 or 69 for CODE39).
+    [[nodiscard]] static BarcodeSymbol encode(int system, const QByteArray& data);
+
+    [[nodiscard]] static BarcodeSymbol code39(const QByteArray& data);
+    [[nodiscard]] static BarcodeSymbol ean(const QByteArray& digits, int length); // 13, 12 (UPC-A) or 8
+    [[nodiscard]] static BarcodeSymbol itf(const QByteArray& digits);
+    [[nodiscard]] static BarcodeSymbol code128(const QByteArray& data);
+
+    // The check digit of an EAN/UPC number (the digits without it).
+    [[nodiscard]] static int eanCheckDigit(const QByteArray& digits);
+};
+
+} // namespace qv::printer

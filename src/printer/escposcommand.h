@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv::printer
+{
+
+// One decoded unit of the byte stream a receipt printer receives: a run of text, one command, or a byte
+// sequence the printer could not use. `raw` holds every byte the unit consumed except the data of a
+// command whose data were skipped unread (`skipped` counts those).
+struct EscPosCommand {
+    enum class Kind {
+        Text,               // `text`: a run of printable CP949 bytes
+        LineFeed,           // LF
+        CarriageReturn,     // CR
+        FormFeed,           // FF
+        HorizontalTab,      // HT
+        TabPositions,       // ESC D n1 ... NUL: `data` the positions (columns)
+        Nul,                // a NUL outside any command; the printer ignores it
+        Initialize,         // ESC @
+        PrintMode,          // ESC ! n
+        Emphasized,         // ESC E n
+        DoubleStrike,       // ESC G n
+        Underline,          // ESC - n
+        Justification,      // ESC a n
+        FeedLines,          // ESC d n
+        FeedDots,           // ESC J n
+        LineSpacing,        // ESC 3 n
+        DefaultLineSpacing, // ESC 2
+        CharacterSpacing,   // ESC SP n
+        SelectFont,         // ESC M n
+        AbsolutePosition,   // ESC $ nL nH
+        BitImage,           // ESC * m nL nH d...: `data` the image bytes
+        CharacterSize,      // GS ! n
+        Reverse,            // GS B n
+        HriPosition,        // GS H n
+        HriFont,            // GS f n
+        BarcodeHeight,      // GS h n
+        BarcodeWidth,       // GS w n
+        Barcode,            // GS k m ...: `n` the type m, `data` the bar code data
+        Cut,                // GS V m [n], ESC i, ESC m: `n` the mode, `m` the feed (dots)
+        LeftMargin,         // GS L nL nH
+        PrintAreaWidth,     // GS W nL nH
+        RasterImage,        // GS v 0 m xL xH yL yH d...: `data` the image bytes
+        StatusRequest,      // DLE EOT n: real-time status, answered at once
+        StatusTransmit,     // GS r n: status, answered
+        Ignored,            // a known command with no effect on the simulated paper
+        Unknown,            // bytes that start no command the printer knows; skipped
+        Malformed,          // a command whose parameters the printer rejects
+        Truncated,          // the stream ended inside a command
+    };
+
+    Kind kind = Kind::Unknown;
+    QByteArray raw;
+    QString text;    // Text: the decoded characters
+    QByteArray data; // Barcode, BitImage, RasterImage: the command's data
+    int n = 0;       // the main parameter
+    int m = 0;       // a second parameter
+    qint64 skipped = 0;
+    QString name; // Ignored, Malformed: the command's name, e.g. "ESC p"
+    QString note; // a short explanation for the log
+
+    // The log line: mnemonic, parameters in hexadecimal, and what they mean.
+    [[nodiscard]] QString describe() const;
+
+    friend bool operator==(const EscPosCommand&, const EscPosCommand&) = default;
+};
+
+// The bar code system of GS k m, by either form's number: "CODE39" for 4 and 69.
+[[nodiscard]] QString barcodeSystemName(int m);
+
+} // namespace qv::printer

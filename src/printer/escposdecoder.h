@@ -1,0 +1,42 @@
+#pragma once
+
+#include "escposcommand.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+namespace qv::printer
+{
+
+// Turns the bytes a receipt printer receives into commands. Incremental and pure: bytes may arrive in
+// chunks of any size, and a command split across chunks decodes exactly as if it had come in one piece.
+// Every byte ends up in exactly one command; bytes that start nothing the printer knows become Unknown
+// commands of the command's documented length (or one byte), and decoding goes on after them.
+class EscPosDecoder
+{
+public:
+    // Data longer than this is skipped unread rather than kept (a header may announce gigabytes).
+    static constexpr qsizetype MaxData = 1 << 20;
+    // A text run without a control byte is handed out in pieces of about this size.
+    static constexpr qsizetype MaxTextRun = 4096;
+
+    [[nodiscard]] std::vector<EscPosCommand> feed(QByteArrayView bytes);
+    // A pause on the line: hand out the text received so far (a pending command stays pending).
+    [[nodiscard]] std::vector<EscPosCommand> flushText();
+    // The end of the stream: the pending text, and a Truncated command for a command left incomplete.
+    [[nodiscard]] std::vector<EscPosCommand> finish();
+    // True when no text, no partial command and no data to skip are pending.
+    [[nodiscard]] bool idle() const { return pending_.isEmpty() && text_.isEmpty() && skipRemaining_ == 0; }
+
+private:
+    void emitText(std::vector<EscPosCommand>& out);
+
+    QByteArray pending_;    // the command being received, from its first byte
+    QByteArray text_;       // the text run being received
+    bool textLead_ = false; // the last text byte is a CP949 lead byte waiting for its trail byte
+    qint64 skipRemaining_ = 0;
+    qint64 skipTotal_ = 0;
+};
+
+} // namespace qv::printer

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+
+namespace qv::printer
+{
+
+// One finished receipt: the paper from its first line to the cut, and the decoded commands, one a line.
+struct Receipt {
+    QImage paper;
+    QStringList log;
+};
+
+} // namespace qv::printer

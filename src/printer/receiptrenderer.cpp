@@ -1,0 +1,495 @@
+#include "receiptrenderer.h"
+
+#include "barcodeencoder.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+namespace qv::printer
+{
+namespace
+{
+
+using Kind = EscPosCommand::Kind;
+
+constexpr int TopMargin = 8;
+constexpr int BottomMargin = 24;
+constexpr int HriGap = 4;
+// Paper grows in steps; a receipt is a piece of a roll, never longer than this.
+constexpr int MaxPaperHeight = 1 << 15;
+
+// A character from a double-byte CP949 sequence is printed at twice the width of an ASCII character.
+bool isWide(QChar ch)
+{
+    return ch.unicode() >= 0x80 && ch.unicode() != 0xFFFD;
+}
+
+int cellWidth(bool fontB)
+{
+    return fontB ? 9 : 12;
+}
+
+int cellHeight(bool fontB)
+{
+    return fontB ? 17 : 24;
+}
+
+QImage blank(int width, int height)
+{
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_Grayscale8);
+    image.fill(255);
+    return image;
+}
+
+// Thermal dots are on or off.
+void threshold(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = line[x] < 150 ? 0 : 255;
+    }
+}
+
+int zeroOrAscii(int n)
+{
+    return n >= '0' ? n - '0' : n;
+}
+
+} // namespace
+
+ReceiptRenderer::ReceiptRenderer()
+{
+    paper_ = blank(PaperWidth, 1024);
+    y_ = TopMargin;
+}
+
+int ReceiptRenderer::printableWidth() const
+{
+    return std::clamp(state_.areaWidth, 1, PaperWidth - state_.leftMargin);
+}
+
+QImage ReceiptRenderer::glyph(QChar ch, bool fontB, bool bold)
+{
+    const quint64 key = (quint64(ch.unicode()) << 2) | (fontB ? 1 : 0) | (bold ? 2 : 0);
+    if (auto it = glyphs_.constFind(key); it != glyphs_.constEnd())
+        return *it;
+    const int w = cellWidth(fontB) * (isWide(ch) ? 2 : 1);
+    const int h = cellHeight(fontB);
+    QImage cell = blank(w, h);
+    QFont font;
+    font.setFamilies({QStringLiteral("D2Coding"), QStringLiteral("NanumGothicCoding"),
+                      QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(h);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFontMetrics metrics(font);
+    // Shrink a font whose advance would not fit the cell.
+    const int advance = metrics.horizontalAdvance(ch);
+    if (advance > w)
+        font.setPixelSize(std::max(6, h * w / advance));
+    const QFontMetrics fitted(font);
+    QPainter painter(&cell);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int baseline = (h - (fitted.ascent() + fitted.descent())) / 2 + fitted.ascent();
+    painter.drawText(QPoint((w - fitted.horizontalAdvance(ch)) / 2, baseline), QString(ch));
+    painter.end();
+    threshold(cell);
+    glyphs_.insert(key, cell);
+    return cell;
+}
+
+QImage ReceiptRenderer::characterCell(QChar ch)
+{
+    const QImage base = glyph(ch, state_.fontB, state_.emphasized || state_.doubleStrike);
+    const int w = base.width() * state_.widthMul;
+    const int h = base.height() * state_.heightMul;
+    const int spacing = state_.charSpacing * state_.widthMul;
+    QImage cell = blank(w + spacing, h);
+    {
+        QPainter painter(&cell);
+        painter.drawImage(QRect(0, 0, w, h), base);
+    }
+    if (state_.reverse) {
+        cell.invertPixels();
+    } else if (state_.underline > 0) {
+        for (int row = 0; row < state_.underline; ++row)
+            std::fill_n(cell.scanLine(h - 1 - row), cell.width(), uchar(0));
+    }
+    return cell;
+}
+
+void ReceiptRenderer::addItem(QImage image)
+{
+    const int width = image.width();
+    if (lineX_ + width > printableWidth() && !items_.empty())
+        printLine();
+    items_.push_back({std::move(image), lineX_});
+    lineX_ += width;
+}
+
+void ReceiptRenderer::addText(const QString& text)
+{
+    for (QChar ch : text)
+        addItem(characterCell(ch));
+}
+
+void ReceiptRenderer::horizontalTab()
+{
+    const int column = cellWidth(false) + state_.charSpacing;
+    std::vector<int> stops = state_.tabColumns;
+    if (stops.empty())
+        for (int c = 8; c * column < printableWidth(); c += 8)
+            stops.push_back(c);
+    for (int c : stops) {
+        const int x = c * column;
+        if (x > lineX_ && x < printableWidth()) {
+            lineX_ = x;
+            return;
+        }
+    }
+}
+
+void ReceiptRenderer::ensureHeight(int height)
+{
+    if (height <= paper_.height())
+        return;
+    int capacity = paper_.height();
+    while (capacity < height)
+        capacity *= 2;
+    QImage grown = blank(PaperWidth, capacity);
+    {
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, paper_);
+    }
+    paper_ = std::move(grown);
+}
+
+void ReceiptRenderer::printLine()
+{
+    int height = 0;
+    int used = 0;
+    for (const Item& item : items_) {
+        height = std::max(height, item.image.height());
+        used = std::max(used, item.x + item.image.width());
+    }
+    if (!items_.empty()) {
+        ensureHeight(y_ + height);
+        const int area = printableWidth();
+        int offset = state_.leftMargin;
+        if (state_.justification == 1)
+            offset += std::max(0, (area - used) / 2);
+        else if (state_.justification == 2)
+            offset += std::max(0, area - used);
+        QPainter painter(&paper_);
+        // Characters of different heights stand on one base line.
+        for (const Item& item : items_)
+            painter.drawImage(offset + item.x, y_ + height - item.image.height(), item.image);
+    }
+    items_.clear();
+    lineX_ = 0;
+    y_ += height;
+}
+
+void ReceiptRenderer::feed(int dots)
+{
+    y_ = std::min(y_ + std::max(dots, 0), MaxPaperHeight);
+    ensureHeight(y_);
+}
+
+void ReceiptRenderer::placeBlock(const QImage& block)
+{
+    ensureHeight(y_ + block.height());
+    const int area = printableWidth();
+    int x = state_.leftMargin;
+    if (state_.justification == 1)
+        x += std::max(0, (area - block.width()) / 2);
+    else if (state_.justification == 2)
+        x += std::max(0, area - block.width());
+    QPainter painter(&paper_);
+    painter.drawImage(x, y_, block);
+    painter.end();
+    y_ += block.height();
+}
+
+QImage ReceiptRenderer::hriText(const QString& text)
+{
+    const bool fontB = state_.hriFontB;
+    int width = 0;
+    for (QChar ch : text)
+        width += glyph(ch, fontB, false).width();
+    QImage line = blank(width, cellHeight(fontB));
+    QPainter painter(&line);
+    int x = 0;
+    for (QChar ch : text) {
+        const QImage g = glyph(ch, fontB, false);
+        painter.drawImage(x, 0, g);
+        x += g.width();
+    }
+    return line;
+}
+
+QString ReceiptRenderer::barcode(const EscPosCommand& command)
+{
+    const BarcodeSymbol symbol = BarcodeEncoder::encode(command.n, command.data);
+    if (!symbol.ok())
+        return QStringLiteral("not printed: ") + symbol.error;
+    const int unit = state_.moduleWidth;
+    const int bars = static_cast<int>(symbol.modules.size()) * unit;
+    const int area = printableWidth();
+    if (bars > area)
+        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(bars).arg(area);
+    // The light margins are part of the symbol; they shrink when the print area is too narrow for them.
+    const int quiet = std::min(symbol.quietModules * unit, (area - bars) / 2);
+    printLine();
+
+    const bool above = state_.hriPosition == 1 || state_.hriPosition == 3;
+    const bool below = state_.hriPosition == 2 || state_.hriPosition == 3;
+    const QImage hri = (above || below) ? hriText(symbol.hri) : QImage();
+    const int hriHeight = hri.isNull() ? 0 : hri.height() + HriGap;
+    const int width = std::max(bars + 2 * quiet, hri.isNull() ? 0 : hri.width());
+    QImage block = blank(width, state_.barcodeHeight + (above ? hriHeight : 0) + (below ? hriHeight : 0));
+    {
+        QPainter painter(&block);
+        const int top = above ? hriHeight : 0;
+        int x = (width - bars) / 2;
+        for (bool bar : symbol.modules) {
+            if (bar)
+                painter.fillRect(x, top, unit, state_.barcodeHeight, Qt::black);
+            x += unit;
+        }
+        const int hriX = (width - (hri.isNull() ? 0 : hri.width())) / 2;
+        if (above)
+            painter.drawImage(hriX, 0, hri);
+        if (below)
+            painter.drawImage(hriX, top + state_.barcodeHeight + HriGap, hri);
+    }
+    placeBlock(block);
+    return QString();
+}
+
+QString ReceiptRenderer::bitImage(const EscPosCommand& command)
+{
+    // ESC *: 8-dot modes print each dot three rows tall; single density prints each column twice.
+    const bool tall = command.n >= 32;
+    const int xScale = (command.n == 0 || command.n == 32) ? 2 : 1;
+    const int yScale = tall ? 1 : 3;
+    const int bytesPerColumn = tall ? 3 : 1;
+    const int columns = command.m;
+    QImage image = blank(columns * xScale, 8 * bytesPerColumn * yScale);
+    for (int c = 0; c < columns; ++c) {
+        for (int b = 0; b < bytesPerColumn; ++b) {
+            const auto bits = static_cast<unsigned char>(command.data[c * bytesPerColumn + b]);
+            for (int bit = 0; bit < 8; ++bit) {
+                if (!(bits & (0x80 >> bit)))
+                    continue;
+                const int row = (b * 8 + bit) * yScale;
+                for (int dy = 0; dy < yScale; ++dy)
+                    for (int dx = 0; dx < xScale; ++dx)
+                        image.scanLine(row + dy)[c * xScale + dx] = 0;
+            }
+        }
+    }
+    if (image.width() > printableWidth() - lineX_ && image.width() > printableWidth())
+        image = image.copy(0, 0, printableWidth(), image.height());
+    addItem(std::move(image));
+    return QString();
+}
+
+QString ReceiptRenderer::rasterImage(const EscPosCommand& command)
+{
+    const int mode = zeroOrAscii(command.raw.size() > 3 ? static_cast<unsigned char>(command.raw[3]) : 0);
+    const int xScale = (mode & 1) ? 2 : 1;
+    const int yScale = (mode & 2) ? 2 : 1;
+    const int widthBytes = command.n;
+    const int height = command.m;
+    if (widthBytes == 0 || height == 0)
+        return QStringLiteral("empty image");
+    const int width = std::min(widthBytes * 8 * xScale, printableWidth());
+    if (y_ + height * yScale > MaxPaperHeight)
+        return QStringLiteral("not printed: longer than the paper");
+    printLine();
+    QImage image = blank(width, height * yScale);
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < widthBytes * 8; ++col) {
+            const auto bits = static_cast<unsigned char>(command.data[row * widthBytes + col / 8]);
+            if (!(bits & (0x80 >> (col % 8))))
+                continue;
+            for (int dy = 0; dy < yScale; ++dy)
+                for (int dx = 0; dx < xScale; ++dx) {
+                    const int x = col * xScale + dx;
+                    if (x < width)
+                        image.scanLine(row * yScale + dy)[x] = 0;
+                }
+        }
+    }
+    placeBlock(image);
+    return QString();
+}
+
+QString ReceiptRenderer::apply(const EscPosCommand& c)
+{
+    switch (c.kind) {
+    case Kind::Text:
+        addText(c.text);
+        break;
+    case Kind::LineFeed: {
+        const bool empty = items_.empty();
+        const int before = y_;
+        printLine();
+        if (empty)
+            feed(state_.lineSpacing);
+        else
+            feed(std::max(0, state_.lineSpacing - (y_ - before)));
+        break;
+    }
+    case Kind::FeedLines: {
+        const int before = y_;
+        printLine();
+        if (c.n > 0)
+            feed(std::max(0, state_.lineSpacing - (y_ - before)) + (c.n - 1) * state_.lineSpacing);
+        break;
+    }
+    case Kind::FeedDots: {
+        const int before = y_;
+        printLine();
+        feed(std::max(0, c.n - (y_ - before)));
+        break;
+    }
+    case Kind::HorizontalTab:
+        horizontalTab();
+        break;
+    case Kind::TabPositions:
+        state_.tabColumns.clear();
+        for (char b : c.data)
+            state_.tabColumns.push_back(static_cast<unsigned char>(b));
+        break;
+    case Kind::Initialize:
+        // The line buffer is cleared, as on the printer; the paper already printed stays.
+        state_ = State();
+        items_.clear();
+        lineX_ = 0;
+        break;
+    case Kind::PrintMode:
+        state_.fontB = c.n & 0x01;
+        state_.emphasized = c.n & 0x08;
+        state_.heightMul = (c.n & 0x10) ? 2 : 1;
+        state_.widthMul = (c.n & 0x20) ? 2 : 1;
+        state_.underline = (c.n & 0x80) ? 1 : 0;
+        break;
+    case Kind::Emphasized:
+        state_.emphasized = c.n & 1;
+        break;
+    case Kind::DoubleStrike:
+        state_.doubleStrike = c.n & 1;
+        break;
+    case Kind::Underline: {
+        const int n = zeroOrAscii(c.n);
+        if (n > 2)
+            return QStringLiteral("ignored: no such underline");
+        state_.underline = n;
+        break;
+    }
+    case Kind::Justification: {
+        const int n = zeroOrAscii(c.n);
+        if (n > 2)
+            return QStringLiteral("ignored: no such justification");
+        state_.justification = n;
+        break;
+    }
+    case Kind::LineSpacing:
+        state_.lineSpacing = c.n;
+        break;
+    case Kind::DefaultLineSpacing:
+        state_.lineSpacing = DefaultLineSpacing;
+        break;
+    case Kind::CharacterSpacing:
+        state_.charSpacing = c.n;
+        break;
+    case Kind::SelectFont:
+        state_.fontB = zeroOrAscii(c.n) & 1;
+        break;
+    case Kind::AbsolutePosition:
+        if (c.n < printableWidth())
+            lineX_ = c.n;
+        else
+            return QStringLiteral("ignored: beyond the print area");
+        break;
+    case Kind::BitImage:
+        return bitImage(c);
+    case Kind::CharacterSize:
+        state_.widthMul = ((c.n >> 4) & 7) + 1;
+        state_.heightMul = (c.n & 7) + 1;
+        break;
+    case Kind::Reverse:
+        state_.reverse = c.n & 1;
+        break;
+    case Kind::HriPosition: {
+        const int n = zeroOrAscii(c.n);
+        if (n > 3)
+            return QStringLiteral("ignored: no such HRI position");
+        state_.hriPosition = n;
+        break;
+    }
+    case Kind::HriFont:
+        state_.hriFontB = zeroOrAscii(c.n) & 1;
+        break;
+    case Kind::BarcodeHeight:
+        if (c.n == 0)
+            return QStringLiteral("ignored: height 0");
+        state_.barcodeHeight = c.n;
+        break;
+    case Kind::BarcodeWidth:
+        if (c.n < 1 || c.n > 6)
+            return QStringLiteral("ignored: module width must be 1 to 6");
+        state_.moduleWidth = c.n;
+        break;
+    case Kind::Barcode:
+        return barcode(c);
+    case Kind::Cut:
+        printLine();
+        if (c.n == 65 || c.n == 66 || c.n == 103 || c.n == 104)
+            feed(c.m);
+        break;
+    case Kind::LeftMargin:
+        state_.leftMargin = std::min(c.n, PaperWidth - 1);
+        break;
+    case Kind::PrintAreaWidth:
+        state_.areaWidth = c.n == 0 ? PaperWidth : c.n;
+        break;
+    case Kind::RasterImage:
+        return rasterImage(c);
+    case Kind::FormFeed:
+        return QStringLiteral("ignored in standard mode");
+    case Kind::CarriageReturn:
+    case Kind::Nul:
+    case Kind::StatusRequest:
+    case Kind::StatusTransmit:
+    case Kind::Ignored:
+    case Kind::Unknown:
+    case Kind::Malformed:
+    case Kind::Truncated:
+        break;
+    }
+    if (y_ >= MaxPaperHeight)
+        y_ = MaxPaperHeight;
+    return QString();
+}
+
+QImage ReceiptRenderer::paper() const
+{
+    return paper_.copy(0, 0, PaperWidth, std::min(y_, paper_.height()));
+}
+
+QImage ReceiptRenderer::takeReceipt()
+{
+    ensureHeight(y_ + BottomMargin);
+    QImage receipt = paper_.copy(0, 0, PaperWidth, y_ + BottomMargin);
+    paper_ = blank(PaperWidth, 1024);
+    y_ = TopMargin;
+    return receipt;
+}
+
+} // namespace qv::printer

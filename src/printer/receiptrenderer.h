@@ -1,0 +1,86 @@
+#pragma once
+
+#include "escposcommand.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <vector>
+
+namespace qv::printer
+{
+
+// The paper of an 80 mm receipt printer at 203 dpi (576 dots a line) and the print state that commands
+// change. Characters collect in a line buffer and reach the paper when the line is printed (LF, ESC d,
+// a full line, ...), as on the real printer. Needs a QGuiApplication for its fonts.
+class ReceiptRenderer
+{
+public:
+    static constexpr int PaperWidth = 576;
+    static constexpr int DefaultLineSpacing = 30;
+    static constexpr int DefaultBarcodeHeight = 162;
+    static constexpr int DefaultModuleWidth = 2;
+
+    ReceiptRenderer();
+
+    // Applies one command. Returns why the command did not print what it asked for, or an empty string.
+    QString apply(const EscPosCommand& command);
+
+    // The paper printed since the receipt began (the line buffer is not on it yet).
+    [[nodiscard]] QImage paper() const;
+    // Height of the printed part in dots.
+    [[nodiscard]] int printedHeight() const { return y_; }
+    [[nodiscard]] bool lineBufferEmpty() const { return items_.empty(); }
+    // Ends the receipt: its paper, with a margin below the last line; the next receipt starts on blank
+    // paper with the print state kept.
+    [[nodiscard]] QImage takeReceipt();
+
+private:
+    struct Item {
+        QImage image;
+        int x = 0;
+    };
+    struct State {
+        bool fontB = false;
+        bool emphasized = false;
+        bool doubleStrike = false;
+        int underline = 0;
+        int widthMul = 1;
+        int heightMul = 1;
+        bool reverse = false;
+        int justification = 0;
+        int lineSpacing = DefaultLineSpacing;
+        int charSpacing = 0;
+        int leftMargin = 0;
+        int areaWidth = PaperWidth;
+        int hriPosition = 0;
+        bool hriFontB = false;
+        int barcodeHeight = DefaultBarcodeHeight;
+        int moduleWidth = DefaultModuleWidth;
+        std::vector<int> tabColumns;
+    };
+
+    [[nodiscard]] int printableWidth() const;
+    void addText(const QString& text);
+    void addItem(QImage image);
+    void horizontalTab();
+    void printLine();
+    void feed(int dots);
+    void ensureHeight(int height);
+    void placeBlock(const QImage& block);
+    QString barcode(const EscPosCommand& command);
+    QString bitImage(const EscPosCommand& command);
+    QString rasterImage(const EscPosCommand& command);
+    [[nodiscard]] QImage glyph(QChar ch, bool fontB, bool bold);
+    [[nodiscard]] QImage characterCell(QChar ch);
+    [[nodiscard]] QImage hriText(const QString& text);
+
+    State state_;
+    QImage paper_;
+    int y_ = 0;
+    std::vector<Item> items_;
+    int lineX_ = 0;
+    QHash<quint64, QImage> glyphs_;
+};
+
+} // namespace qv::printer

@@ -1,0 +1,461 @@
+#include "codepage.h"
+#include "escposdecoder.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using qv::printer::EscPosCommand;
+using qv::printer::EscPosDecoder;
+
+namespace
+{
+
+QStringList describeAll(const std::vector<EscPosCommand>& commands)
+{
+    QStringList lines;
+    for (const auto& c : commands)
+        lines << c.describe();
+    return lines;
+}
+
+std::vector<EscPosCommand> decodeWhole(const QByteArray& bytes)
+{
+    EscPosDecoder decoder;
+    std::vector<EscPosCommand> out = decoder.feed(bytes);
+    for (auto& c : decoder.finish())
+        out.push_back(std::move(c));
+    return out;
+}
+
+std::vector<EscPosCommand> decodeChunks(const QList<QByteArray>& chunks)
+{
+    EscPosDecoder decoder;
+    std::vector<EscPosCommand> out;
+    for (const QByteArray& chunk : chunks)
+        for (auto& c : decoder.feed(chunk))
+            out.push_back(std::move(c));
+    for (auto& c : decoder.finish())
+        out.push_back(std::move(c));
+    return out;
+}
+
+// Every byte belongs to exactly one command: the raw bytes and the skipped data add up to the input.
+qint64 accountedBytes(const std::vector<EscPosCommand>& commands)
+{
+    qint64 total = 0;
+    for (const auto& c : commands)
+        total += c.raw.size() + c.skipped;
+    return total;
+}
+
+QByteArray ansi(const char* utf8)
+{
+    return qv::codepage::toAnsi(QString::fromUtf8(utf8));
+}
+
+// The test page of the tool's "Test" menu item, as the list of its writes: each quoted text and each
+// byte is a write of its own.
+QList<QByteArray> testPageWrites(const char* portWord)
+{
+    QList<QByteArray> w;
+    const auto text = [&](const QByteArray& t) { w << t; };
+    const auto bytes = [&](std::initializer_list<int> list) {
+        for (int b : list)
+            w << QByteArray(1, static_cast<char>(b));
+    };
+    text(ansi(portWord) + ansi("중입니다"));
+    bytes({0x0a});
+    text("12");
+    bytes({0x1b, 0x21, 0x01});
+    text("34");
+    bytes({0x1b, 0x21, 0x10});
+    text("56");
+    bytes({0x1b, 0x21, 0x20});
+    text("78");
+    bytes({0x1b, 0x21, 0x80});
+    text("90");
+    bytes({0x0a});
+    bytes({0x1b});
+    text("@");
+    text("12345");
+    bytes({0x1d, 0x42, 0x01});
+    text("ABCD");
+    bytes({0x1d, 0x42, 0x00});
+    text("67890");
+    bytes({0x0a});
+    bytes({0x1b});
+    text("@");
+    text("CODE 39 Test");
+    bytes({0x0a, 0x0a});
+    bytes({0x1d, 0x48, 0x02, 0x1d, 0x6b, 0x04});
+    text("123456789");
+    bytes({0x00, 0x00, 0x00});
+    text(ansi(portWord) + ansi(" 테스트 OK"));
+    bytes({0x0a, 0x0a});
+    return w;
+}
+
+// A random stream of commands, with a share of garbage, for the chunking oracle.
+QByteArray randomStream(QRandomGenerator& rng, int pieces)
+{
+    static const QList<QByteArray> samples = {QByteArray("\x1b\x40", 2),
+                                              QByteArray("\x1b\x21\x31", 3),
+                                              QByteArray("\x1d\x42\x01", 3),
+                                              QByteArray("\x1d\x6b\x04"
+                                                         "123\x00",
+                                                         7),
+                                              QByteArray("\x1d\x6b\x49\x05{B123", 9),
+                                              QByteArray("\x10\x04\x01", 3),
+                                              QByteArray("\x1d\x56\x41\x03", 4),
+                                              QByteArray("\x1b\x44\x08\x10\x00", 5),
+                                              QByteArray("\x1d\x76\x30\x00\x01\x00\x02\x00\xff\x81", 10),
+                                              QByteArray("\x1b\x2a\x00\x02\x00\x81\x42", 7),
+                                              QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x03", 8),
+                                              QByteArray("\x1b\x26\x03\x41\x41\x01\x01\x02\x03", 9),
+                                              QByteArray("\x1d\x38\x4c\x02\x00\x00\x00\x30\x45", 9),
+                                              QByteArray("\x0a"),
+                                              QByteArray("\x00", 1),
+                                              ansi("한글 텍스트"),
+                                              QByteArray("plain text "),
+                                              QByteArray("\xb0", 1),
+                                              QByteArray("\x1b\xff", 2),
+                                              QByteArray("\x1d\x6b\x04"
+                                                         "12\x0a",
+                                                         6),
+                                              QByteArray("\x1c\x71\x01\x01\x00\x01\x00", 7)};
+    QByteArray stream;
+    for (int i = 0; i < pieces; ++i) {
+        if (rng.bounded(4) == 0) {
+            const int n = rng.bounded(1, 8);
+            for (int k = 0; k < n; ++k)
+                stream.append(static_cast<char>(rng.bounded(256)));
+        } else {
+            stream.append(samples[rng.bounded(static_cast<int>(samples.size()))]);
+        }
+    }
+    return stream;
+}
+
+} // namespace
+
+class TestEscPosDecoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decodesCommands_data();
+    void decodesCommands();
+    void decodesTheTestPage_data();
+    void decodesTheTestPage();
+    void rejectsMalformedAndTruncated_data();
+    void rejectsMalformedAndTruncated();
+    void skipsLargeDataUnread();
+    void pauseHandsOutTextButKeepsPartialCommand();
+    void longTextComesInPiecesWithoutSplittingACharacter();
+    void everyLeadingByteIsAccountedFor();
+    void chunkingDoesNotChangeTheDecoding();
+};
+
+void TestEscPosDecoder::decodesCommands_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const QByteArray& bytes, const QStringList& expected) {
+        QTest::newRow(name) << bytes << expected;
+    };
+    row("text and line feed", "AB\x0a", {"TEXT \"AB\"", "LF"});
+    row("cp949 text", ansi("시리얼 통신") + "\x0d\x0a", {"TEXT \"시리얼 통신\"", "CR", "LF"});
+    row("quotes escaped", "say \"hi\"\\", {"TEXT \"say \\\"hi\\\"\\\\\""});
+    row("initialize", "\x1b\x40", {"ESC @ (initialize)"});
+    row("print mode font B", "\x1b\x21\x01", {"ESC ! 01 (font B)"});
+    row("print mode none", QByteArray("\x1b\x21\x00", 3), {"ESC ! 00 (font A)"});
+    row("print mode combined", "\x1b\x21\xb8",
+        {"ESC ! B8 (emphasized, double height, double width, underline)"});
+    row("emphasized", "\x1b\x45\x01", {"ESC E 01 (emphasized on)"});
+    row("underline 2", "\x1b\x2d\x02", {"ESC - 02 (underline 2 dots)"});
+    row("underline ascii", "\x1b\x2d\x31", {"ESC - 31 (underline 1 dot)"});
+    row("justification", "\x1b\x61\x01", {"ESC a 01 (centre)"});
+    row("feed lines", "\x1b\x64\x03", {"ESC d 03 (print and feed 3 lines)"});
+    row("feed dots", "\x1b\x4a\x18", {"ESC J 18 (print and feed 24 dots)"});
+    row("line spacing", "\x1b\x33\x1e\x1b\x32",
+        {"ESC 3 1E (line spacing 30 dots)", "ESC 2 (default line spacing)"});
+    row("character size", "\x1d\x21\x11", {"GS ! 11 (width 2, height 2)"});
+    row("reverse", QByteArray("\x1d\x42\x01\x1d\x42\x00", 6),
+        {"GS B 01 (reverse on)", "GS B 00 (reverse off)"});
+    row("hri position", "\x1d\x48\x02", {"GS H 02 (HRI below)"});
+    row("bar code height and width", "\x1d\x68\x50\x1d\x77\x03",
+        {"GS h 50 (bar code height 80 dots)", "GS w 03 (module width 3 dots)"});
+    row("code39 nul form",
+        QByteArray("\x1d\x6b\x04"
+                   "123456789\x00",
+                   13),
+        {"GS k 04 CODE39 \"123456789\""});
+    row("code39 length form",
+        "\x1d\x6b\x45\x03"
+        "ABC",
+        {"GS k 45 03 CODE39 \"ABC\""});
+    row("code128 binary data", QByteArray("\x1d\x6b\x49\x04{C\x0c\x01", 8),
+        {"GS k 49 04 CODE128 \"{C\\x0C\\x01\""});
+    row("length form holds a nul", QByteArray("\x1d\x6b\x49\x03{A\x00", 7),
+        {"GS k 49 03 CODE128 \"{A\\x00\""});
+    row("ean13",
+        QByteArray("\x1d\x6b\x02"
+                   "490123456789\x00",
+                   16),
+        {"GS k 02 EAN13 \"490123456789\""});
+    row("full cut", QByteArray("\x1d\x56\x00", 3), {"GS V 00 (full cut)"});
+    row("feed and partial cut", "\x1d\x56\x42\x10", {"GS V 42 10 (feed and partial cut)"});
+    row("esc i cut", "\x1b\x69", {"ESC i (partial cut)"});
+    row("status request", "\x10\x04\x01\x10\x04\x04",
+        {"DLE EOT 01 (printer status)", "DLE EOT 04 (paper sensor)"});
+    row("transmit status", "\x1d\x72\x01", {"GS r 01 (paper sensor status)"});
+    row("left margin", QByteArray("\x1d\x4c\x10\x00", 4), {"GS L 10 00 (left margin 16 dots)"});
+    row("tab positions", QByteArray("\x1b\x44\x04\x08\x00\x09", 6), {"ESC D 04 08 00 (tab positions)", "HT"});
+    row("nul outside a command", QByteArray("\x00", 1), {"NUL"});
+    row("drawer pulse is known", QByteArray("\x1b\x70\x00\x19\xfa", 5), {"ESC p 00 19 FA (drawer pulse)"});
+    row("2d code skipped by its length",
+        QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x03"
+                   "A",
+                   9),
+        {"GS ( k 03 00 31 43 03 (2D code, not printed)", "TEXT \"A\""});
+    row("raster image", QByteArray("\x1d\x76\x30\x00\x01\x00\x02\x00\xff\x81", 10),
+        {"GS v 0 00 01 00 02 00 (raster image 8 x 2 dots)"});
+    row("bit image", QByteArray("\x1b\x2a\x21\x01\x00\x01\x02\x03", 8),
+        {"ESC * 21 01 00 (bit image, 1 columns of 24 dots)"});
+    row("user characters skipped",
+        QByteArray("\x1b\x26\x03\x41\x42\x01\x01\x02\x03\x00"
+                   "Z",
+                   11),
+        {"ESC & 03 41 42 01 01 02 03 00 (define user-defined characters)", "TEXT \"Z\""});
+    row("unknown esc",
+        "\x1b\x7f"
+        "A",
+        {"unknown 1B 7F", "TEXT \"A\""});
+    row("unknown gs", "\x1d\xee\x0a", {"unknown 1D EE", "LF"});
+    row("lone dle",
+        "\x10"
+        "A",
+        {"unknown 10", "TEXT \"A\""});
+    row("other control byte", "\x07\x0a", {"unknown 07", "LF"});
+    row("a command byte inside text ends it",
+        "AB\x1b\x45\x01"
+        "CD",
+        {"TEXT \"AB\"", "ESC E 01 (emphasized on)", "TEXT \"CD\""});
+}
+
+void TestEscPosDecoder::decodesCommands()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const auto commands = decodeWhole(bytes);
+    QCOMPARE(describeAll(commands), expected);
+    QCOMPARE(accountedBytes(commands), bytes.size());
+}
+
+void TestEscPosDecoder::decodesTheTestPage_data()
+{
+    QTest::addColumn<QString>("portWord");
+    QTest::newRow("serial") << QStringLiteral("시리얼 통신");
+    QTest::newRow("parallel") << QStringLiteral("패러렐 통신");
+}
+
+void TestEscPosDecoder::decodesTheTestPage()
+{
+    QFETCH(QString, portWord);
+    const QByteArray word = portWord.toUtf8();
+    const QList<QByteArray> writes = testPageWrites(word.constData());
+    const QStringList expected = {
+        QStringLiteral("TEXT \"%1중입니다\"").arg(portWord),
+        "LF",
+        "TEXT \"12\"",
+        "ESC ! 01 (font B)",
+        "TEXT \"34\"",
+        "ESC ! 10 (double height)",
+        "TEXT \"56\"",
+        "ESC ! 20 (double width)",
+        "TEXT \"78\"",
+        "ESC ! 80 (underline)",
+        "TEXT \"90\"",
+        "LF",
+        "ESC @ (initialize)",
+        "TEXT \"12345\"",
+        "GS B 01 (reverse on)",
+        "TEXT \"ABCD\"",
+        "GS B 00 (reverse off)",
+        "TEXT \"67890\"",
+        "LF",
+        "ESC @ (initialize)",
+        "TEXT \"CODE 39 Test\"",
+        "LF",
+        "LF",
+        "GS H 02 (HRI below)",
+        "GS k 04 CODE39 \"123456789\"",
+        "NUL",
+        "NUL",
+        QStringLiteral("TEXT \"%1 테스트 OK\"").arg(portWord),
+        "LF",
+        "LF",
+    };
+    // As the tool sends it, one write at a time, and as one block: the same commands.
+    QCOMPARE(describeAll(decodeChunks(writes)), expected);
+    QCOMPARE(describeAll(decodeWhole(writes.join())), expected);
+}
+
+void TestEscPosDecoder::rejectsMalformedAndTruncated_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const QByteArray& bytes, const QStringList& expected) {
+        QTest::newRow(name) << bytes << expected;
+    };
+    row("lone esc at the end", "AB\x1b", {"TEXT \"AB\"", "truncated 1B"});
+    row("print mode without parameter", "\x1b\x21", {"truncated 1B 21"});
+    row("bar code without nul",
+        "\x1d\x6b\x04"
+        "123",
+        {"truncated 1D 6B 04 31 32 33"});
+    row("bar code ended by a line feed",
+        "\x1d\x6b\x04"
+        "12\x0a"
+        "X",
+        {"malformed GS k 04 31 32 (bar code data not ended by NUL)", "LF", "TEXT \"X\""});
+    row("bar code ended by a command",
+        "\x1d\x6b\x04"
+        "12\x1b\x40",
+        {"malformed GS k 04 31 32 (bar code data not ended by NUL)", "ESC @ (initialize)"});
+    row("no such bar code system",
+        "\x1d\x6b\x63"
+        "A",
+        {"malformed GS k 63 (no such bar code system)", "TEXT \"A\""});
+    row("length form cut short",
+        "\x1d\x6b\x45\x05"
+        "AB",
+        {"truncated 1D 6B 45 05 41 42"});
+    row("no such cut", "\x1d\x56\x07", {"malformed GS V 07 (no such cut mode)"});
+    row("no such status", "\x10\x04\x09", {"malformed DLE EOT 09 (no such status)"});
+    row("bad bit image mode", QByteArray("\x1b\x2a\x05\x01\x00", 5) + "A",
+        {"malformed ESC * 05 01 00 (no such bit image mode)", "TEXT \"A\""});
+    row("bad user character range", "\x1b\x26\x03\x50\x41",
+        {"malformed ESC & 03 50 41 (bad user-defined character range)"});
+    row("raster image cut short", QByteArray("\x1d\x76\x30\x00\x02\x00\x02\x00\x01", 9),
+        {"truncated 1D 76 30 00 02 00 02 00 01"});
+    row("cp949 lead byte without trail", "\xb0\x0a", {"TEXT \"\xef\xbf\xbd\"", "LF"});
+    row("invalid single byte",
+        "\x80"
+        "A",
+        {"TEXT \"\xef\xbf\xbd"
+         "A\""});
+    row("tab positions not ascending", QByteArray("\x1b\x44\x08\x04\x00", 5),
+        {"ESC D 08 (tab positions)", "unknown 04", "NUL"});
+}
+
+void TestEscPosDecoder::rejectsMalformedAndTruncated()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const auto commands = decodeWhole(bytes);
+    QCOMPARE(describeAll(commands), expected);
+    QCOMPARE(accountedBytes(commands), bytes.size());
+}
+
+void TestEscPosDecoder::skipsLargeDataUnread()
+{
+    // GS 8 L announces 2 MB of graphics data: skipped by its length, then decoding goes on.
+    const qint64 size = 2 * 1024 * 1024;
+    QByteArray header("\x1d\x38\x4c\x00\x00\x20\x00", 7);
+    EscPosDecoder decoder;
+    auto commands = decoder.feed(header);
+    QCOMPARE(commands.size(), size_t(1));
+    QCOMPARE(commands[0].describe(),
+             QStringLiteral("GS 8 L 00 00 20 00 (data too large to keep, 2097152 data bytes skipped)"));
+    const QByteArray block(64 * 1024, '\x1b');
+    for (qint64 sent = 0; sent < size; sent += block.size())
+        QVERIFY(decoder.feed(block).empty());
+    QCOMPARE(describeAll(decoder.feed("OK\x0a")), QStringList({"TEXT \"OK\"", "LF"}));
+
+    // The stream ends inside the skipped data.
+    EscPosDecoder cut;
+    (void)cut.feed(header + QByteArray(100, 'x'));
+    QCOMPARE(describeAll(cut.finish()),
+             QStringList({"truncated data (2097052 of 2097152 data bytes missing)"}));
+    QVERIFY(cut.idle());
+}
+
+void TestEscPosDecoder::pauseHandsOutTextButKeepsPartialCommand()
+{
+    EscPosDecoder decoder;
+    QVERIFY(decoder.feed("AB").empty());
+    QCOMPARE(describeAll(decoder.flushText()), QStringList({"TEXT \"AB\""}));
+    QVERIFY(decoder.feed("\x1b").empty());
+    QVERIFY(decoder.flushText().empty());
+    QVERIFY(!decoder.idle());
+    QCOMPARE(describeAll(decoder.feed("\x40")), QStringList({"ESC @ (initialize)"}));
+    QVERIFY(decoder.idle());
+}
+
+void TestEscPosDecoder::longTextComesInPiecesWithoutSplittingACharacter()
+{
+    // One byte of ASCII first, so that the run length falls in the middle of a double-byte character.
+    const QByteArray hangul = ansi("가");
+    QByteArray text = "x";
+    while (text.size() < 3 * EscPosDecoder::MaxTextRun)
+        text += hangul;
+    const auto commands = decodeWhole(text);
+    QVERIFY(commands.size() >= 3);
+    QString joined;
+    for (const auto& c : commands) {
+        QCOMPARE(c.kind, EscPosCommand::Kind::Text);
+        QVERIFY(!c.text.contains(QChar(0xFFFD)));
+        joined += c.text;
+    }
+    QCOMPARE(joined, qv::codepage::fromAnsi(text));
+}
+
+void TestEscPosDecoder::everyLeadingByteIsAccountedFor()
+{
+    // Whatever byte starts the stream, nothing is lost and decoding goes on to the text after it.
+    for (int b = 0; b < 256; ++b) {
+        for (int second = 0; second < 256; second += 17) {
+            const QByteArray bytes = QByteArray(1, char(b)) + QByteArray(1, char(second)) +
+                                     "\x0a"
+                                     "END\x0a";
+            const auto commands = decodeWhole(bytes);
+            QCOMPARE(accountedBytes(commands), bytes.size());
+        }
+    }
+}
+
+void TestEscPosDecoder::chunkingDoesNotChangeTheDecoding()
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < 300; ++round) {
+        const QByteArray stream = randomStream(rng, rng.bounded(1, 60));
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype length = std::min<qsizetype>(rng.bounded(1, 12), stream.size() - at);
+            chunks << stream.mid(at, length);
+            at += length;
+        }
+        const auto whole = decodeWhole(stream);
+        const auto chunked = decodeChunks(chunks);
+        QCOMPARE(accountedBytes(whole), stream.size());
+        const size_t common = std::min(whole.size(), chunked.size());
+        for (size_t i = 0; i < common; ++i) {
+            if (!(whole[i] == chunked[i]))
+                QFAIL(qPrintable(QStringLiteral("seed %1 round %2: command %3 differs: %4 / %5")
+                                     .arg(seed)
+                                     .arg(round)
+                                     .arg(i)
+                                     .arg(whole[i].describe(), chunked[i].describe())));
+        }
+        if (whole.size() != chunked.size())
+            QFAIL(qPrintable(QStringLiteral("seed %1 round %2: %3 commands in one piece, %4 in chunks")
+                                 .arg(seed)
+                                 .arg(round)
+                                 .arg(whole.size())
+                                 .arg(chunked.size())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEscPosDecoder)
+#include "tst_escposdecoder.moc"
