@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-namespace qv {
+namespace qv
+{
 
 class FrmSerial;
 
@@ -22,6 +24,10 @@ public:
     void Check1_Click();
 
 private:
+    void reportOpenFailure(const QString& portName);
+    // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.
+    void endFailedOpen();
+
     FrmSerial& form_;
 };
 

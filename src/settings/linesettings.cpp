@@ -1,15 +1,189 @@
 #include "linesettings.h"
 
+#include "combolist.h"
+#include "dialogs.h"
+#include "dirlistbox.h"
+#include "errorcodes.h"
+#include "filelistbox.h"
 #include "frmserial.h"
 #include "portlink.h"
+#include "textpane.h"
 
-namespace qv {
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPushButton>
 
-LineSettings::LineSettings(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link) {}
+namespace qv
+{
 
-void LineSettings::Form_Load() {}
-void LineSettings::Form_Unload() {}
-void LineSettings::cmdCommDefault_Click() {}
-void LineSettings::Combo6_GotFocus() {}
+namespace
+{
+
+const QString kDataFolder = QStringLiteral("데이타");
+const QString kSettingsFile = QStringLiteral("Serial.cfg");
+// Comm Default differs from the start-up defaults in the baud rate: entry 6, "19200".
+constexpr std::array<int, 6> kCommDefault{0, 6, 1, 2, 0, 0};
+
+} // namespace
+
+LineSettings::LineSettings(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
+{
+    connect(&form_, &FrmSerial::Unload, this, &LineSettings::Form_Unload);
+    connect(form_.cmdCommDefault, &QPushButton::clicked, this, &LineSettings::cmdCommDefault_Click);
+    connect(form_.Combo6, &ComboList::GotFocus, this, &LineSettings::Combo6_GotFocus);
+    form_.Combo6->installEventFilter(this);
+}
+
+void LineSettings::Form_Load()
+{
+    FormState& state = form_.state();
+    form_.Check1->setToolTip(QStringLiteral("시리얼을 항상 ON 하실려면 Check 하세요"));
+    state.linkOpen = 0;
+    state.appDir = QDir::currentPath();
+    if (!loadSaved())
+        Fallback();
+}
+
+bool LineSettings::loadSaved()
+{
+    FormState& state = form_.state();
+    const QString dataFolder = QDir(state.appDir).filePath(kDataFolder);
+    const QFileInfo data(dataFolder);
+    // Anything of that name counts as existing, a file or a dangling link too; showing it then fails.
+    if (!data.exists() && !data.isSymLink() && !QDir().mkdir(dataFolder))
+        return false;
+    if (!QFileInfo(dataFolder).isDir())
+        return false;
+    if (form_.Dir1->setPath(dataFolder) != err::Ok)
+        return false;
+    if (form_.File1->setPath(form_.Dir1->path()) != err::Ok)
+        return false;
+
+    const std::optional<SettingsFile::Values> values = SettingsFile::read(settingsPath());
+    if (!values)
+        return false;
+    storeSaved(*values);
+    selectEntries({state.savedPort, state.savedBaud, state.savedDataBits, state.savedParity,
+                   state.savedStopBits, state.savedFlow});
+    // Ticking runs the click behaviour of Check1 now, nested: it locks the lists and opens the port.
+    form_.Check1->setChecked(state.savedKeepOpen == 1);
+    // A port that would not open has unticked the box again.
+    return check1Value() == state.savedKeepOpen;
+}
+
+void LineSettings::Fallback()
+{
+    storeSaved(SettingsFile::defaults);
+    const auto& d = SettingsFile::defaults;
+    selectEntries({d[0], d[1], d[2], d[3], d[4], d[5]});
+    // Check1 keeps its value: it is unticked on every way that leads here.
+    if (SettingsFile::write(settingsPath(), SettingsFile::defaults) != err::Ok)
+        LastResort();
+}
+
+void LineSettings::LastResort()
+{
+    form_.Dir1->refresh();
+    form_.File1->refresh();
+}
+
+void LineSettings::Form_Unload()
+{
+    const FormState& state = form_.state();
+    const auto lists = form_.settingLists();
+    const std::array<int, 6> saved{state.savedPort,   state.savedBaud,     state.savedDataBits,
+                                   state.savedParity, state.savedStopBits, state.savedFlow};
+    int changed = 0;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i]->currentIndex() != saved[i])
+            ++changed;
+    }
+    if (check1Value() != state.savedKeepOpen)
+        ++changed;
+    if (changed == 0)
+        return;
+
+    const int answer =
+        Dialogs::current().message(&form_, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"),
+                                   MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption());
+    if (answer != MsgYes)
+        return;
+    SettingsFile::Values values{};
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        values[i] = lists[i]->currentIndex();
+    values[6] = check1Value();
+    // The window closes whatever happens; a failed write is not reported.
+    (void)SettingsFile::write(settingsPath(), values);
+}
+
+void LineSettings::cmdCommDefault_Click()
+{
+    // When the box was ticked, its click behaviour unlocks the lists and closes the link.
+    form_.Check1->setChecked(false);
+    const auto focusPane = form_.state().focusPane;
+    if (focusPane == 1)
+        form_.OutputTextBox->setFocus(Qt::OtherFocusReason);
+    else if (focusPane == 2)
+        form_.InputTextBox->setFocus(Qt::OtherFocusReason);
+    selectEntries(kCommDefault);
+}
+
+void LineSettings::Combo6_GotFocus()
+{
+    Dialogs::current().message(&form_, QStringLiteral("현재 설정되지 않습니다. "), MsgButtons::Ok,
+                               MsgIcon::None, QString());
+    form_.OutputTextBox->setFocus(Qt::OtherFocusReason);
+}
+
+bool LineSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != form_.Combo6)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // The focus has already been given (and moved on) by the time the press arrives here.
+        return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+void LineSettings::selectEntries(const std::array<int, 6>& indices)
+{
+    const auto lists = form_.settingLists();
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        lists[i]->setCurrentIndex(indices[i]);
+}
+
+void LineSettings::storeSaved(const SettingsFile::Values& values)
+{
+    FormState& state = form_.state();
+    state.savedPort = static_cast<std::int16_t>(values[0]);
+    state.savedBaud = static_cast<std::int16_t>(values[1]);
+    state.savedDataBits = static_cast<std::int16_t>(values[2]);
+    state.savedParity = static_cast<std::int16_t>(values[3]);
+    state.savedStopBits = static_cast<std::int16_t>(values[4]);
+    state.savedFlow = static_cast<std::int16_t>(values[5]);
+    state.savedKeepOpen = static_cast<std::int16_t>(values[6]);
+}
+
+int LineSettings::check1Value() const
+{
+    return form_.Check1->isChecked() ? 1 : 0;
+}
+
+QString LineSettings::settingsPath() const
+{
+    return QDir(form_.state().appDir).filePath(kSettingsFile);
+}
 
 } // namespace qv

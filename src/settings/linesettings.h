@@ -1,8 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include "settingsfile.h"
 
-namespace qv {
+#include <QObject>
+#include <QString>
+
+namespace qv
+{
 
 class FrmSerial;
 class PortLink;
@@ -19,7 +23,21 @@ public:
     void cmdCommDefault_Click();
     void Combo6_GotFocus();
 
+protected:
+    // Keeps mouse, wheel and keys from opening or changing the flow-control list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Start-up from the data folder to the read-back of Check1; false sends it to the fallback.
+    [[nodiscard]] bool loadSaved();
+    void Fallback();
+    void LastResort();
+    // Selects entries of Combo1 ... Combo6 in that order.
+    void selectEntries(const std::array<int, 6>& indices);
+    void storeSaved(const SettingsFile::Values& values);
+    [[nodiscard]] int check1Value() const;
+    [[nodiscard]] QString settingsPath() const;
+
     FrmSerial& form_;
     PortLink& link_;
 };

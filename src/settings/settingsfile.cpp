@@ -102,6 +102,11 @@ QByteArray SettingsFile::format(const Values& values)
 
 int SettingsFile::write(const QString& path, const Values& values)
 {
+    // Replacing is done by renaming a new file over the old one (through links): that must never replace
+    // a folder, a FIFO or a device node that happens to carry the name.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile())
+        return err::PathFileAccess;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;

@@ -54,7 +54,8 @@ public:
     // The values as decimal numbers joined with nothing between them and no line end: "0512000".
     [[nodiscard]] static QByteArray format(const Values& values);
     // Replaces the file with format(values) in one step: on failure the old content stays as it was.
-    // Returns 0 or a code of errorcodes.h.
+    // Creates it when missing (also as the target of a dangling link); refuses anything that is not a
+    // regular file. Returns 0 or a code of errorcodes.h.
     [[nodiscard]] static int write(const QString& path, const Values& values);
 };
 

@@ -78,6 +78,7 @@ private slots:
 
     void writeReplacesTheWholeFile();
     void writeFailureLeavesTheOldContent();
+    void writeCreatesTheTargetOfADanglingLink();
 };
 
 void TestSettingsFile::readsTheLastLine_data()
@@ -319,6 +320,32 @@ void TestSettingsFile::writeFailureLeavesTheOldContent()
     QVERIFY(SettingsFile::write(dir.filePath(QStringLiteral("missing/Serial.cfg")), SettingsFile::defaults) !=
             qv::err::Ok);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+
+    // A FIFO, directly or behind a link, is not replaced by a regular file.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(SettingsFile::write(fifo, SettingsFile::defaults) != qv::err::Ok);
+    const QString link = dir.filePath(QStringLiteral("link.cfg"));
+    QVERIFY(QFile::link(fifo, link));
+    QVERIFY(SettingsFile::write(link, SettingsFile::defaults) != qv::err::Ok);
+    struct stat st {
+    };
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void TestSettingsFile::writeCreatesTheTargetOfADanglingLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Serial.cfg"));
+    const QString target = dir.filePath(QStringLiteral("target.cfg"));
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(SettingsFile::write(path, SettingsFile::defaults), qv::err::Ok);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0512000"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
