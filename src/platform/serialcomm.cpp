@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace qv
@@ -47,6 +50,7 @@ struct LineSettings {
 };
 
 // "baud,parity,databits,stopbits", no blanks: e.g. "9600,N,8,1", "115200,O,7,2", "300,E,5,1.5".
+// Parity N, E, O, M (mark) or S (space), in either case; data bits 5 to 8; stop bits 1, 1.5 or 2.
 bool parseSettings(const QString& text, LineSettings* out)
 {
     const QStringList fields = text.split(QLatin1Char(','));
@@ -88,18 +92,32 @@ bool parseSettings(const QString& text, LineSettings* out)
     else
         return false;
 
+    // Linux has one framing bit for this: CSTOPB gives two stop bits, or one and a half with five data bits
+    // (as the 8250 family sends it). So 1.5 goes with five data bits only, and 2 with six to eight.
     const QString& stop = fields[3];
+    const bool five = s.dataBits == QSerialPort::Data5;
     if (stop == u"1")
         s.stopBits = QSerialPort::OneStop;
-    else if (stop == u"1.5")
-        s.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == u"2")
+    else if (stop == u"1.5" && five)
+        s.stopBits = QSerialPort::TwoStop;
+    else if (stop == u"2" && !five)
         s.stopBits = QSerialPort::TwoStop;
     else
         return false;
 
     *out = s;
     return true;
+}
+
+// Unix98 pty slaves (majors 136 to 143) and the old BSD ones (major 3) move bytes without any framing.
+bool isPseudoTerminal(int fd)
+{
+    struct stat st {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned int m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
 }
 
 QSerialPort::FlowControl flowFor(int handshaking)
@@ -318,10 +336,65 @@ int SerialComm::setSThreshold(int bytes)
 int SerialComm::applySettings()
 {
     QSerialPort* p = d->port;
-    const bool ok = p->setBaudRate(d->line.baud) && p->setDataBits(d->line.dataBits) &&
-                    p->setParity(d->line.parity) && p->setStopBits(d->line.stopBits) &&
-                    p->setFlowControl(flowFor(d->handshaking));
+    if (!p->isOpen()) {
+        // Only recorded here; open() applies them.
+        p->setBaudRate(d->line.baud);
+        p->setDataBits(d->line.dataBits);
+        p->setParity(d->line.parity);
+        p->setStopBits(d->line.stopBits);
+        p->setFlowControl(flowFor(d->handshaking));
+        return err::Ok;
+    }
+    // Each setter reads the line back; a pty keeps neither data bits nor parity, which is no failure.
+    const bool pty = isPseudoTerminal(static_cast<int>(p->handle()));
+    bool ok = true;
+    const auto step = [&](bool done) {
+        if (!done && !(pty && p->error() == QSerialPort::UnsupportedOperationError))
+            ok = false;
+    };
+    step(p->setBaudRate(d->line.baud));
+    step(p->setDataBits(d->line.dataBits));
+    step(p->setParity(d->line.parity));
+    step(p->setStopBits(d->line.stopBits));
+    step(p->setFlowControl(flowFor(d->handshaking)));
     return ok ? err::Ok : err::BadSettings;
+}
+
+int SerialComm::verifyFraming() const
+{
+    // open() applies the settings without reading them back; a device that silently keeps other framing
+    // (an adapter without five data bits, say) has refused them.
+    const int fd = static_cast<int>(d->port->handle());
+    if (isPseudoTerminal(fd))
+        return err::Ok;
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return err::Ok;
+    tcflag_t want = 0;
+    switch (d->line.dataBits) {
+    case QSerialPort::Data5:
+        want |= CS5;
+        break;
+    case QSerialPort::Data6:
+        want |= CS6;
+        break;
+    case QSerialPort::Data7:
+        want |= CS7;
+        break;
+    default:
+        want |= CS8;
+        break;
+    }
+    if (d->line.parity != QSerialPort::NoParity)
+        want |= PARENB;
+    if (d->line.parity == QSerialPort::OddParity || d->line.parity == QSerialPort::MarkParity)
+        want |= PARODD;
+    if (d->line.parity == QSerialPort::MarkParity || d->line.parity == QSerialPort::SpaceParity)
+        want |= CMSPAR;
+    if (d->line.stopBits == QSerialPort::TwoStop)
+        want |= CSTOPB;
+    const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    return (t.c_cflag & mask) == want ? err::Ok : err::BadSettings;
 }
 
 int SerialComm::setPortOpen(bool open)
@@ -350,9 +423,7 @@ int SerialComm::setPortOpen(bool open)
         return err::PermissionDenied;
 
     d->port->setPortName(device);
-    // Not open yet: these only record the values, which open() then applies.
-    if (applySettings() != err::Ok)
-        return err::BadSettings;
+    (void)applySettings();
     if (!d->port->open(QIODevice::ReadWrite)) {
         switch (d->port->error()) {
         case QSerialPort::PermissionError:
@@ -367,6 +438,10 @@ int SerialComm::setPortOpen(bool open)
         }
     }
     d->open = true;
+    if (const int framing = verifyFraming(); framing != err::Ok) {
+        closePort();
+        return framing;
+    }
     // Opening a tty raises DTR and RTS; lower them unless enabled. A pty has no modem lines to lower.
     const int dtr = setDTREnable(d->dtr);
     const int rts = dtr == err::Ok ? setRTSEnable(d->rts) : dtr;

@@ -46,9 +46,11 @@ public:
     [[nodiscard]] int setParityReplace(const QString& replacement); // empty or one character
     [[nodiscard]] int setRThreshold(int bytes);                     // 0 = no receive event
     [[nodiscard]] int setRTSEnable(bool enable);                    // applied at once when open
-    [[nodiscard]] int setSettings(const QString& settings);         // "baud,parity,databits,stopbits"
-    [[nodiscard]] int setSThreshold(int bytes);                     // 0..32767, kept only
-    [[nodiscard]] int setPortOpen(bool open);                       // false drains queued bytes first
+    // "baud,parity,databits,stopbits": parity N/E/O/M/S, data bits 5-8, stop bits 1, 1.5 (five data bits
+    // only) or 2 (six to eight); anything else, or a value the device refuses, fails with BadSettings.
+    [[nodiscard]] int setSettings(const QString& settings);
+    [[nodiscard]] int setSThreshold(int bytes); // 0..32767, kept only
+    [[nodiscard]] int setPortOpen(bool open);   // false drains queued bytes first
     [[nodiscard]] bool portOpen() const;
     [[nodiscard]] int commPort() const;
     [[nodiscard]] QString settings() const;
@@ -87,6 +89,7 @@ private:
     void onErrorOccurred(int error);
     void finishFailure();
     [[nodiscard]] int applySettings();
+    [[nodiscard]] int verifyFraming() const;
     [[nodiscard]] int drainAndClose();
     void closePort();
 

@@ -1,9 +1,13 @@
 #include "errorcodes.h"
 #include "serialcomm.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -167,35 +171,800 @@ void configureAsLink(SerialComm& comm, const QString& settings)
     QCOMPARE(comm.setSThreshold(0), 0);
 }
 
+// Sets one property by its name; returns the step's code.
+int setStep(SerialComm& comm, const QString& name, const QVariant& value)
+{
+    if (name == u"CommPort")
+        return comm.setCommPort(value.toInt());
+    if (name == u"DTREnable")
+        return comm.setDTREnable(value.toBool());
+    if (name == u"Dispatch28")
+        return comm.setDispatch28(value.toBool());
+    if (name == u"Handshaking")
+        return comm.setHandshaking(value.toInt());
+    if (name == u"InBufferSize")
+        return comm.setInBufferSize(value.toInt());
+    if (name == u"InputLen")
+        return comm.setInputLen(value.toInt());
+    if (name == u"InputMode")
+        return comm.setInputMode(value.toInt());
+    if (name == u"NullDiscard")
+        return comm.setNullDiscard(value.toBool());
+    if (name == u"OutBufferSize")
+        return comm.setOutBufferSize(value.toInt());
+    if (name == u"ParityReplace")
+        return comm.setParityReplace(value.toString());
+    if (name == u"RThreshold")
+        return comm.setRThreshold(value.toInt());
+    if (name == u"RTSEnable")
+        return comm.setRTSEnable(value.toBool());
+    if (name == u"Settings")
+        return comm.setSettings(value.toString());
+    if (name == u"SThreshold")
+        return comm.setSThreshold(value.toInt());
+    if (name == u"PortOpen")
+        return comm.setPortOpen(value.toBool());
+    return -1;
+}
+
+QVariant valueOf(const SerialComm& comm, const QString& name)
+{
+    if (name == u"CommPort")
+        return comm.commPort();
+    if (name == u"DTREnable")
+        return comm.dtrEnable();
+    if (name == u"Dispatch28")
+        return comm.dispatch28();
+    if (name == u"Handshaking")
+        return comm.handshaking();
+    if (name == u"InBufferSize")
+        return comm.inBufferSize();
+    if (name == u"InputLen")
+        return comm.inputLen();
+    if (name == u"InputMode")
+        return comm.inputMode();
+    if (name == u"NullDiscard")
+        return comm.nullDiscard();
+    if (name == u"OutBufferSize")
+        return comm.outBufferSize();
+    if (name == u"ParityReplace")
+        return comm.parityReplace();
+    if (name == u"RThreshold")
+        return comm.rThreshold();
+    if (name == u"RTSEnable")
+        return comm.rtsEnable();
+    if (name == u"Settings")
+        return comm.settings();
+    if (name == u"SThreshold")
+        return comm.sThreshold();
+    if (name == u"PortOpen")
+        return comm.portOpen();
+    return {};
+}
+
+// Waits, handling events, until the condition holds or the time is up.
+template <typename Condition> bool waitFor(Condition condition, int ms = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+// Every byte waiting, taken one Input at a time; fails the test on a read that gives other than one byte.
+QByteArray drainOneByOne(SerialComm& comm, qsizetype expected, int ms = 3000)
+{
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < expected && clock.elapsed() < ms) {
+        int count = 0;
+        if (comm.inBufferCount(&count) != 0)
+            break;
+        if (count == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            continue;
+        }
+        QByteArray one;
+        if (comm.input(&one) != 0 || one.size() != 1)
+            break;
+        got.append(one);
+    }
+    return got;
+}
+
+struct Termios {
+    speed_t speed = 0;
+    tcflag_t cflag = 0;
+};
+
+Termios lineOf(int fd)
+{
+    termios t{};
+    ::tcgetattr(fd, &t);
+    return {cfgetospeed(&t), t.c_cflag};
+}
+
+// Recent kernels keep a pty at eight data bits without parity whatever is asked for; those two can only
+// be checked where the pty keeps them.
+bool ptyKeepsFraming(int slave)
+{
+    termios t{};
+    ::tcgetattr(slave, &t);
+    termios asked = t;
+    asked.c_cflag = (asked.c_cflag & ~tcflag_t(CSIZE)) | CS7 | PARENB;
+    ::tcsetattr(slave, TCSANOW, &asked);
+    termios back{};
+    ::tcgetattr(slave, &back);
+    ::tcsetattr(slave, TCSANOW, &t);
+    return (back.c_cflag & (CSIZE | PARENB)) == tcflag_t(CS7 | PARENB);
+}
+
+void compareFraming(int slave, uint speed, uint parity, uint size, bool twoStop)
+{
+    const Termios line = lineOf(slave);
+    QCOMPARE(uint(line.speed), speed);
+    QCOMPARE(uint(line.cflag & (PARODD | CMSPAR)), parity & uint(PARODD | CMSPAR));
+    QCOMPARE((line.cflag & CSTOPB) != 0, twoStop);
+    QCOMPARE(uint(line.cflag & CRTSCTS), 0u); // no flow control
+    if (ptyKeepsFraming(slave)) {
+        QCOMPARE(uint(line.cflag & PARENB), parity & uint(PARENB));
+        QCOMPARE(uint(line.cflag & CSIZE), size);
+    } else {
+        qInfo("this kernel keeps a pty at eight data bits without parity: those not checked");
+    }
+}
+
 } // namespace
 
 class TstSerialComm : public QObject
 {
     Q_OBJECT
 private slots:
-    void openOutputInputRoundTrip();
+    void propertyStep_data();
+    void propertyStep();
+    void propertiesWhileOpen();
+    void settingsReachTheLine_data();
+    void settingsReachTheLine();
+    void settingsChangedWhileOpenReachTheLine();
+    void bytesArriveInOrder();
+    void textGoesOutInCp949();
+    void noByteLostAtClose_data();
+    void noByteLostAtClose();
+    void noByteLostWhenDestroyedOpen();
+    void outBufferSizeHonoured_data();
+    void outBufferSizeHonoured();
+    void stuckLineFailsWithWriteTimeout();
+    void receivedBytesRaiseOnCommAndComeOutOneByOne();
+    void inputLenZeroTakesEverything();
+    void nullDiscardDropsZeroBytes();
+    void rThresholdZeroRaisesNoEvent();
+    void handlerWithNestedEventLoopLosesNothing();
+    void handlerMayCloseThePort();
+    void operationsNeedAnOpenPort();
+    void unpluggedOtherEndFailsCleanly_data();
+    void unpluggedOtherEndFailsCleanly();
+    void unpluggedDuringOutputFails();
+    void secondOpenOfTheSameDeviceFails();
+    void unusableDeviceFailsOpen_data();
+    void unusableDeviceFailsOpen();
+    void modemLinesOnAPtyAreNoFailure_data();
+    void modemLinesOnAPtyAreNoFailure();
 };
 
-void TstSerialComm::openOutputInputRoundTrip()
+void TstSerialComm::propertyStep_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("code");
+
+    const auto row = [](const char* tag, const char* name, const QVariant& value, int code) {
+        QTest::newRow(tag) << QString::fromLatin1(name) << value << code;
+    };
+    row("CommPort 1", "CommPort", 1, 0);
+    row("CommPort 2", "CommPort", 2, 0);
+    row("CommPort 0", "CommPort", 0, err::InvalidPortNumber);
+    row("CommPort 3", "CommPort", 3, err::InvalidPortNumber);
+    row("CommPort -1", "CommPort", -1, err::InvalidPortNumber);
+    row("DTREnable false", "DTREnable", false, 0);
+    row("DTREnable true", "DTREnable", true, 0);
+    row("Dispatch28 false", "Dispatch28", false, 0);
+    row("Dispatch28 true", "Dispatch28", true, 0);
+    row("Handshaking 0", "Handshaking", 0, 0);
+    row("Handshaking 2", "Handshaking", 2, 0);
+    row("Handshaking 3", "Handshaking", 3, err::InvalidPropertyValue);
+    row("Handshaking -1", "Handshaking", -1, err::InvalidPropertyValue);
+    row("InBufferSize 1024", "InBufferSize", 1024, 0);
+    row("InBufferSize 1", "InBufferSize", 1, 0);
+    row("InBufferSize 0", "InBufferSize", 0, err::InvalidPropertyValue);
+    row("InBufferSize 32768", "InBufferSize", 32768, err::InvalidPropertyValue);
+    row("InputLen 1", "InputLen", 1, 0);
+    row("InputLen 0", "InputLen", 0, 0);
+    row("InputLen -1", "InputLen", -1, err::InvalidPropertyValue);
+    row("InputMode 1", "InputMode", 1, 0);
+    row("InputMode 0", "InputMode", 0, 0);
+    row("InputMode 2", "InputMode", 2, err::InvalidPropertyValue);
+    row("NullDiscard false", "NullDiscard", false, 0);
+    row("NullDiscard true", "NullDiscard", true, 0);
+    row("OutBufferSize 512", "OutBufferSize", 512, 0);
+    row("OutBufferSize 32767", "OutBufferSize", 32767, 0);
+    row("OutBufferSize 0", "OutBufferSize", 0, err::InvalidPropertyValue);
+    row("OutBufferSize -512", "OutBufferSize", -512, err::InvalidPropertyValue);
+    row("ParityReplace ?", "ParityReplace", QStringLiteral("?"), 0);
+    row("ParityReplace empty", "ParityReplace", QString(), 0);
+    row("ParityReplace two chars", "ParityReplace", QStringLiteral("??"), err::InvalidPropertyValue);
+    row("RThreshold 1", "RThreshold", 1, 0);
+    row("RThreshold 0", "RThreshold", 0, 0);
+    row("RThreshold -1", "RThreshold", -1, err::InvalidPropertyValue);
+    row("RTSEnable false", "RTSEnable", false, 0);
+    row("RTSEnable true", "RTSEnable", true, 0);
+    row("Settings 9600,N,8,1", "Settings", QStringLiteral("9600,N,8,1"), 0);
+    row("Settings 115200,O,7,2", "Settings", QStringLiteral("115200,O,7,2"), 0);
+    row("Settings 19200,e,8,1", "Settings", QStringLiteral("19200,e,8,1"), 0);
+    row("Settings mark", "Settings", QStringLiteral("9600,M,8,1"), 0);
+    row("Settings space", "Settings", QStringLiteral("9600,S,8,1"), 0);
+    row("Settings 5 bits 1.5 stop", "Settings", QStringLiteral("300,N,5,1.5"), 0);
+    row("Settings 8 bits 1.5 stop", "Settings", QStringLiteral("9600,N,8,1.5"), err::BadSettings);
+    row("Settings 5 bits 2 stop", "Settings", QStringLiteral("300,N,5,2"), err::BadSettings);
+    row("Settings parity X", "Settings", QStringLiteral("9600,X,8,1"), err::BadSettings);
+    row("Settings 4 data bits", "Settings", QStringLiteral("9600,N,4,1"), err::BadSettings);
+    row("Settings 9 data bits", "Settings", QStringLiteral("9600,N,9,1"), err::BadSettings);
+    row("Settings 3 stop bits", "Settings", QStringLiteral("9600,N,8,3"), err::BadSettings);
+    row("Settings three fields", "Settings", QStringLiteral("9600,N,8"), err::BadSettings);
+    row("Settings five fields", "Settings", QStringLiteral("9600,N,8,1,1"), err::BadSettings);
+    row("Settings trailing comma", "Settings", QStringLiteral("9600,N,8,1,"), err::BadSettings);
+    row("Settings blank inside", "Settings", QStringLiteral("9600, N,8,1"), err::BadSettings);
+    row("Settings empty", "Settings", QString(), err::BadSettings);
+    row("Settings baud text", "Settings", QStringLiteral("fast,N,8,1"), err::BadSettings);
+    row("Settings baud 0", "Settings", QStringLiteral("0,N,8,1"), err::BadSettings);
+    row("Settings baud negative", "Settings", QStringLiteral("-9600,N,8,1"), err::BadSettings);
+    row("Settings baud too long", "Settings", QStringLiteral("999999999999,N,8,1"), err::BadSettings);
+    row("Settings empty baud", "Settings", QStringLiteral(",N,8,1"), err::BadSettings);
+    row("SThreshold 0", "SThreshold", 0, 0);
+    row("SThreshold -1", "SThreshold", -1, err::InvalidPropertyValue);
+    row("PortOpen false while closed", "PortOpen", false, 0);
+}
+
+void TstSerialComm::propertyStep()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(int, code);
+    SerialComm comm;
+    const QVariant before = valueOf(comm, name);
+    QCOMPARE(setStep(comm, name, value), code);
+    const QVariant after = valueOf(comm, name);
+    if (code == 0) {
+        QCOMPARE(after.toString(), value.toString());
+    } else {
+        QCOMPARE(after, before); // a failed step leaves the property as it was
+    }
+}
+
+void TstSerialComm::propertiesWhileOpen()
 {
     Pty pty;
     QVERIFY(pty.ok());
     SerialComm comm;
     configureAsLink(comm, QStringLiteral("9600,N,8,1"));
-    QCOMPARE(comm.deviceName(), pty.path());
     QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.setPortOpen(true), err::PortAlreadyOpen);
     QVERIFY(comm.portOpen());
-    const QByteArray all = allByteValues();
-    for (char c : all)
-        QCOMPARE(comm.output(QByteArray(1, c)), 0);
-    QCOMPARE(pty.receive(256), all);
+    QCOMPARE(comm.setCommPort(2), err::PortAlreadyOpen);
+    QCOMPARE(comm.setCommPort(1), err::PortAlreadyOpen);
+    QCOMPARE(comm.commPort(), 1);
+    QCOMPARE(comm.setSettings(QStringLiteral("9600,N,8,1.5")), err::BadSettings);
+    QCOMPARE(comm.settings(), QStringLiteral("9600,N,8,1"));
+    QCOMPARE(lineOf(pty.slave()).speed, speed_t(B9600));
+    // The port still works after the refused steps.
+    QCOMPARE(comm.output(QByteArray("ok")), 0);
+    QCOMPARE(pty.receive(2), QByteArray("ok"));
+    QCOMPARE(comm.setPortOpen(false), 0);
+    QCOMPARE(comm.setCommPort(2), 0);
+}
 
+void TstSerialComm::settingsReachTheLine_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<uint>("parity"); // PARENB, PARODD, CMSPAR bits
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<bool>("twoStop");
+    QTest::newRow("115200,O,7,2") << QStringLiteral("115200,O,7,2") << uint(B115200) << uint(PARENB | PARODD)
+                                  << uint(CS7) << true;
+    QTest::newRow("9600,N,8,1") << QStringLiteral("9600,N,8,1") << uint(B9600) << 0u << uint(CS8) << false;
+    QTest::newRow("19200,E,8,1") << QStringLiteral("19200,E,8,1") << uint(B19200) << uint(PARENB) << uint(CS8)
+                                 << false;
+    QTest::newRow("38400,M,6,2") << QStringLiteral("38400,M,6,2") << uint(B38400)
+                                 << uint(PARENB | PARODD | CMSPAR) << uint(CS6) << true;
+    QTest::newRow("2400,S,5,1.5") << QStringLiteral("2400,S,5,1.5") << uint(B2400) << uint(PARENB | CMSPAR)
+                                  << uint(CS5) << true;
+}
+
+void TstSerialComm::settingsReachTheLine()
+{
+    QFETCH(QString, settings);
+    QFETCH(uint, speed);
+    QFETCH(uint, parity);
+    QFETCH(uint, size);
+    QFETCH(bool, twoStop);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, settings);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    compareFraming(pty.slave(), speed, parity, size, twoStop);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::settingsChangedWhileOpenReachTheLine()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.setSettings(QStringLiteral("115200,O,7,2")), 0);
+    compareFraming(pty.slave(), B115200, PARENB | PARODD, CS7, true);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(comm.settings(), QStringLiteral("115200,O,7,2"));
+}
+
+void TstSerialComm::bytesArriveInOrder()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QByteArray expected;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 256; ++i) {
+            const char byte = char(round % 2 == 0 ? i : 255 - i);
+            QCOMPARE(comm.output(QByteArray(1, byte)), 0);
+            expected.append(byte);
+        }
+    }
+    // One array longer than the send buffer goes out in pieces, in order.
+    QByteArray big;
+    for (int i = 0; i < 5000; ++i)
+        big.append(char((i * 7) & 0xff));
+    QCOMPARE(comm.output(big), 0);
+    expected.append(big);
+    QCOMPARE(pty.receive(expected.size()), expected);
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::textGoesOutInCp949()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.output(QStringLiteral("AB")), 0);
+    QCOMPARE(comm.output(QStringLiteral("시리얼 똠")), 0);
+    QCOMPARE(comm.output(QString()), 0);
+    QCOMPARE(pty.receive(11), QByteArray("AB\xBD\xC3\xB8\xAE\xBE\xF3\x20\x8C\x63"));
+}
+
+void TstSerialComm::noByteLostAtClose_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("outBufferSize");
+    QTest::newRow("1000 bytes") << 1000 << 512;
+    QTest::newRow("100 KB") << 100 * 1024 << 512;
+    QTest::newRow("100 KB, large buffer") << 100 * 1024 << 32767;
+}
+
+void TstSerialComm::noByteLostAtClose()
+{
+    QFETCH(int, size);
+    QFETCH(int, outBufferSize);
+    Pty pty;
+    QVERIFY(pty.ok());
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + i / 256) & 0xff);
+    SlowReader reader(pty.master(), 4096, 0);
+    {
+        SerialComm comm;
+        configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+        QCOMPARE(comm.setOutBufferSize(outBufferSize), 0);
+        QCOMPARE(comm.setPortOpen(true), 0);
+        QCOMPARE(comm.output(data), 0);
+        QVERIFY(comm.queuedBytes() > 0 || size <= outBufferSize); // something is still queued at close
+        QCOMPARE(comm.setPortOpen(false), 0);
+        QVERIFY(!comm.portOpen());
+    }
+    QVERIFY(waitFor([&] { return reader.size() >= size; }, 5000));
+    reader.finish();
+    QCOMPARE(reader.bytes(), data);
+}
+
+void TstSerialComm::noByteLostWhenDestroyedOpen()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    const QByteArray data(3000, 'z');
+    {
+        SerialComm comm;
+        configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+        QCOMPARE(comm.setPortOpen(true), 0);
+        QCOMPARE(comm.output(QByteArray(300, 'z')), 0);
+        QCOMPARE(comm.output(QByteArray(2700, 'z')), 0);
+    }
+    QCOMPARE(pty.receive(data.size()), data);
+}
+
+void TstSerialComm::outBufferSizeHonoured_data()
+{
+    QTest::addColumn<int>("outBufferSize");
+    QTest::newRow("512") << 512;
+    QTest::newRow("64") << 64;
+}
+
+void TstSerialComm::outBufferSizeHonoured()
+{
+    QFETCH(int, outBufferSize);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SlowReader reader(pty.master(), 256, 1000); // about 256 KB/s at most
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+    QCOMPARE(comm.setOutBufferSize(outBufferSize), 0);
+    QCOMPARE(comm.setPortOpen(true), 0);
+
+    // Sampled from the event loop that the waiting send yields to.
+    qint64 most = 0;
+    int samples = 0;
+    QTimer sampler;
+    sampler.setInterval(0);
+    connect(&sampler, &QTimer::timeout, [&] {
+        most = std::max(most, comm.queuedBytes());
+        ++samples;
+    });
+    sampler.start();
+    QByteArray data(200 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i & 0xff);
+    QCOMPARE(comm.output(data), 0);
+    most = std::max(most, comm.queuedBytes());
+    sampler.stop();
+    QVERIFY2(samples > 0, "the send never yielded to the event loop");
+    QVERIFY2(most <= outBufferSize, qPrintable(QString::number(most)));
+    QVERIFY(most > 0);
+    QCOMPARE(comm.setPortOpen(false), 0);
+    QVERIFY(waitFor([&] { return reader.size() >= data.size(); }, 10000));
+    reader.finish();
+    QCOMPARE(reader.bytes(), data);
+}
+
+void TstSerialComm::stuckLineFailsWithWriteTimeout()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    // Nobody reads the other end: the pty fills, then the line takes nothing.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm.output(QByteArray(4 * 1024 * 1024, 'x')), err::WriteTimeout);
+    qInfo("WriteTimeout after %lld ms", static_cast<long long>(clock.elapsed()));
+    QVERIFY(comm.portOpen());
+    // The bytes still queued cannot reach the line: the close says so instead of claiming success.
+    QCOMPARE(comm.setPortOpen(false), err::WriteTimeout);
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::receivedBytesRaiseOnCommAndComeOutOneByOne()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
     QSignalSpy spy(&comm, &SerialComm::OnComm);
-    pty.send("AB");
-    QVERIFY(spy.wait(2000));
-    int count = 0;
+    int count = -1;
     QCOMPARE(comm.inBufferCount(&count), 0);
-    QVERIFY(count >= 1);
+    QCOMPARE(count, 0);
+    QByteArray empty("x");
+    QCOMPARE(comm.input(&empty), 0);
+    QVERIFY(empty.isEmpty());
+
+    const QByteArray all = allByteValues();
+    pty.send(all);
+    QVERIFY(spy.wait(2000));
+    QCOMPARE(drainOneByOne(comm, all.size()), all);
+    QCOMPARE(comm.inBufferCount(&count), 0);
+    QCOMPARE(count, 0);
+    QCOMPARE(comm.input(&empty), 0);
+    QVERIFY(empty.isEmpty());
+}
+
+void TstSerialComm::inputLenZeroTakesEverything()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setInputLen(0), 0);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    pty.send("hello");
+    int count = 0;
+    QVERIFY(waitFor([&] { return comm.inBufferCount(&count) == 0 && count == 5; }));
+    QByteArray got;
+    QCOMPARE(comm.input(&got), 0);
+    QCOMPARE(got, QByteArray("hello"));
+}
+
+void TstSerialComm::nullDiscardDropsZeroBytes()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setNullDiscard(true), 0);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    pty.send(QByteArray("a\0b\0\0c", 6));
+    QCOMPARE(drainOneByOne(comm, 3), QByteArray("abc"));
+}
+
+void TstSerialComm::rThresholdZeroRaisesNoEvent()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setRThreshold(0), 0);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QSignalSpy spy(&comm, &SerialComm::OnComm);
+    pty.send("abc");
+    int count = 0;
+    QVERIFY(waitFor([&] { return comm.inBufferCount(&count) == 0 && count == 3; }));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TstSerialComm::handlerWithNestedEventLoopLosesNothing()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QByteArray sent;
+    QByteArray got;
+    int depth = 0;
+    int deepest = 0;
+    int calls = 0;
+    // Like the receive handler: drains, and yields to the event loop while it works.
+    connect(&comm, &SerialComm::OnComm, [&] {
+        ++depth;
+        ++calls;
+        deepest = std::max(deepest, depth);
+        if (calls == 1) {
+            const QByteArray more(500, 'm');
+            pty.send(more);
+            sent.append(more);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 100)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        int count = 0;
+        while (comm.inBufferCount(&count) == 0 && count > 0) {
+            QByteArray one;
+            if (comm.input(&one) != 0)
+                break;
+            got.append(one);
+            if (got.size() % 160 == 0)
+                QCoreApplication::processEvents();
+        }
+        --depth;
+    });
+    const QByteArray first("first");
+    sent.prepend(first);
+    pty.send(first);
+    QVERIFY(waitFor([&] { return got.size() >= sent.size(); }));
+    QCOMPARE(got, sent);
+    QVERIFY(deepest >= 1);
+}
+
+void TstSerialComm::handlerMayCloseThePort()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    int closeCode = -1;
+    connect(&comm, &SerialComm::OnComm, [&] {
+        if (comm.portOpen())
+            closeCode = comm.setPortOpen(false);
+    });
+    pty.send(QByteArray(2000, 'q'));
+    QVERIFY(waitFor([&] { return closeCode != -1; }));
+    QCOMPARE(closeCode, 0);
+    QTest::qWait(50);
+    QVERIFY(!comm.portOpen());
+    int count = 0;
+    QCOMPARE(comm.inBufferCount(&count), err::PortNotOpen);
+}
+
+void TstSerialComm::operationsNeedAnOpenPort()
+{
+    SerialComm comm;
+    int count = 7;
+    QByteArray bytes("x");
+    QCOMPARE(comm.output(QByteArray("a")), err::PortNotOpen);
+    QCOMPARE(comm.output(QStringLiteral("a")), err::PortNotOpen);
+    QCOMPARE(comm.inBufferCount(&count), err::PortNotOpen);
+    QCOMPARE(count, 0);
+    QCOMPARE(comm.input(&bytes), err::PortNotOpen);
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(comm.inBufferCount(nullptr), err::InvalidCall);
+    QCOMPARE(comm.input(nullptr), err::InvalidCall);
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::unpluggedOtherEndFailsCleanly_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("nothing received") << QByteArray();
+    QTest::newRow("bytes waiting") << QByteArray("xyz");
+}
+
+void TstSerialComm::unpluggedOtherEndFailsCleanly()
+{
+    QFETCH(QByteArray, before);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QSignalSpy spy(&comm, &SerialComm::OnComm);
+    if (!before.isEmpty()) {
+        pty.send(before);
+        QVERIFY(spy.wait(2000));
+        spy.clear();
+    }
+    pty.closeMaster();
+    QTest::qWait(300);
+    QVERIFY2(spy.count() >= 1 && spy.count() <= 3, qPrintable(QString::number(spy.count())));
+    QVERIFY(!comm.portOpen());
+
+    // Bytes that arrived before the failure are still handed out; then the failure shows.
+    QCOMPARE(drainOneByOne(comm, before.size(), 500), before);
+    int count = 0;
+    const int code = comm.inBufferCount(&count);
+    QVERIFY2(code == err::ReadFailed || code == err::DeviceUnavailable, qPrintable(QString::number(code)));
+    QCOMPARE(comm.output(QByteArray("a")), code);
+    QByteArray bytes;
+    QCOMPARE(comm.input(&bytes), code);
+    QCOMPARE(comm.setPortOpen(false), code);
+    QCOMPARE(comm.setPortOpen(false), 0);
+    QCOMPARE(comm.inBufferCount(&count), err::PortNotOpen);
+    QVERIFY(comm.setPortOpen(true) != 0); // the device is gone
+    QTest::qWait(100);
+    QVERIFY(spy.count() <= 3);
+}
+
+void TstSerialComm::unpluggedDuringOutputFails()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QSignalSpy spy(&comm, &SerialComm::OnComm);
+    // Nobody reads, so the send waits for the line; the other end then goes away.
+    QTimer::singleShot(200, [&] { pty.closeMaster(); });
+    const int code = comm.output(QByteArray(4 * 1024 * 1024, 'x'));
+    QVERIFY2(code == err::WriteFailed || code == err::ReadFailed || code == err::DeviceUnavailable,
+             qPrintable(QString::number(code)));
+    QTest::qWait(300);
+    QVERIFY(spy.count() <= 3);
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(comm.setPortOpen(false), code);
+}
+
+void TstSerialComm::secondOpenOfTheSameDeviceFails()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm first;
+    SerialComm second;
+    configureAsLink(first, QStringLiteral("9600,N,8,1"));
+    configureAsLink(second, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(first.setPortOpen(true), 0);
+    QCOMPARE(second.setPortOpen(true), err::PortBusy);
+    QVERIFY(!second.portOpen());
+    QCOMPARE(first.output(QByteArray("still mine")), 0);
+    QCOMPARE(pty.receive(10), QByteArray("still mine"));
+    QCOMPARE(first.setPortOpen(false), 0);
+    QCOMPARE(second.setPortOpen(true), 0);
+}
+
+void TstSerialComm::unusableDeviceFailsOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing") << QStringLiteral("missing") << int(err::FileNotFound);
+    QTest::newRow("missing folder") << QStringLiteral("missing folder") << int(err::FileNotFound);
+    QTest::newRow("directory") << QStringLiteral("directory") << int(err::PathFileAccess);
+    QTest::newRow("plain file") << QStringLiteral("plain file") << -1; // some code, which one is not fixed
+    QTest::newRow("not permitted") << QStringLiteral("not permitted") << int(err::PermissionDenied);
+}
+
+void TstSerialComm::unusableDeviceFailsOpen()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ttyX"));
+    if (kind == u"missing folder") {
+        path = dir.filePath(QStringLiteral("no/such/ttyX"));
+    } else if (kind == u"directory") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ttyX")));
+    } else if (kind == u"plain file" || kind == u"not permitted") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == u"not permitted") {
+            if (::geteuid() == 0)
+                QSKIP("root may open any file");
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+        }
+    }
+    qputenv("QUORVANE_COM2", path.toLocal8Bit());
+    SerialComm comm;
+    QCOMPARE(comm.setCommPort(2), 0);
+    QCOMPARE(comm.deviceName(), path);
+    const int got = comm.setPortOpen(true);
+    qunsetenv("QUORVANE_COM2");
+    if (code == -1)
+        QVERIFY(got != 0);
+    else
+        QCOMPARE(got, code);
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::modemLinesOnAPtyAreNoFailure_data()
+{
+    QTest::addColumn<bool>("dtr");
+    QTest::addColumn<bool>("rts");
+    QTest::newRow("both lowered") << false << false;
+    QTest::newRow("both raised") << true << true;
+    QTest::newRow("DTR only") << true << false;
+}
+
+void TstSerialComm::modemLinesOnAPtyAreNoFailure()
+{
+    QFETCH(bool, dtr);
+    QFETCH(bool, rts);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setDTREnable(dtr), 0);
+    QCOMPARE(comm.setRTSEnable(rts), 0);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.setDTREnable(!dtr), 0);
+    QCOMPARE(comm.setRTSEnable(!rts), 0);
+    // The refusals of the pty are not taken for a failing device.
+    QCOMPARE(comm.output(QByteArray("ok")), 0);
+    QCOMPARE(pty.receive(2), QByteArray("ok"));
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
