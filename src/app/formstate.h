@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace qv {
+namespace qv
+{
 
 // The window's one state record. Every numeric field starts at 0, linkFile with no file, appDir empty.
 // markLine, markHex and markText hold pane positions and are 64-bit: a dump grows far beyond 32,767.

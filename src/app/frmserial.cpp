@@ -3,8 +3,11 @@
 #include "combolist.h"
 #include "dialogs.h"
 #include "dirlistbox.h"
+#include "errorcodes.h"
 #include "filelistbox.h"
+#include "fontchoice.h"
 #include "intervaltimer.h"
+#include "portmap.h"
 #include "serialcomm.h"
 #include "textpane.h"
 
@@ -14,12 +17,31 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <algorithm>
 
-namespace qv {
+namespace qv
+{
+namespace
+{
+// The fallback fonts run wider than the classic bitmap fonts the sizes were made for: a caption that
+// would not fit its control gets a smaller size of the same font instead of being cut off.
+void shrinkToFit(QWidget* w, const QString& text, int room)
+{
+    QFont f = w->font();
+    const qreal smallest = f.pointSizeF() * 0.7;
+    while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSizeF() - 0.25 >= smallest)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    if (f != w->font())
+        w->setFont(f);
+}
+} // namespace
 
 QString FrmSerial::caption()
 {
@@ -37,7 +59,13 @@ FrmSerial::FrmSerial(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmSerial"));
     setWindowTitle(caption());
+    // A fixed single border: no maximize button, and the size follows the contents only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createControls();
+    applyFonts();
+    setFocusOrder();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 FrmSerial::~FrmSerial() = default;
@@ -53,7 +81,8 @@ void FrmSerial::createControls()
     };
     auto label = [&](const char* name, const QString& text, int left, int top, int width, int height) {
         auto* l = new QLabel(text, client);
-        l->setAlignment(Qt::AlignCenter);
+        // Centred across, at the top: the dump headers overlap the input pane below them.
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         place(l, name, left, top, width, height);
         return l;
     };
@@ -78,15 +107,23 @@ void FrmSerial::createControls()
     Label5 = label("Label5", QStringLiteral("Stopbits"), 4920, 0, 1095, 255);
     Label6 = label("Label6", QStringLiteral("Flowcontrol"), 6120, 0, 1095, 255);
 
-    Check1 = new QCheckBox(client);
+    // The box is narrower than its caption: the caption stays the control's text (and accessible name)
+    // but only the box shows, as with the classic control of that size.
+    Check1 = new QCheckBox(QStringLiteral("Check1"), client);
     place(Check1, "Check1", 960, 25, 255, 195);
+    Check1->setForegroundRole(QPalette::WindowText);
+    // The style's box may be a pixel taller than the control (13 px at 96 dpi): draw it to fit.
+    const int box =
+        std::min(Check1->height(), Check1->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Check1));
+    Check1->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
 
     Combo1 = combo("Combo1", {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("LPT1")}, 120);
-    Combo2 = combo("Combo2",
-                   {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-                    QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                    QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
-                   1320);
+    Combo2 =
+        combo("Combo2",
+              {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
+               QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
+               QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
+              1320);
     Combo3 = combo("Combo3", {QStringLiteral("7"), QStringLiteral("8")}, 2520);
     Combo4 = combo("Combo4",
                    {QStringLiteral("짝수               E"), QStringLiteral("홀수               O"),
@@ -119,8 +156,8 @@ void FrmSerial::createControls()
     File1->setPattern(QStringLiteral("*.txt;*.bat;*.hex;*.rtf"));
 
     Label7 = label("Label7", QStringLiteral("Line"), 120, 6315, 855, 255);
-    Label8 = label("Label8", QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), 950, 6315, 4455,
-                   255);
+    Label8 = label("Label8", QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), 950, 6315,
+                   4455, 255);
     Label9 = label("Label9", QStringLiteral("Text Data"), 5400, 6315, 1575, 255);
 
     InputTextBox = new TextPane(client);
@@ -143,12 +180,83 @@ void FrmSerial::createControls()
     MSComm1 = new SerialComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
 
-    client->setFixedSize(twips(7335), twips(9495));
+    // The listed outer size is smaller than the controls' extent: the client area holds every control in
+    // full, with the left margin (120 twips) repeated on the right and at the bottom.
+    QRect extent;
+    for (QWidget* w : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        extent = extent.united(w->geometry());
+    client->setFixedSize(extent.right() + 1 + twips(120), extent.bottom() + 1 + twips(120));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label5, Label6, Label7,
+                                                      Label8, Label9, OutputProgressBar, InputProgressBar})
+        w->setFocusPolicy(Qt::NoFocus);
+    // Tab leaves the panes, as it leaves every other control: the focus order is the Tab order.
+    OutputTextBox->setTabChangesFocus(true);
+    InputTextBox->setTabChangesFocus(true);
+
+    QStringList devices;
+    for (int i = 0; i < Combo1->count(); ++i)
+        devices << Combo1->itemText(i) + QStringLiteral(": ") + portmap::deviceForName(Combo1->itemText(i));
+    Combo1->setToolTip(devices.join(QLatin1Char('\n')));
 
     connect(OutputTextBox, &TextPane::GotFocus, this, &FrmSerial::OutputTextBox_GotFocus);
     connect(InputTextBox, &TextPane::GotFocus, this, &FrmSerial::InputTextBox_GotFocus);
     connect(OutputTextBox, &TextPane::MouseUp, this, &FrmSerial::OutputTextBox_MouseUp);
     connect(cmdClear, &QPushButton::clicked, this, &FrmSerial::cmdClear_Click);
+}
+
+void FrmSerial::applyFonts()
+{
+    const FontChoice fonts = FontChoice::fromSystem();
+    const QString sans = QStringLiteral("MS Sans Serif");
+    const QString gothic = QStringLiteral("MS Gothic");
+    setFont(fonts.font(sans, 9.75));
+    menuBar()->setFont(font());
+    Check1->setFont(fonts.font(QStringLiteral("굴림"), 9));
+    for (ComboList* c : settingLists())
+        c->setFont(fonts.font(sans, 8.25));
+    File1->setFont(fonts.font(sans, 8.25));
+    for (QPushButton* b : {cmdPrinting, cmdFeeding, cmdClear, TextSave})
+        b->setFont(fonts.font(sans, 12));
+    OutputTextBox->setFont(fonts.font(gothic, 11.25));
+    InputTextBox->setFont(fonts.font(gothic, 9));
+    for (QLabel* l : {Label7, Label8, Label9})
+        l->setFont(fonts.font(gothic, 9));
+
+    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
+        shrinkToFit(l, l->text(), l->width());
+    for (QPushButton* b : {cmdPrinting, cmdFeeding, cmdClear, cmdCommDefault, TextSave}) {
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        shrinkToFit(b, b->text(), b->width() - 2 * frame - margin);
+    }
+}
+
+void FrmSerial::setFocusOrder()
+{
+    const std::initializer_list<QWidget*> order = {
+        OutputTextBox, cmdPrinting, cmdFeeding, cmdClear, cmdCommDefault, TextSave, Combo1, Combo2,
+        Combo3,        Combo4,      Combo5,     Combo6,   Check1,         Dir1,     File1,  InputTextBox};
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void FrmSerial::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_ || event->spontaneous())
+        return;
+    shownOnce_ = true;
+    // The first control of the focus order takes the focus on the first show. A window that is not
+    // active yet gets its focus event only with the activation, which the pane does not report as
+    // GotFocus: run the handler here so that focusPane is 1 from the start either way.
+    OutputTextBox->setFocus(Qt::TabFocusReason);
+    if (state_.focusPane != 1)
+        OutputTextBox_GotFocus();
 }
 
 void FrmSerial::OutputTextBox_GotFocus()
@@ -186,12 +294,20 @@ void FrmSerial::cmdClear_Click()
     }
 }
 
+QString FrmSerial::abortMessage(int code)
+{
+    if (code == err::InvalidCall)
+        return QStringLiteral("통신중 중단되었습니다. 프로그램을 종료합니다.");
+    return QStringLiteral("오류코드 ") + QString::number(code) +
+           QStringLiteral(" 번 에러로 프로그램을 종료합니다.");
+}
+
 void FrmSerial::AbortOnTransferError(int code)
 {
-    const QString text = code == 5 ? QStringLiteral("통신중 중단되었습니다. 프로그램을 종료합니다.")
-                                   : QStringLiteral("오류코드 ") + QString::number(code) +
-                                         QStringLiteral(" 번 에러로 프로그램을 종료합니다.");
-    Dialogs::current().message(this, text, MsgButtons::Ok, MsgIcon::None, QString());
+    if (aborting_ || unloaded_)
+        return;
+    aborting_ = true;
+    Dialogs::current().message(this, abortMessage(code), MsgButtons::Ok, MsgIcon::None, QString());
     close();
 }
 

@@ -11,7 +11,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace qv {
+namespace qv
+{
 
 class ComboList;
 class DirListBox;
@@ -39,7 +40,11 @@ public:
     [[nodiscard]] static int twips(int value);
 
     // The common end of a failed transfer: the message, then the window closes through its unload handling.
+    // Once an abort has begun or the window has unloaded, a further call does nothing: the program is
+    // already ending and a second message would only stack another box.
     void AbortOnTransferError(int code);
+    // The text of that message for a code.
+    [[nodiscard]] static QString abortMessage(int code);
     // True once the unload handling has run: a handler that yielded must stop touching the window.
     [[nodiscard]] bool unloaded() const { return unloaded_; }
 
@@ -90,9 +95,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createControls();
+    void applyFonts();
+    void setFocusOrder();
     void OutputTextBox_GotFocus();
     void InputTextBox_GotFocus();
     void OutputTextBox_MouseUp(int button);
@@ -100,6 +108,8 @@ private:
 
     FormState state_;
     bool unloaded_ = false;
+    bool aborting_ = false;
+    bool shownOnce_ = false;
 };
 
 } // namespace qv

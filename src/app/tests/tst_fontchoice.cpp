@@ -1,0 +1,85 @@
+#include "fontchoice.h"
+
+#include <QTest>
+
+using qv::FontChoice;
+
+class TestFontChoice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void family_data();
+    void family();
+    void fontKeepsSizeAndPitchHint();
+};
+
+void TestFontChoice::family_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QStringList>("available");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList debianKorean = {
+        QStringLiteral("DejaVu Sans"),           QStringLiteral("D2Coding"),
+        QStringLiteral("NanumGothic"),           QStringLiteral("NanumGothicCoding"),
+        QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("Noto Sans CJK KR")};
+
+    QTest::newRow("MS Gothic present")
+        << "MS Gothic" << (QStringList{"MS Gothic"} + debianKorean) << "MS Gothic";
+    QTest::newRow("MS Gothic listed in another case")
+        << "MS Gothic" << QStringList{"ms gothic", "D2Coding"} << "ms gothic";
+    QTest::newRow("MS Gothic -> D2Coding first") << "MS Gothic" << debianKorean << "D2Coding";
+    QTest::newRow("MS Gothic -> NanumGothicCoding")
+        << "MS Gothic" << QStringList{"NanumGothicCoding", "Noto Sans Mono CJK KR", "DejaVu Sans Mono"}
+        << "NanumGothicCoding";
+    QTest::newRow("MS Gothic -> Noto Sans Mono CJK KR")
+        << "MS Gothic" << QStringList{"Noto Sans Mono CJK KR", "DejaVu Sans Mono"} << "Noto Sans Mono CJK KR";
+    QTest::newRow("MS Gothic -> foundry-suffixed entry")
+        << "MS Gothic" << QStringList{"D2Coding [NAVER]"} << "D2Coding [NAVER]";
+    QTest::newRow("MS Gothic -> system fixed")
+        << "MS Gothic" << QStringList{"DejaVu Sans Mono"} << "SysFixed";
+    QTest::newRow("MS Gothic, nothing listed") << "MS Gothic" << QStringList{} << "SysFixed";
+    QTest::newRow("a prefix is not the family")
+        << "MS Gothic" << QStringList{"D2Coding ligature"} << "SysFixed";
+
+    QTest::newRow("MS Sans Serif present")
+        << "MS Sans Serif" << QStringList{"MS Sans Serif"} << "MS Sans Serif";
+    QTest::newRow("MS Sans Serif -> system sans") << "MS Sans Serif" << debianKorean << "SysSans";
+
+    QTest::newRow("굴림 present") << "굴림" << (QStringList{"굴림"} + debianKorean) << "굴림";
+    QTest::newRow("굴림 -> Gulim") << "굴림" << (QStringList{"Gulim"} + debianKorean) << "Gulim";
+    QTest::newRow("굴림 -> NanumGothic") << "굴림" << debianKorean << "NanumGothic";
+    QTest::newRow("굴림 -> Noto Sans CJK KR")
+        << "굴림" << QStringList{"Noto Sans CJK KR", "DejaVu Sans"} << "Noto Sans CJK KR";
+    QTest::newRow("굴림 -> system sans") << "굴림" << QStringList{"DejaVu Sans"} << "SysSans";
+    QTest::newRow("Gulim by its Latin name") << "Gulim" << debianKorean << "NanumGothic";
+
+    QTest::newRow("unknown family -> system sans") << "Tahoma" << debianKorean << "SysSans";
+}
+
+void TestFontChoice::family()
+{
+    QFETCH(QString, requested);
+    QFETCH(QStringList, available);
+    QFETCH(QString, expected);
+    const FontChoice fonts(available, QStringLiteral("SysFixed"), QStringLiteral("SysSans"));
+    QCOMPARE(fonts.family(requested), expected);
+}
+
+void TestFontChoice::fontKeepsSizeAndPitchHint()
+{
+    const FontChoice fonts({QStringLiteral("D2Coding"), QStringLiteral("NanumGothic")},
+                           QStringLiteral("SysFixed"), QStringLiteral("SysSans"));
+    const QFont gothic = fonts.font(QStringLiteral("MS Gothic"), 11.25);
+    QCOMPARE(gothic.family(), QStringLiteral("D2Coding"));
+    QCOMPARE(gothic.pointSizeF(), 11.25);
+    QCOMPARE(gothic.styleHint(), QFont::TypeWriter);
+
+    const QFont sans = fonts.font(QStringLiteral("MS Sans Serif"), 9.75);
+    QCOMPARE(sans.family(), QStringLiteral("SysSans"));
+    QCOMPARE(sans.pointSizeF(), 9.75);
+    QVERIFY(sans.styleHint() != QFont::TypeWriter);
+}
+
+QTEST_GUILESS_MAIN(TestFontChoice)
+#include "tst_fontchoice.moc"
