@@ -8,7 +8,7 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 	libgl-dev fonts-naver-d2coding fonts-nanum xvfb xdotool xclip imagemagick \
 	clang libclang-rt-14-dev zbar-tools dpkg-dev file
 
-.PHONY: deps configure build test run bench fuzz clean
+.PHONY: deps configure build test test-sanitize run bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -26,8 +26,22 @@ configure: deps
 build: configure
 	cmake --build $(BUILD)
 
+# The whole suite, then again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer
+# for FUZZ_TEST_SECONDS from its corpus.
+FUZZ_TEST_SECONDS ?= 30
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
+	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan-third-party.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j4 -E '^(tst_e2e|tst_package)$$'
 
 run: build
 	mkdir -p run

@@ -1,24 +1,33 @@
 #!/bin/bash
-# Runs every fuzzer in DIR for SECONDS each from its checked-in corpus; fails on the first crash or leak.
-set -euo pipefail
+# Runs every fuzzer in DIR for SECONDS from its checked-in corpus, all at once; fails on any crash or leak.
+set -uo pipefail
 dir=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-status=0
+pids=()
+names=()
 for f in "$dir"/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -x "$f" ] && [ -f "$f" ] || continue
     name=$(basename "$f")
+    work="$dir/$name.corpus"
+    rm -rf "$work"
+    mkdir -p "$work"
     corpus="$here/corpus/${name#fuzz_}"
-    work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "== $name for ${seconds}s"
-    if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/$name-" "$work" \
-        >"$dir/$name.log" 2>&1; then
-        tail -40 "$dir/$name.log"
-        status=1
+    "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/$name-" "$work" \
+        >"$dir/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+done
+status=0
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "${names[$i]}: $(grep -E '^#[0-9]+' "$dir/${names[$i]}.log" | tail -1)"
     else
-        grep -E "^(#[0-9]+|Done)" "$dir/$name.log" | tail -1 || true
+        echo "${names[$i]}: FAILED"
+        tail -40 "$dir/${names[$i]}.log"
+        status=1
     fi
-    rm -rf "$work"
 done
 exit $status
