@@ -1,6 +1,23 @@
 #include "combolist.h"
 
-namespace qv {
+#include <QApplication>
+
+namespace qv
+{
+
+ComboList::ComboList(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && !isAncestorOf(now) && now->window() == window())
+            focus_.release();
+    });
+}
+
+ComboList::~ComboList()
+{
+    disconnect(focusWatch_);
+}
 
 void ComboList::setBackColor(const QColor& colour)
 {
@@ -15,6 +32,19 @@ void ComboList::setBackColor(const QColor& colour)
 QColor ComboList::backColor() const
 {
     return palette().color(QPalette::Base);
+}
+
+void ComboList::focusInEvent(QFocusEvent* event)
+{
+    QComboBox::focusInEvent(event);
+    if (focus_.focusIn())
+        emit GotFocus();
+}
+
+void ComboList::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    focus_.focusOut(event->reason());
 }
 
 } // namespace qv

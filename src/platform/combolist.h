@@ -1,16 +1,20 @@
 #pragma once
 
+#include "focustracker.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
 
-namespace qv {
+namespace qv
+{
 
 // A drop-down list that only allows choosing, with the GotFocus event the window handles.
 class ComboList : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit ComboList(QWidget* parent = nullptr) : QComboBox(parent) { setEditable(false); }
+    explicit ComboList(QWidget* parent = nullptr);
+    ~ComboList() override;
     void setBackColor(const QColor& colour);
     [[nodiscard]] QColor backColor() const;
 
@@ -18,12 +22,12 @@ signals:
     void GotFocus();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QComboBox::focusInEvent(event);
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-            emit GotFocus();
-    }
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    FocusTracker focus_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace qv

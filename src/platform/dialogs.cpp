@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 
-namespace qv {
-namespace {
+namespace qv
+{
+namespace
+{
 std::unique_ptr<Dialogs>& slot()
 {
     static std::unique_ptr<Dialogs> dialogs;
@@ -41,10 +43,20 @@ QStringList fileDialogFilters(const QString& filter)
         parts.removeLast();
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts.at(i);
-        const QString& pattern = parts.at(i + 1);
-        // QFileDialog reads the patterns from the parentheses of the last group.
-        result << QStringLiteral("%1 (%2)").arg(description, pattern);
+        const QString description = parts.at(i).trimmed();
+        // QFileDialog reads blank-separated patterns from the last parentheses; callers separate them by ';'.
+        QString pattern = parts.at(i + 1).trimmed();
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        pattern = pattern.simplified();
+        if (pattern.isEmpty())
+            continue;
+        const QString shown = QStringLiteral("(%1)").arg(pattern);
+        if (description.endsWith(shown))
+            result << description;
+        else if (description.isEmpty())
+            result << shown;
+        else
+            result << QStringLiteral("%1 %2").arg(description, shown);
     }
     return result;
 }

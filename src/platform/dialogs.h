@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace qv {
+namespace qv
+{
 
 enum class MsgButtons { Ok, YesNo };
 enum class MsgIcon { None, Question, Information, Exclamation, Critical };
@@ -18,9 +19,9 @@ inline constexpr int MsgYes = 6;
 inline constexpr int MsgNo = 7;
 
 struct SaveFileRequest {
-    QString title;            // empty: the dialog's standard title
-    QString filter;           // "description|pattern|description|pattern|..." as the caller gives it
-    int filterIndex = 1;      // 1-based pair preselected
+    QString title;       // empty: the dialog's standard title
+    QString filter;      // "description|pattern|description|pattern|..." as the caller gives it
+    int filterIndex = 1; // 1-based pair preselected
     bool overwritePrompt = true;
 };
 
@@ -49,8 +50,9 @@ public:
 // The title an untitled box shows.
 [[nodiscard]] QString applicationTitle();
 
-// Splits "a|b|c|d|" into the name filters QFileDialog understands ("a (b)" style is kept as the
-// description with the pattern appended when the description does not show it).
+// Splits "description|pattern|description|pattern|" into the name filters QFileDialog understands:
+// "description (pattern)", or the description alone when it already ends with its pattern in parentheses.
+// Patterns separated by ';' are shown separated by blanks, as QFileDialog reads them.
 [[nodiscard]] QStringList fileDialogFilters(const QString& filter);
 
 } // namespace qv

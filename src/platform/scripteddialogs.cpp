@@ -1,17 +1,25 @@
 #include "scripteddialogs.h"
 
-namespace qv {
+namespace qv
+{
 
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::next()
 {
     if (answers.empty())
         return std::nullopt;
-    Answer a = std::move(answers.front());
+    // Member by member: moving the whole std::optional<QString> trips gcc 12's -Wmaybe-uninitialized.
+    Answer& front = answers.front();
+    std::optional<Answer> a(std::in_place);
+    a->button = front.button;
+    a->text = std::move(front.text);
+    if (front.file)
+        a->file.emplace(std::move(*front.file));
     answers.pop_front();
     return a;
 }
 
-int ScriptedDialogs::message(QWidget*, const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+int ScriptedDialogs::message(QWidget*, const QString& text, MsgButtons buttons, MsgIcon icon,
+                             const QString& title)
 {
     Record r{Kind::Message, text, title, buttons, icon, {}, {}};
     records.append(r);
@@ -23,7 +31,8 @@ int ScriptedDialogs::message(QWidget*, const QString& text, MsgButtons buttons, 
     return a ? a->button : MsgNo;
 }
 
-QString ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title, const QString& defaultText)
+QString ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
+                               const QString& defaultText)
 {
     Record r{Kind::Input, prompt, title, MsgButtons::Ok, MsgIcon::None, defaultText, {}};
     records.append(r);

@@ -4,7 +4,7 @@
 #include "errorcodes.h"
 #include "rtf.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -61,6 +61,7 @@ int codeForErrno(int error)
         return err::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         return err::DiskFull;
     case EIO:
         return err::DeviceIo;
@@ -133,7 +134,8 @@ int writeWholeFile(const QString& path, const QByteArray& data)
         const QFileDevice::FileError error = file.error();
         const int sysError = errno;
         file.cancelWriting();
-        if (error == QFileDevice::ResourceError || sysError == ENOSPC)
+        if (error == QFileDevice::ResourceError || sysError == ENOSPC || sysError == EDQUOT ||
+            sysError == EFBIG)
             return err::DiskFull;
         if (error == QFileDevice::PermissionsError)
             return err::PermissionDenied;
@@ -178,9 +180,15 @@ TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The right button belongs to the window (it reduces the clipboard), not to an edit menu.
     setContextMenuPolicy(Qt::NoContextMenu);
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
-TextPane::~TextPane() = default;
+TextPane::~TextPane()
+{
+    // The widget's own teardown moves the focus; this part is gone by then.
+    disconnect(focusWatch_);
+}
 
 QString TextPane::text() const
 {
@@ -350,12 +358,18 @@ int TextPane::loadFile(const QString& path, int kind)
     QString reason;
     if (const int code = rtf::read(data, &doc, &reason))
         return code; // the pane keeps its content
-    QTextCursor cursor(document());
+    setRichDocument(doc);
+    return err::Ok;
+}
+
+void TextPane::setRichDocument(const rtf::Document& document)
+{
+    QTextCursor cursor(this->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
     cursor.setCharFormat(QTextCharFormat());
-    for (const rtf::Run& run : std::as_const(doc.runs)) {
+    for (const rtf::Run& run : std::as_const(document.runs)) {
         QTextCharFormat format;
         if (run.colour >= 0)
             format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour) | 0xFF000000u));
@@ -365,15 +379,10 @@ int TextPane::loadFile(const QString& path, int kind)
     }
     cursor.endEditBlock();
     setSelStart(0);
-    return err::Ok;
 }
 
-int TextPane::saveFile(const QString& path, int kind) const
+rtf::Document TextPane::richDocument() const
 {
-    if (kind == 1)
-        return writeWholeFile(path, encodePlain(text()));
-    if (kind != 0)
-        return err::UnsupportedKind;
     rtf::Document doc;
     auto append = [&doc](const QString& piece, int colour, bool underline) {
         if (piece.isEmpty())
@@ -383,6 +392,7 @@ int TextPane::saveFile(const QString& path, int kind) const
         else
             doc.runs.append(rtf::Run{piece, colour, underline});
     };
+    // A line end takes the format of the text before it.
     int lastColour = -1;
     bool lastUnderline = false;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -398,6 +408,16 @@ int TextPane::saveFile(const QString& path, int kind) const
             append(fragment.text(), lastColour, lastUnderline);
         }
     }
+    return doc;
+}
+
+int TextPane::saveFile(const QString& path, int kind) const
+{
+    if (kind == 1)
+        return writeWholeFile(path, encodePlain(text()));
+    if (kind != 0)
+        return err::UnsupportedKind;
+    const rtf::Document doc = richDocument();
     const double points = font().pointSizeF() > 0 ? font().pointSizeF() : 9.0;
     const QByteArray data = rtf::write(doc, font().family(), static_cast<int>(points * 2 + 0.5));
     if (data.isEmpty())
@@ -412,14 +432,7 @@ namespace
 class PaneWalker
 {
 public:
-    PaneWalker(const QTextDocument* doc, qint64 blockNumber) : doc_(doc)
-    {
-        block_ = doc->findBlockByNumber(static_cast<int>(blockNumber));
-        text_ = block_.text();
-    }
-    // Character at offset within the current block's pane text (its text, then CR LF unless the last block).
-    [[nodiscard]] QTextBlock block() const { return block_; }
-    [[nodiscard]] const QString& text() const { return text_; }
+    explicit PaneWalker(const QTextBlock& block) : block_(block), text_(block.text()) {}
     [[nodiscard]] bool last() const { return !block_.next().isValid(); }
     bool next()
     {
@@ -439,6 +452,7 @@ public:
     }
     // The pane length of the current block including its line end.
     [[nodiscard]] qint64 paneLength() const { return text_.size() + (last() ? 0 : 2); }
+    // Character at offset in the block's pane text: its text, then CR LF unless it is the last block.
     [[nodiscard]] QChar at(qint64 offset) const
     {
         if (offset < text_.size())
@@ -447,7 +461,6 @@ public:
     }
 
 private:
-    const QTextDocument* doc_;
     QTextBlock block_;
     QString text_;
 };
@@ -466,7 +479,7 @@ qint64 TextPane::findQualifying(qint64 from, bool forward, const QString& set, b
     const QTextDocument* doc = document();
     const int docPos = toDocumentPosition(from);
     const QTextBlock startBlock = doc->findBlock(docPos);
-    PaneWalker walker(doc, startBlock.blockNumber());
+    PaneWalker walker(startBlock);
     qint64 blockStart = static_cast<qint64>(startBlock.position()) + startBlock.blockNumber();
     qint64 offset = from - blockStart;
     if (forward) {
@@ -552,14 +565,20 @@ QTextCursor TextPane::cursorAt(qint64 panePosition) const
 void TextPane::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (focus_.focusIn())
         emit GotFocus();
 }
 
 void TextPane::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (focus_.focusOut(event->reason()))
+        emit LostFocus();
+}
+
+void TextPane::focusMoved(QWidget* now)
+{
+    if (now && now != this && !isAncestorOf(now) && now->window() == window() && focus_.release())
         emit LostFocus();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "focustracker.h"
+#include "rtf.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
@@ -52,6 +55,11 @@ public:
     [[nodiscard]] int loadFile(const QString& path, int kind);
     [[nodiscard]] int saveFile(const QString& path, int kind) const;
 
+    // The content as runs of one colour and underline each (line ends '\n'), as rich text files hold it.
+    [[nodiscard]] rtf::Document richDocument() const;
+    // Replaces the content with the runs; a run's colour -1 means the default colour.
+    void setRichDocument(const rtf::Document& document);
+
     void moveToSet(const QString& set, bool forward, bool negate);
     void selectRun(const QString& set, bool forward, bool negate);
 
@@ -74,6 +82,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void focusMoved(QWidget* now);
     [[nodiscard]] QTextCharFormat selectionFormat() const;
     void applyFormat(const QTextCharFormat& change);
     [[nodiscard]] qint64 findQualifying(qint64 from, bool forward, const QString& set, bool negate,
@@ -81,6 +90,8 @@ private:
 
     // Format of text inserted next; kept apart from QTextCursor's, which follows the text at the caret.
     QTextCharFormat insertFormat_;
+    FocusTracker focus_;
+    QMetaObject::Connection focusWatch_;
     bool locked_ = false;
 };
 

@@ -1,0 +1,87 @@
+#include "codepage.h"
+
+#include <QTest>
+
+namespace cp = qv::codepage;
+
+class TstCodepage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toAnsi_data();
+    void toAnsi();
+    void fromAnsi_data();
+    void fromAnsi();
+    void roundTripOfEveryHangulSyllable();
+};
+
+void TstCodepage::toAnsi_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("representable");
+    QTest::newRow("empty") << QString() << QByteArray() << true;
+    QTest::newRow("ascii") << QStringLiteral("AB\r\n\x7f") << QByteArray("AB\r\n\x7f") << true;
+    QTest::newRow("korean") << QStringLiteral("시리얼 통신")
+                            << QByteArray("\xBD\xC3\xB8\xAE\xBE\xF3\x20\xC5\xEB\xBD\xC5") << true;
+    QTest::newRow("message") << QStringLiteral("시리얼 통신중입니다")
+                             << QByteArray(
+                                    "\xBD\xC3\xB8\xAE\xBE\xF3\x20\xC5\xEB\xBD\xC5\xC1\xDF\xC0\xD4\xB4\xCF"
+                                    "\xB4\xD9")
+                             << true;
+    QTest::newRow("extended syllable") << QStringLiteral("똠") << QByteArray("\x8C\x63") << true;
+    QTest::newRow("hanja") << QStringLiteral("漢") << QByteArray("\xF9\xD3") << true;
+    QTest::newRow("emoji") << QStringLiteral("😀") << QByteArray("?") << false;
+    QTest::newRow("emoji between") << QStringLiteral("a😀b") << QByteArray("a?b") << false;
+    QTest::newRow("two emoji") << QStringLiteral("😀😀") << QByteArray("??") << false;
+    QTest::newRow("euro sign") << QStringLiteral("€") << QByteArray("\xA2\xE6") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?") << false;
+    QTest::newRow("latin-1 letter") << QStringLiteral("é") << QByteArray("?") << false;
+}
+
+void TstCodepage::toAnsi()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, representable);
+    QCOMPARE(cp::toAnsi(text), bytes);
+    QCOMPARE(cp::representable(text), representable);
+    if (representable)
+        QCOMPARE(cp::fromAnsi(bytes), text);
+}
+
+void TstCodepage::fromAnsi_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("hello") << QStringLiteral("hello");
+    QTest::newRow("korean") << QByteArray("\xC5\xEB\xBD\xC5") << QStringLiteral("통신");
+    QTest::newRow("extended") << QByteArray("\x8C\x63") << QStringLiteral("똠");
+    QTest::newRow("lead byte at the end") << QByteArray("a\xC5") << QStringLiteral("a\uFFFD");
+    QTest::newRow("invalid pair") << QByteArray("\xFF\xFFz") << QStringLiteral("\uFFFD\uFFFDz");
+    QTest::newRow("nul kept") << QByteArray("a\0b", 3)
+                              << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+}
+
+void TstCodepage::fromAnsi()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(cp::fromAnsi(bytes), text);
+}
+
+void TstCodepage::roundTripOfEveryHangulSyllable()
+{
+    // Code page 949 holds all 11,172 modern syllables (the extended ones beyond the 2,350 of KS X 1001).
+    QString all;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        all.append(QChar(c));
+    QVERIFY(cp::representable(all));
+    const QByteArray bytes = cp::toAnsi(all);
+    QCOMPARE(bytes.size(), all.size() * 2);
+    QCOMPARE(cp::fromAnsi(bytes), all);
+}
+
+QTEST_GUILESS_MAIN(TstCodepage)
+#include "tst_codepage.moc"
