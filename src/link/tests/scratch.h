@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// A temporary working directory for one test; the previous one comes back when it goes.
+class Scratch
+{
+public:
+    Scratch() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~Scratch() { QDir::setCurrent(previous_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    [[nodiscard]] bool isValid() const { return dir_.isValid(); }
+    [[nodiscard]] QString path() const { return QDir::currentPath(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return QDir::current().filePath(name); }
+
+    bool write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    [[nodiscard]] QByteArray read(const QString& name) const
+    {
+        QFile f(filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
