@@ -21,7 +21,8 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
         const char reply = command.kind == Kind::StatusRequest ? statusByte(command.n) : char(0x00);
         if (canAnswer_) {
             answer.append(reply);
-            remark = QStringLiteral("answered %1")
+            remark = QStringLiteral("answered ") +
+                     QStringLiteral("%1")
                          .arg(static_cast<unsigned char>(reply), 2, 16, QLatin1Char('0'))
                          .toUpper();
         } else {

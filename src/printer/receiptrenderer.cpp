@@ -82,7 +82,6 @@ QImage ReceiptRenderer::glyph(QChar ch, bool fontB, bool bold)
     font.setFamilies({QStringLiteral("D2Coding"), QStringLiteral("NanumGothicCoding"),
                       QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("DejaVu Sans Mono")});
     font.setPixelSize(h);
-    font.setBold(bold);
     font.setHintingPreference(QFont::PreferFullHinting);
     const QFontMetrics metrics(font);
     // Shrink a font whose advance would not fit the cell.
@@ -97,6 +96,14 @@ QImage ReceiptRenderer::glyph(QChar ch, bool fontB, bool bold)
     painter.drawText(QPoint((w - fitted.horizontalAdvance(ch)) / 2, baseline), QString(ch));
     painter.end();
     threshold(cell);
+    if (bold) {
+        // Emphasis as the print head makes it: every dot struck again one dot to the right.
+        for (int y = 0; y < h; ++y) {
+            uchar* line = cell.scanLine(y);
+            for (int x = w - 1; x > 0; --x)
+                line[x] = std::min(line[x], line[x - 1]);
+        }
+    }
     glyphs_.insert(key, cell);
     return cell;
 }
