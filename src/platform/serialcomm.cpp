@@ -239,9 +239,13 @@ int SerialComm::setHandshaking(int mode)
 {
     if (mode < 0 || mode > 2)
         return err::InvalidPropertyValue;
-    if (d->open && !d->port->setFlowControl(flowFor(mode)))
-        return err::InvalidPropertyValue;
+    const int previous = d->handshaking;
     d->handshaking = mode;
+    if (d->open && applySettings() != err::Ok) {
+        d->handshaking = previous;
+        (void)applySettings();
+        return err::InvalidPropertyValue;
+    }
     return err::Ok;
 }
 
@@ -691,6 +695,7 @@ void SerialComm::onErrorOccurred(int error)
     }
     d->failure = code;
     d->failureEventPending = true;
+    d->open = false;
     // Closing inside QSerialPort's own error emission is not safe; the queued call runs at the next pass of
     // the event loop, and until then every further error is ignored above.
     QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
@@ -701,14 +706,13 @@ void SerialComm::finishFailure()
     if (d->failure == 0)
         return;
     if (d->port->isOpen()) {
-        // Bytes the port read before it failed stay readable.
+        // Bytes the port read before it failed stay readable (nothing else reads them once failed).
         QByteArray got = d->port->readAll();
         if (d->nullDiscard)
             got.removeIf([](char c) { return c == '\0'; });
         d->rx.append(got);
         d->port->close();
     }
-    d->open = false;
     if (d->failureEventPending) {
         d->failureEventPending = false;
         emit OnComm();

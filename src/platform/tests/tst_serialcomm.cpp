@@ -355,6 +355,9 @@ private slots:
     void unusableDeviceFailsOpen();
     void modemLinesOnAPtyAreNoFailure_data();
     void modemLinesOnAPtyAreNoFailure();
+    void failureReachesTheReceiveHandler();
+    void deviceNameFollowsThePortMap_data();
+    void deviceNameFollowsThePortMap();
 };
 
 void TstSerialComm::propertyStep_data()
@@ -871,6 +874,7 @@ void TstSerialComm::unpluggedDuringOutputFails()
     // Nobody reads, so the send waits for the line; the other end then goes away.
     QTimer::singleShot(200, [&] { pty.closeMaster(); });
     const int code = comm.output(QByteArray(4 * 1024 * 1024, 'x'));
+    QVERIFY(!comm.portOpen());
     QVERIFY2(code == err::WriteFailed || code == err::ReadFailed || code == err::DeviceUnavailable,
              qPrintable(QString::number(code)));
     QTest::qWait(300);
@@ -966,6 +970,74 @@ void TstSerialComm::modemLinesOnAPtyAreNoFailure()
     QCOMPARE(comm.output(QByteArray("ok")), 0);
     QCOMPARE(pty.receive(2), QByteArray("ok"));
     QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::failureReachesTheReceiveHandler()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    // Like the receive handler: takes every waiting byte, and stops at the first failing step.
+    QByteArray got;
+    QList<int> failures;
+    connect(&comm, &SerialComm::OnComm, [&] {
+        for (;;) {
+            int count = 0;
+            if (const int code = comm.inBufferCount(&count); code != 0) {
+                failures.append(code);
+                return;
+            }
+            if (count == 0)
+                return;
+            QByteArray one;
+            if (const int code = comm.input(&one); code != 0) {
+                failures.append(code);
+                return;
+            }
+            got.append(one);
+        }
+    });
+    pty.send("12345");
+    QVERIFY(waitFor([&] { return got.size() == 5; }));
+    pty.closeMaster();
+    QVERIFY(waitFor([&] { return !failures.isEmpty(); }, 2000));
+    QTest::qWait(100);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures[0] == err::ReadFailed || failures[0] == err::DeviceUnavailable);
+    QCOMPARE(got, QByteArray("12345"));
+}
+
+void TstSerialComm::deviceNameFollowsThePortMap_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM1 default") << 1 << QByteArray("QUORVANE_COM1") << QByteArray() << "/dev/ttyS0";
+    QTest::newRow("COM2 default") << 2 << QByteArray("QUORVANE_COM2") << QByteArray() << "/dev/ttyS1";
+    QTest::newRow("COM1 set") << 1 << QByteArray("QUORVANE_COM1") << QByteArray("/dev/ttyUSB0")
+                              << "/dev/ttyUSB0";
+    QTest::newRow("COM2 set") << 2 << QByteArray("QUORVANE_COM2") << QByteArray("/tmp/pty b") << "/tmp/pty b";
+}
+
+void TstSerialComm::deviceNameFollowsThePortMap()
+{
+    QFETCH(int, port);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, device);
+    const QByteArray saved = qgetenv(variable.constData());
+    if (value.isEmpty())
+        qunsetenv(variable.constData());
+    else
+        qputenv(variable.constData(), value);
+    SerialComm comm;
+    QCOMPARE(comm.setCommPort(port), 0);
+    const QString name = comm.deviceName();
+    qputenv(variable.constData(), saved);
+    QCOMPARE(name, device);
 }
 
 QTEST_GUILESS_MAIN(TstSerialComm)
