@@ -1,24 +1,44 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
-namespace qv {
+namespace qv
+{
 
 class FrmSerial;
 
-// The received-data hex dump (OnComm of MSComm1, InputProgressBarTimer) and the caret marker.
+// The received-data hex dump (OnComm of MSComm1, InputProgressBarTimer) and the caret marker (MouseUp and
+// LostFocus of InputTextBox).
 class Receiver : public QObject
 {
     Q_OBJECT
 public:
     explicit Receiver(FrmSerial& form);
 
+    // Drains every waiting byte into the dump of InputTextBox; any event of the component does it.
     void MSComm1_OnComm();
     void InputProgressBarTimer_Timer();
     void MarkDumpCaret();
+    void InputTextBox_MouseUp(int button);
+    void InputTextBox_LostFocus();
 
 private:
+    class Host;
+
+    // While bytes are drained the pane and the bar repaint at most once a frame, at a yield: a repaint at
+    // every yield would cost more than the dump itself.
+    void holdRepaints();
+    void releaseRepaints();
+    void beforeYield();
+    void afterYield();
+    void setRepaints(bool enabled);
+
     FrmSerial& form_;
+    int drainDepth_ = 0;
+    bool repaintsHeld_ = false;
+    bool painting_ = false;
+    QElapsedTimer sinceRepaint_;
 };
 
 } // namespace qv
