@@ -10,7 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace qv {
+namespace qv
+{
 
 Program::Program() : window_(std::make_unique<FrmSerial>())
 {
@@ -29,12 +30,22 @@ void Program::start(bool show)
     if (!show || window_->unloaded())
         return;
     window_->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
+    centre();
     window_->show();
+    // The frame's size is known only once the window is shown (if the window system tells it by then):
+    // centre the frame, title bar included, not just the client area.
+    if (window_->frameGeometry().size() != window_->size())
+        centre();
+}
+
+void Program::centre()
+{
+    const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window_->move(frame.topLeft());
 }
 
 } // namespace qv

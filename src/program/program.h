@@ -2,7 +2,8 @@
 
 #include <memory>
 
-namespace qv {
+namespace qv
+{
 
 class DataFiles;
 class FrmSerial;
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] DataFiles& files() { return *files_; }
 
 private:
+    void centre();
+
     std::unique_ptr<FrmSerial> window_;
     // Parented to the window, which deletes them.
     PortLink* link_ = nullptr;

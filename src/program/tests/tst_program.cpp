@@ -1,0 +1,149 @@
+#include "frmserial.h"
+#include "program.h"
+#include "qttranslations.h"
+#include "scripteddialogs.h"
+#include "textpane.h"
+#include "yield.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using qv::Program;
+using qv::ScriptedDialogs;
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startShowsWindowCentredWithOutputFocused();
+    void closeFromNestedHandlerEndsEventLoop_data();
+    void closeFromNestedHandlerEndsEventLoop();
+    void iconLoads();
+    void qtTranslations();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString previousDir_;
+    ScriptedDialogs* dialogs_ = nullptr;
+};
+
+void TestProgram::init()
+{
+    previousDir_ = QDir::currentPath();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    dialogs_ = &ScriptedDialogs::installNew();
+}
+
+void TestProgram::cleanup()
+{
+    QDir::setCurrent(previousDir_);
+    dir_.reset();
+}
+
+void TestProgram::startShowsWindowCentredWithOutputFocused()
+{
+    Program program;
+    program.start();
+    qv::FrmSerial& window = program.window();
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.state().focusPane, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offset = window.frameGeometry().center() - screen.center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QCOMPARE(window.size(), window.minimumSize());
+    QCOMPARE(window.size(), window.maximumSize());
+}
+
+void TestProgram::closeFromNestedHandlerEndsEventLoop_data()
+{
+    QTest::addColumn<bool>("byAbort");
+    QTest::newRow("AbortOnTransferError") << true;
+    QTest::newRow("user closes the window") << false;
+}
+
+// A handler that yields (a send) while the window closes inside its yield: the handler sees unloaded(),
+// returns, and the program's event loop then ends; nothing is deleted under the running handler.
+void TestProgram::closeFromNestedHandlerEndsEventLoop()
+{
+    QFETCH(bool, byAbort);
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    Program program;
+    program.start();
+    qv::FrmSerial& window = program.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy unloads(&window, &qv::FrmSerial::Unload);
+
+    bool handlerReturned = false;
+    int passesAfterUnload = 0;
+    QTimer::singleShot(0, &window, [&] {
+        QTimer::singleShot(10, &window, [&] {
+            if (byAbort)
+                window.AbortOnTransferError(8020);
+            else
+                window.close();
+        });
+        for (int pass = 0; pass < 100000; ++pass) {
+            qv::yieldToEventLoop();
+            if (window.unloaded()) {
+                ++passesAfterUnload;
+                break;
+            }
+            QThread::usleep(100);
+        }
+        // Still a live window to look at: it lives until the program object goes.
+        QVERIFY(!window.isVisible());
+        window.OutputTextBox->text();
+        handlerReturned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QApplication::exit(99); });
+    watchdog.start(10000);
+
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(handlerReturned);
+    QCOMPARE(passesAfterUnload, 1);
+    QCOMPARE(unloads.size(), 1);
+    QCOMPARE(dialogs_->records.size(), byAbort ? 1 : 0);
+}
+
+void TestProgram::iconLoads()
+{
+    const QIcon icon(QStringLiteral(":/quorvane.svg"));
+    QVERIFY2(!icon.pixmap(48, 48).isNull(), "the SVG image plugin (libqt6svg6) is missing");
+    const QImage image = icon.pixmap(48, 48).toImage();
+    QCOMPARE(image.size(), QSize(48, 48));
+}
+
+void TestProgram::qtTranslations()
+{
+    QVERIFY(!qv::loadQtTranslations(QLocale::c()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+
+    QVERIFY(qv::loadQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea)));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.addButton(QMessageBox::Ok);
+    QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("예")));
+    QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("아니요")));
+    QVERIFY(box.button(QMessageBox::Ok)->text().startsWith(QStringLiteral("확인")));
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
