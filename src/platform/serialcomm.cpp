@@ -154,7 +154,8 @@ struct SerialComm::Impl {
 
     bool open = false;
     bool writing = false;
-    int failure = 0;                  // code of a device failure not yet reported by PortOpen
+    bool closing = false; // draining before a close: received bytes are about to be dropped anyway
+    int failure = 0;      // code of a device failure not yet reported by PortOpen
     bool failureEventPending = false; // OnComm for the failure not raised yet
 
     // Received bytes; rx[rxPos..] are waiting.
@@ -474,10 +475,14 @@ int SerialComm::drainAndClose()
     QElapsedTimer clock;
     clock.start();
     const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite()) + kDrainMarginMs;
+    // The waits below deliver readyRead synchronously; no handler may run (and close or destroy this
+    // component) in the middle of a close.
+    d->closing = true;
     while (d->port->bytesToWrite() > 0 && d->failure == 0 && clock.elapsed() < bound) {
         const qint64 left = bound - clock.elapsed();
         d->port->waitForBytesWritten(static_cast<int>(std::clamp<qint64>(left, 1, 50)));
     }
+    d->closing = false;
     const int code =
         d->failure != 0 ? d->failure : (d->port->bytesToWrite() > 0 ? err::WriteTimeout : err::Ok);
     closePort();
@@ -657,6 +662,8 @@ int SerialComm::input(QByteArray* bytes)
 
 void SerialComm::onReadyRead()
 {
+    if (d->closing)
+        return;
     QPointer<SerialComm> alive(this);
     // A handler that runs a nested event loop may let more bytes into the port without a new readyRead
     // (QSerialPort does not recurse into it): take them here once the handler returns.
