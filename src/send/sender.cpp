@@ -1,15 +1,278 @@
 #include "sender.h"
 
+#include "codepage.h"
+#include "combolist.h"
+#include "dialogs.h"
+#include "dirlistbox.h"
+#include "errorcodes.h"
+#include "filelistbox.h"
 #include "frmserial.h"
+#include "intervaltimer.h"
 #include "portlink.h"
+#include "serialcomm.h"
+#include "testscript.h"
+#include "textpane.h"
+#include "yield.h"
 
-namespace qv {
+#include <QAction>
+#include <QCheckBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 
-Sender::Sender(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link) {}
+namespace qv
+{
+namespace
+{
 
-void Sender::cmdPrinting_Click() {}
-void Sender::cmdFeeding_Click() {}
-void Sender::OutputProgressBarTimer_Timer() {}
-void Sender::mnuTEST_Click(int) {}
+const QString kLpt1 = QStringLiteral("LPT1");
+
+// Clears the walk flag on every way out, unless the sender itself went away while the walk yielded.
+class WalkFlag
+{
+public:
+    WalkFlag(bool& flag, const QPointer<Sender>& self) : flag_(flag), self_(self) { flag_ = true; }
+    ~WalkFlag()
+    {
+        if (self_)
+            flag_ = false;
+    }
+    WalkFlag(const WalkFlag&) = delete;
+    WalkFlag& operator=(const WalkFlag&) = delete;
+
+private:
+    bool& flag_;
+    const QPointer<Sender>& self_;
+};
+
+} // namespace
+
+Sender::Sender(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
+{
+    connect(form.cmdPrinting, &QPushButton::clicked, this, &Sender::cmdPrinting_Click);
+    connect(form.cmdFeeding, &QPushButton::clicked, this, &Sender::cmdFeeding_Click);
+    connect(form.OutputProgressBarTimer, &IntervalTimer::Timer, this, &Sender::OutputProgressBarTimer_Timer);
+    connect(&form, &FrmSerial::mnuTESTClick, this, &Sender::mnuTEST_Click);
+}
+
+void Sender::applyTransferLock(bool keepOpen)
+{
+    FrmSerial& f = form_;
+    f.state().sending = 1;
+    f.mnuTEST[0]->setEnabled(false);
+    f.OutputTextBox->setLocked(true);
+    f.cmdPrinting->setEnabled(false);
+    f.cmdFeeding->setText(QStringLiteral("Stop"));
+    f.cmdClear->setEnabled(false);
+    f.cmdCommDefault->setEnabled(false);
+    f.TextSave->setEnabled(false);
+    if (!keepOpen) {
+        for (ComboList* list : f.settingLists())
+            list->setEnabled(false);
+    }
+    f.Check1->setEnabled(false);
+    f.Dir1->setEnabled(false);
+    f.File1->setEnabled(false);
+    f.InputTextBox->setEnabled(false);
+}
+
+void Sender::undoTransferLock(bool keepOpen)
+{
+    FrmSerial& f = form_;
+    f.state().sending = 0;
+    f.mnuTEST[0]->setEnabled(true);
+    f.OutputTextBox->setLocked(false);
+    f.cmdPrinting->setEnabled(true);
+    f.cmdFeeding->setText(QStringLiteral("Feeding"));
+    f.cmdClear->setEnabled(true);
+    f.cmdCommDefault->setEnabled(true);
+    f.TextSave->setEnabled(true);
+    if (!keepOpen) {
+        for (ComboList* list : f.settingLists())
+            list->setEnabled(true);
+    }
+    f.Check1->setEnabled(true);
+    f.Dir1->setEnabled(true);
+    f.File1->setEnabled(true);
+    f.InputTextBox->setEnabled(true);
+}
+
+int Sender::sendPiece(const ScriptReader::Pass& pass)
+{
+    const bool text = pass.piece == ScriptReader::Piece::Text;
+    if (form_.Combo1->currentText() == kLpt1) {
+        DeviceFile* file = form_.state().linkFile.get();
+        if (!file)
+            return err::BadFileHandle;
+        return file->write(text ? codepage::toAnsi(pass.text.toString()) : QByteArray(1, char(pass.byte)));
+    }
+    if (text)
+        return form_.MSComm1->output(pass.text.toString());
+    return form_.MSComm1->output(QByteArray(1, char(pass.byte)));
+}
+
+bool Sender::endSend(bool keepOpen)
+{
+    const QPointer<Sender> self(this);
+    form_.OutputProgressBarTimer->setInterval(500);
+    if (!keepOpen) {
+        // Closing drains what the port still holds; it may yield meanwhile.
+        const int code = link_.CloseLink();
+        if (!self || form_.unloaded())
+            return false;
+        if (code != 0) {
+            form_.AbortOnTransferError(code);
+            return false;
+        }
+    }
+    undoTransferLock(keepOpen);
+    return true;
+}
+
+void Sender::cmdPrinting_Click()
+{
+    // The transfer lock keeps the button disabled during a send; a direct call must not nest a second walk.
+    if (walkRunning_)
+        return;
+    // Every yield, modal box and port write below can run the unload handling, or even delete the window
+    // and with it this object: after each of them only these two are looked at before anything else.
+    const QPointer<Sender> self(this);
+    const auto gone = [&] { return !self || form_.unloaded(); };
+
+    FrmSerial& f = form_;
+    FormState& st = f.state();
+
+    f.OutputTextBox->setFocus();
+    // The pane is read-only while the walk runs, so a copy taken now is what the walk would read.
+    const QString script = f.OutputTextBox->text();
+    if (script.isEmpty())
+        return;
+
+    const bool keepOpen = f.Check1->isChecked();
+    if (!keepOpen) {
+        link_.OpenLink();
+        if (gone())
+            return;
+        if (st.linkOpen == 0) {
+            f.Combo1->setFocus();
+            return;
+        }
+    }
+
+    WalkFlag walking(walkRunning_, self);
+    applyTransferLock(keepOpen);
+    f.InputTextBox->setSelStart(f.InputTextBox->textLength());
+    ScriptReader reader(script);
+    f.OutputProgressBar->setMaximum(int(script.size()));
+
+    for (;;) {
+        yieldToEventLoop();
+        if (gone())
+            return;
+        const ScriptReader::Pass pass = reader.next();
+        if (pass.outcome == ScriptReader::Outcome::UnclosedQuote) {
+            Dialogs::current().message(&f,
+                                       QStringLiteral("\" 를 보내시려면 22를 적으세요.\r\n"
+                                                      "예) \"12\" --> 22 \"12\" 22"),
+                                       MsgButtons::Ok, MsgIcon::None,
+                                       QStringLiteral("문장이 닫혀있지 않습니다."));
+            if (gone() || !endSend(keepOpen))
+                return;
+            f.OutputTextBox->setFocus();
+            return;
+        }
+        if (pass.piece != ScriptReader::Piece::None) {
+            const int code = sendPiece(pass);
+            if (gone())
+                return;
+            if (code != 0) {
+                f.AbortOnTransferError(code);
+                return;
+            }
+        }
+        if (pass.outcome == ScriptReader::Outcome::End || st.sending == 0)
+            break;
+        f.OutputProgressBar->setValue(int(reader.position() - 1));
+    }
+
+    if (!endSend(keepOpen))
+        return;
+    f.cmdPrinting->setFocus();
+}
+
+void Sender::cmdFeeding_Click()
+{
+    FrmSerial& f = form_;
+    FormState& st = f.state();
+    if (st.sending == 1) {
+        st.sending = 0;
+        return;
+    }
+    // A second click in the yield that handled Stop finds sending at 0 while the walk still runs: a feed now
+    // would write into the middle of the send and close its link. It is ignored.
+    if (walkRunning_)
+        return;
+
+    f.OutputTextBox->setFocus();
+    f.cmdFeeding->setEnabled(false);
+    f.InputTextBox->setSelStart(f.InputTextBox->textLength());
+    const bool keepOpen = f.Check1->isChecked();
+    const QPointer<Sender> self(this);
+    const auto gone = [&] { return !self || f.unloaded(); };
+    if (!keepOpen) {
+        link_.OpenLink();
+        if (gone())
+            return;
+        if (st.linkOpen == 0) {
+            f.Combo1->setFocus();
+            f.cmdFeeding->setEnabled(true);
+            return;
+        }
+    }
+
+    int code = 0;
+    if (f.Combo1->currentText() == kLpt1)
+        code = st.linkFile ? st.linkFile->write(QByteArrayLiteral("\n\n")) : err::BadFileHandle;
+    else
+        code = f.MSComm1->output(QStringLiteral("\n\n"));
+    if (gone())
+        return;
+    if (code == 0 && !keepOpen) {
+        code = link_.CloseLink();
+        if (gone())
+            return;
+    }
+    if (code != 0) {
+        f.AbortOnTransferError(code);
+        return;
+    }
+    f.cmdFeeding->setEnabled(true);
+    f.cmdFeeding->setFocus();
+}
+
+void Sender::OutputProgressBarTimer_Timer()
+{
+    form_.OutputProgressBar->setValue(0);
+    form_.OutputProgressBarTimer->setInterval(0);
+}
+
+void Sender::mnuTEST_Click(int index)
+{
+    if (index < 0 || index >= int(form_.mnuTEST.size()))
+        return;
+    FrmSerial& f = form_;
+    QAction* item = f.mnuTEST[std::size_t(index)];
+    f.OutputTextBox->setFocus();
+    item->setEnabled(false);
+    const QString word = TestScript::portWord(f.Combo1->currentText());
+    f.OutputTextBox->setText(TestScript::build(word));
+    f.cmdPrinting->setFocus();
+
+    const QPointer<Sender> self(this);
+    cmdPrinting_Click();
+    if (!self || f.unloaded())
+        return;
+    item->setEnabled(true);
+}
 
 } // namespace qv

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "scriptreader.h"
+
 #include <QObject>
 
-namespace qv {
+namespace qv
+{
 
 class FrmSerial;
 class PortLink;
 
-// The send of the upper pane's script, paper feed and Stop, and the printer self-test.
+// The send of the upper pane's script with its transfer lock and progress bar, paper feed and Stop, and
+// the printer self-test. Connects its own events in the constructor.
 class Sender : public QObject
 {
     Q_OBJECT
@@ -19,9 +23,21 @@ public:
     void OutputProgressBarTimer_Timer();
     void mnuTEST_Click(int index);
 
+    // True from the transfer lock until the send has ended, whether it ran out or was stopped.
+    [[nodiscard]] bool walkRunning() const { return walkRunning_; }
+
 private:
+    void applyTransferLock(bool keepOpen);
+    void undoTransferLock(bool keepOpen);
+    // The normal end of a send: timer, close, lock undone. False when the send must not go on (the link
+    // failed to close and the window is going away, or it went away meanwhile).
+    [[nodiscard]] bool endSend(bool keepOpen);
+    // One piece of the walk to the port of Combo1; 0 or the failure's code.
+    [[nodiscard]] int sendPiece(const ScriptReader::Pass& pass);
+
     FrmSerial& form_;
     PortLink& link_;
+    bool walkRunning_ = false;
 };
 
 } // namespace qv
