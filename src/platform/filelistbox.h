@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QListWidget>
+#include <QRegularExpression>
 
-namespace qv {
+namespace qv
+{
 
-// A file list with a name pattern ("*.txt;*.bat", compared without regard to case), single selection.
+// A file list with a name pattern ("*.txt;*.bat", compared without regard to case), sorted by name, single
+// selection. As in the classic list only the left button selects: a right or middle click reports MouseUp
+// and leaves the selection as it was. Hidden files (names beginning with '.') are not listed.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -13,9 +17,14 @@ public:
     void setPattern(const QString& pattern);
     [[nodiscard]] QString pattern() const { return pattern_; }
     [[nodiscard]] QString path() const { return path_; }
+    // Shows the files of a folder. Returns 0, or err::PathNotFound for a path that is not an existing folder
+    // (the list then stays as it was).
     [[nodiscard]] int setPath(const QString& path);
     // The selected file name alone, without folder; empty when nothing is selected.
     [[nodiscard]] QString fileName() const;
+    // True when a file name matches the pattern.
+    [[nodiscard]] bool matches(const QString& name) const;
+    // Reads the folder again; the selected name stays selected while it is still listed.
     void refresh();
 
 signals:
@@ -23,11 +32,13 @@ signals:
     void MouseUp(int button); // 1 left, 2 right, 4 middle
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QString pattern_;
+    QList<QRegularExpression> patterns_;
     QString path_;
 };
 
