@@ -3,10 +3,10 @@
 #include "frmserial.h"
 #include "portlink.h"
 #include "program.h"
-#include "pty.h"
 #include "scratch.h"
 #include "scripteddialogs.h"
 #include "serialcomm.h"
+#include "testpty.h"
 
 #include <QApplication>
 #include <QCheckBox>
