@@ -149,7 +149,8 @@ struct Scenario {
 };
 
 // Runs a scenario on one pane, either byte by byte or through the fast drain, and records what the
-// surroundings saw. Side: Pane& pane(), std::int16_t& dumpColumn(), void click(qint64 position).
+// surroundings saw. Side: Pane& pane(), std::int16_t& dumpColumn(), void click(qint64 position) and
+// void clear().
 template <class Side> class ScenarioRun : public DumpHost
 {
 public:
@@ -195,7 +196,7 @@ public:
             side_.click(pane.textLength() == 0 ? 0 : s.where % (pane.textLength() + 3));
             break;
         case Scenario::Setup::Clear:
-            pane.setText(QString());
+            side_.clear();
             break;
         case Scenario::Setup::DumpColumn:
             side_.dumpColumn() = static_cast<std::int16_t>(s.dumpColumn);
@@ -265,7 +266,7 @@ public:
             receive();
             break;
         case YieldAction::Clear:
-            pane.setText(QString());
+            side_.clear();
             break;
         case YieldAction::Type:
             pane.setSelText(a.text);

@@ -23,6 +23,7 @@ struct PlainSide {
     std::int16_t column = 0;
     PlainPane& pane() { return p; }
     std::int16_t& dumpColumn() { return column; }
+    void clear() { p.setText(QString()); }
     void click(qint64 position)
     {
         p.setSelStart(position - position % 77);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "plainpane.h"
+
+#include <QTextCharFormat>
+
+namespace qv
+{
+class TextPane;
+}
+
+namespace qv::test
+{
+
+// What a text pane shows, position by position (CR and LF both with the format of their line end), with
+// its selection and insertion format, in the terms of the plain reference pane.
+PlainPane snapshot(const TextPane& pane);
+// The console colour index of a colour (-1 none, 1000 + RGB for any other colour).
+int consoleIndex(const QTextCharFormat& format);
+
+} // namespace qv::test
