@@ -188,22 +188,34 @@ TextPane::~TextPane()
 {
     // The widget's own teardown moves the focus; this part is gone by then.
     disconnect(focusWatch_);
+    closeBatch();
 }
 
 QString TextPane::text() const
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(textLength()));
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin())
-            out.append(kLineEnd);
-        out.append(block.text());
+    // The document's raw text separates blocks by U+2029, and a block's text never holds one.
+    const QString raw = document()->toRawText();
+    QString out(static_cast<qsizetype>(textLength()), Qt::Uninitialized);
+    QChar* to = out.data();
+    QChar* const limit = to + out.size();
+    for (const QChar c : raw) {
+        const bool lineEnd = c == QChar::ParagraphSeparator;
+        if (limit - to < (lineEnd ? 2 : 1))
+            break; // textLength() counts exactly these characters; never read past it
+        if (lineEnd) {
+            *to++ = QLatin1Char('\r');
+            *to++ = QLatin1Char('\n');
+        } else {
+            *to++ = c;
+        }
     }
+    out.truncate(to - out.data());
     return out;
 }
 
 void TextPane::setText(const QString& text)
 {
+    openBatch();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -222,17 +234,17 @@ qint64 TextPane::textLength() const
 
 qint64 TextPane::selStart() const
 {
-    return toPanePosition(textCursor().selectionStart());
+    return toPanePosition(caret().selectionStart());
 }
 
 void TextPane::setSelStart(qint64 position)
 {
-    setTextCursor(cursorAt(position));
+    setCaret(cursorAt(position));
 }
 
 qint64 TextPane::selLength() const
 {
-    const QTextCursor cursor = textCursor();
+    const QTextCursor cursor = caret();
     return toPanePosition(cursor.selectionEnd()) - toPanePosition(cursor.selectionStart());
 }
 
@@ -242,27 +254,28 @@ void TextPane::setSelLength(qint64 length)
     QTextCursor cursor = cursorAt(start);
     if (length > 0)
         cursor.setPosition(toDocumentPosition(start + length), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    setCaret(cursor);
 }
 
 QString TextPane::selText() const
 {
-    QString selected = textCursor().selectedText();
+    QString selected = caret().selectedText();
     selected.replace(QChar::ParagraphSeparator, kLineEnd);
     return selected;
 }
 
 void TextPane::setSelText(const QString& text)
 {
-    QTextCursor cursor = textCursor();
+    openBatch();
+    QTextCursor cursor = caret();
     cursor.insertText(normaliseLineEnds(text), insertFormat_);
     cursor.clearSelection();
-    setTextCursor(cursor);
+    setCaret(cursor);
 }
 
 QTextCharFormat TextPane::selectionFormat() const
 {
-    const QTextCursor current = textCursor();
+    const QTextCursor current = caret();
     if (!current.hasSelection())
         return insertFormat_;
     // QTextCursor::charFormat() of a selection is the format of the character before its position.
@@ -301,7 +314,8 @@ void TextPane::setSelUnderline(bool underline)
 
 void TextPane::applyFormat(const QTextCharFormat& change)
 {
-    QTextCursor cursor = textCursor();
+    openBatch();
+    QTextCursor cursor = caret();
     if (cursor.hasSelection())
         cursor.mergeCharFormat(change);
     else
@@ -341,6 +355,7 @@ int TextPane::loadFile(const QString& path, int kind)
     QByteArray data;
     if (const int code = readWholeFile(path, &data))
         return code;
+    openBatch();
     if (kind == 1) {
         const QString content = normaliseLineEnds(decodePlain(std::move(data)));
         data = QByteArray();
@@ -364,6 +379,7 @@ int TextPane::loadFile(const QString& path, int kind)
 
 void TextPane::setRichDocument(const rtf::Document& document)
 {
+    openBatch();
     QTextCursor cursor(this->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -520,7 +536,7 @@ void TextPane::selectRun(const QString& set, bool forward, bool negate)
     const qint64 end = std::max(caret, other);
     QTextCursor cursor = cursorAt(start);
     cursor.setPosition(toDocumentPosition(end), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    setCaret(cursor);
 }
 
 int TextPane::toDocumentPosition(qint64 panePosition) const
@@ -529,10 +545,22 @@ int TextPane::toDocumentPosition(qint64 panePosition) const
     if (panePosition <= 0)
         return 0;
     const int lastDoc = doc->characterCount() - 1;
-    // Block b starts at pane position block.position() + b; find the last block starting at or before.
-    QTextBlock guess = doc->findBlock(static_cast<int>(std::min<qint64>(panePosition, lastDoc)));
+    // Block b starts at pane position pos(b) + b; wanted is the last block a with pos(a) + a <= P. With
+    // blockAt(d) the block holding document position d: lo = blockAt(P - hi) <= a for any hi >= a, and
+    // hi = blockAt(P - lo) >= a for any lo <= a. Alternating the two closes in by the line length each
+    // round; a binary search over block numbers finishes what is left (short lines).
+    auto blockAt = [doc, lastDoc](qint64 d) {
+        return doc->findBlock(static_cast<int>(std::clamp<qint64>(d, 0, lastDoc))).blockNumber();
+    };
+    int hi = blockAt(panePosition);
     int lo = 0;
-    int hi = guess.isValid() ? guess.blockNumber() : doc->blockCount() - 1;
+    for (int round = 0; round < 4 && lo < hi; ++round) {
+        const int newLo = std::min(blockAt(panePosition - hi), hi);
+        if (newLo <= lo && round > 0)
+            break;
+        lo = std::max(lo, newLo);
+        hi = std::min(hi, blockAt(panePosition - lo));
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
         const QTextBlock block = doc->findBlockByNumber(mid);
@@ -557,9 +585,79 @@ qint64 TextPane::toPanePosition(int documentPosition) const
 
 QTextCursor TextPane::cursorAt(qint64 panePosition) const
 {
+    openBatch(); // a cursor placed outside an edit block lays its line out at once
     QTextCursor cursor(document());
     cursor.setPosition(toDocumentPosition(panePosition));
     return cursor;
+}
+
+QTextCursor TextPane::caret() const
+{
+    return caretPending_ ? caret_ : textCursor();
+}
+
+void TextPane::setCaret(const QTextCursor& cursor)
+{
+    caret_ = cursor;
+    caretPending_ = true;
+    scheduleSettle();
+}
+
+void TextPane::openBatch() const
+{
+    if (batchOpen_)
+        return;
+    batch_ = QTextCursor(const_cast<QTextDocument*>(document()));
+    batch_.beginEditBlock();
+    batchOpen_ = true;
+    scheduleSettle();
+}
+
+void TextPane::closeBatch()
+{
+    if (!batchOpen_)
+        return;
+    batchOpen_ = false;
+    batch_.endEditBlock();
+    batch_ = QTextCursor();
+}
+
+void TextPane::scheduleSettle() const
+{
+    if (settleQueued_)
+        return;
+    settleQueued_ = true;
+    QMetaObject::invokeMethod(const_cast<TextPane*>(this), &TextPane::settle, Qt::QueuedConnection);
+}
+
+void TextPane::settle()
+{
+    settleQueued_ = false;
+    closeBatch();
+    if (caretPending_) {
+        caretPending_ = false;
+        setTextCursor(caret_);
+        caret_ = QTextCursor();
+    }
+}
+
+bool TextPane::event(QEvent* event)
+{
+    // The widget itself (painting, scrolling, the user's keys) only ever sees the settled state.
+    settle();
+    return QPlainTextEdit::event(event);
+}
+
+bool TextPane::viewportEvent(QEvent* event)
+{
+    settle();
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void TextPane::scrollContentsBy(int dx, int dy)
+{
+    closeBatch();
+    QPlainTextEdit::scrollContentsBy(dx, dy);
 }
 
 void TextPane::focusInEvent(QFocusEvent* event)

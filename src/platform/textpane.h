@@ -69,6 +69,12 @@ public:
     // A cursor of the underlying document at a pane position, for code that edits the pane in bulk.
     [[nodiscard]] QTextCursor cursorAt(qint64 panePosition) const;
 
+    // Edits and caret moves by code are gathered and reach the widget at the next turn of the event loop
+    // (or before any event the widget handles): the changed lines are laid out and the view scrolled to the
+    // caret once, not at every call. Positions, text and formats read back exactly in between. Code that
+    // uses QPlainTextEdit's own textCursor()/setTextCursor() must call settle() first.
+    void settle();
+
 signals:
     // Focus moves between controls (not window activation changes, which the classic toolkit ignores).
     void GotFocus();
@@ -77,11 +83,19 @@ signals:
     void MouseUp(int button);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    [[nodiscard]] QTextCursor caret() const;
+    void setCaret(const QTextCursor& cursor);
+    void openBatch() const;
+    void closeBatch();
+    void scheduleSettle() const;
     void focusMoved(QWidget* now);
     [[nodiscard]] QTextCharFormat selectionFormat() const;
     void applyFormat(const QTextCharFormat& change);
@@ -90,6 +104,13 @@ private:
 
     // Format of text inserted next; kept apart from QTextCursor's, which follows the text at the caret.
     QTextCharFormat insertFormat_;
+    // The code's caret while the widget's cursor has not caught up (caretPending_).
+    QTextCursor caret_;
+    bool caretPending_ = false;
+    // The edit block that gathers code's edits until the pane settles.
+    mutable QTextCursor batch_;
+    mutable bool batchOpen_ = false;
+    mutable bool settleQueued_ = false;
     FocusTracker focus_;
     QMetaObject::Connection focusWatch_;
     bool locked_ = false;

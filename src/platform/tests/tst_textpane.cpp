@@ -2,10 +2,12 @@
 #include "rtf.h"
 #include "textpane.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,9 @@ private slots:
     void focusSignalsFollowControlChanges();
     void focusSetBeforeActivationRaisesGotFocus();
     void focusMovedWhileInactiveRaisesLostFocus();
+    void widgetCatchesUpAtNextTurn();
+    void userInputStartsFromCodeCaret();
+    void paintingMidEditSettlesFirst();
     void mouseUpButtonCodes_data();
     void mouseUpButtonCodes();
     void positionOracle();
@@ -797,6 +802,71 @@ void TstTextPane::focusMovedWhileInactiveRaisesLostFocus()
     QCOMPARE(upperLost.count(), 1);
 }
 
+void TstTextPane::widgetCatchesUpAtNextTurn()
+{
+    TextPane pane;
+    pane.resize(300, 120);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    pane.setText(text);
+    pane.setSelStart(pane.textLength() - 10);
+    pane.setSelLength(4);
+    QCOMPARE(pane.selText(), QStringLiteral("line"));
+    QCoreApplication::processEvents();
+    // The widget's own cursor, its layout and its scroll position follow what the code did.
+    QCOMPARE(pane.textCursor().selectedText(), QStringLiteral("line"));
+    QCOMPARE(pane.textCursor().selectionStart(), pane.toDocumentPosition(pane.textLength() - 10));
+    QCOMPARE(pane.document()->documentLayout()->documentSize().height(), 201.0);
+    QVERIFY(pane.verticalScrollBar()->value() > 150); // scrolled down to the caret's line
+    QVERIFY(pane.viewport()->rect().contains(pane.cursorRect().center()));
+}
+
+void TstTextPane::userInputStartsFromCodeCaret()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new TextPane(&window);
+    layout->addWidget(pane);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    pane->setFocus();
+    QTRY_VERIFY(pane->hasFocus());
+    pane->setText(QStringLiteral("abc\r\ndef"));
+    pane->setSelStart(6);
+    pane->setSelLength(2);
+    QTest::keyClick(pane, Qt::Key_X); // replaces the code's selection
+    QCOMPARE(pane->text(), QStringLiteral("abc\r\ndx"));
+    pane->setSelStart(1);
+    QTest::keyClick(pane, Qt::Key_Y);
+    QCOMPARE(pane->text(), QStringLiteral("aybc\r\ndx"));
+    QCOMPARE(pane->selStart(), 2);
+}
+
+void TstTextPane::paintingMidEditSettlesFirst()
+{
+    TextPane pane;
+    pane.resize(300, 120);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    for (int round = 0; round < 20; ++round) {
+        pane.setSelStart(pane.textLength());
+        pane.setSelColor(round % 2 ? Qt::red : Qt::blue);
+        pane.setSelText(QStringLiteral("%1 0A 0B\r\n").arg(round));
+        pane.setSelStart(pane.textLength() - 7);
+        pane.setSelLength(2);
+        pane.setSelText(QStringLiteral("FF"));
+        pane.viewport()->repaint(); // a synchronous paint in the middle of code's edits
+        QCOMPARE(pane.textCursor().position(), pane.toDocumentPosition(pane.selStart()));
+        QCOMPARE(pane.document()->documentLayout()->documentSize().height(),
+                 static_cast<double>(pane.document()->blockCount()));
+    }
+    QVERIFY(pane.text().endsWith(QStringLiteral("19 FF 0B\r\n")));
+    QCOMPARE(colourAt(pane, pane.textLength() - 10), QColor(Qt::red));
+}
+
 void TstTextPane::mouseUpButtonCodes_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
@@ -825,6 +895,7 @@ void TstTextPane::mouseUpButtonCodes()
         codes.append(b);
         caretAtMouseUp = pane->selStart();
     });
+    QCoreApplication::processEvents(); // lays the new text out, as the event loop would before a click
     // A click on the first line, left of its middle.
     const QRect first = pane->cursorRect(pane->cursorAt(2));
     QTest::mouseClick(pane->viewport(), button, {}, first.center());
