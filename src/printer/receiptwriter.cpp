@@ -1,0 +1,44 @@
+#include "receiptwriter.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace qv::printer
+{
+
+ReceiptWriter::ReceiptWriter(const QString& folder) : dir_(folder)
+{
+    static const QRegularExpression numbered(QStringLiteral("^receipt-(\\d+)\\.(png|log)$"));
+    for (const QString& name : dir_.entryList(QDir::Files)) {
+        const auto match = numbered.match(name);
+        if (match.hasMatch())
+            next_ = std::max(next_, match.captured(1).toInt() + 1);
+    }
+}
+
+bool ReceiptWriter::write(const Receipt& receipt, QString* error)
+{
+    if (!dir_.mkpath(QStringLiteral("."))) {
+        *error = QStringLiteral("cannot make %1").arg(dir_.path());
+        return false;
+    }
+    const QString stem = QStringLiteral("receipt-%1").arg(next_, 3, 10, QLatin1Char('0'));
+    ++next_;
+    const QString png = dir_.filePath(stem + QStringLiteral(".png"));
+    if (!receipt.paper.save(png, "PNG")) {
+        *error = QStringLiteral("cannot write %1").arg(png);
+        return false;
+    }
+    // The log is written whole or not at all, so that a reader never sees half a receipt.
+    QSaveFile log(dir_.filePath(stem + QStringLiteral(".log")));
+    QByteArray text;
+    for (const QString& line : receipt.log)
+        text += line.toUtf8() + '\n';
+    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit()) {
+        *error = QStringLiteral("cannot write %1").arg(log.fileName());
+        return false;
+    }
+    return true;
+}
+
+} // namespace qv::printer

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace qv::printer
+{
+
+// SIGTERM, SIGINT and SIGHUP as a Qt signal: the handler only writes to a pipe, and the event loop reads
+// it, so that the work done on termination runs outside the signal handler.
+class TerminationSignal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationSignal(QObject* parent = nullptr);
+    ~TerminationSignal() override;
+    TerminationSignal(const TerminationSignal&) = delete;
+    TerminationSignal& operator=(const TerminationSignal&) = delete;
+
+signals:
+    void terminate(int signalNumber);
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace qv::printer
