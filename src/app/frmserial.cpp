@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,7 +64,10 @@ FrmSerial::FrmSerial(QWidget* parent) : QMainWindow(parent)
     createControls();
     applyFonts();
     setFocusOrder();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Fixed once, from the contents: a size constraint on the layout instead would lay the whole window out
+    // again for every caption change during a send.
+    ensurePolished();
+    setFixedSize(sizeHint());
 }
 
 FrmSerial::~FrmSerial() = default;
