@@ -1,14 +1,147 @@
 #include "datafiles.h"
 
+#include "dialogs.h"
+#include "dirlistbox.h"
+#include "errorcodes.h"
+#include "filelistbox.h"
 #include "frmserial.h"
+#include "renamenoreplace.h"
+#include "renamerules.h"
+#include "textpane.h"
 
-namespace qv {
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 
-DataFiles::DataFiles(FrmSerial& form) : QObject(&form), form_(form) {}
+namespace qv
+{
+namespace
+{
 
-void DataFiles::Dir1_Change() {}
-void DataFiles::File1_DblClick() {}
-void DataFiles::File1_MouseUp(int) {}
-void DataFiles::TextSave_Click() {}
+bool isRichTextName(const QString& name)
+{
+    return name.right(4).toLower() == QLatin1String(".rtf");
+}
+
+} // namespace
+
+DataFiles::DataFiles(FrmSerial& form) : QObject(&form), form_(form)
+{
+    connect(form_.Dir1, &DirListBox::Change, this, &DataFiles::Dir1_Change);
+    connect(form_.File1, &FileListBox::DblClick, this, &DataFiles::File1_DblClick);
+    connect(form_.File1, &FileListBox::MouseUp, this, &DataFiles::File1_MouseUp);
+    connect(form_.TextSave, &QPushButton::clicked, this, &DataFiles::TextSave_Click);
+}
+
+QString DataFiles::saveFilter()
+{
+    return QStringLiteral(
+        "ASCII Text Files(*.txt)|*.txt|Batch Files (*.bat)|*.bat|Hexadecimal Files (*.hex)|*.hex|"
+        "Rich Text Files (*.rtf)|*.rtf|");
+}
+
+QString DataFiles::selectedPath(const QString& name) const
+{
+    return QDir(form_.Dir1->path()).filePath(name);
+}
+
+void DataFiles::showError(const QString& text)
+{
+    (void)Dialogs::current().message(&form_, text, MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
+}
+
+void DataFiles::Dir1_Change()
+{
+    // Dir1 only ever holds an existing folder.
+    (void)form_.File1->setPath(form_.Dir1->path());
+}
+
+void DataFiles::File1_DblClick()
+{
+    const QString name = form_.File1->fileName();
+    if (name.isEmpty())
+        return;
+    const QString path = selectedPath(name);
+    if (form_.OutputTextBox->loadFile(path, isRichTextName(path) ? 0 : 1) == err::Ok)
+        return;
+    // The file vanished or cannot be read since the list was drawn: the pane keeps its content.
+    form_.File1->refresh();
+    showError(QStringLiteral("%1 파일을 읽을 수 없습니다.").arg(name));
+}
+
+void DataFiles::File1_MouseUp(int button)
+{
+    if (button == 2)
+        deleteSelected();
+    else if (button == 4)
+        renameSelected();
+}
+
+void DataFiles::deleteSelected()
+{
+    const QString name = form_.File1->fileName();
+    if (name.isEmpty())
+        return;
+    if (Dialogs::current().message(&form_, QStringLiteral("선택된 파일을 삭제하시겠습니까?"),
+                                   MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption()) != MsgYes)
+        return;
+    const bool removed = QFile::remove(selectedPath(name));
+    form_.File1->refresh();
+    if (!removed)
+        showError(QStringLiteral("%1 파일을 삭제할 수 없습니다.").arg(name));
+}
+
+void DataFiles::renameSelected()
+{
+    const QString name = form_.File1->fileName();
+    if (name.isEmpty())
+        return;
+    Dialogs& dialogs = Dialogs::current();
+    if (dialogs.message(&form_, QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?"), MsgButtons::YesNo,
+                        MsgIcon::Question, FrmSerial::caption()) != MsgYes)
+        return;
+    const QString answer = dialogs.input(&form_, RenameRules::prompt(name), QStringLiteral("이름변경"),
+                                         RenameRules::defaultAnswer(name));
+    const std::optional<QString> newName = RenameRules::newName(name, answer);
+    if (!newName) {
+        (void)dialogs.message(&form_, QStringLiteral("이름이 없습니다. 변경이 취소 되었습니다."),
+                              MsgButtons::Ok, MsgIcon::None, QString());
+        return;
+    }
+    // A name holding a path separator would move the file out of the folder shown; it fails like a name the
+    // file system refuses. The rename never replaces an existing file.
+    const bool failed = !RenameRules::acceptableName(*newName) ||
+                        renameNoReplace(selectedPath(name), selectedPath(*newName)) != err::Ok;
+    form_.File1->refresh();
+    if (failed)
+        showError(QStringLiteral("파일 이름을 변경할 수 없습니다."));
+}
+
+void DataFiles::TextSave_Click()
+{
+    const std::int16_t pane = form_.state().focusPane;
+    TextPane* source = pane == 1 ? form_.OutputTextBox : pane == 2 ? form_.InputTextBox : nullptr;
+    if (source)
+        source->setFocus(Qt::OtherFocusReason);
+
+    SaveFileRequest request;
+    request.title = pane == 1   ? QStringLiteral("출력창을 저장 합니다")
+                    : pane == 2 ? QStringLiteral("입력창의 텍스트를 저장 합니다")
+                                : QString();
+    request.filter = saveFilter();
+    request.filterIndex = 1;
+    request.overwritePrompt = true;
+    const std::optional<QString> chosen = Dialogs::current().saveFile(&form_, request);
+
+    // Only the name decides the format; the filter pair chosen in the dialog plays no part.
+    int code = err::Ok;
+    if (chosen && !chosen->isEmpty() && source)
+        code = source->saveFile(*chosen, isRichTextName(*chosen) ? 0 : 1);
+    form_.Dir1->refresh();
+    form_.File1->refresh();
+    // Cancel stays silent; a write that failed is said, since the old file (if any) is still what is there.
+    if (code != err::Ok)
+        showError(QStringLiteral("%1 파일을 저장할 수 없습니다.").arg(*chosen));
+}
 
 } // namespace qv

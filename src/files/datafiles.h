@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-namespace qv {
+namespace qv
+{
 
 class FrmSerial;
 
@@ -18,7 +20,16 @@ public:
     void File1_MouseUp(int button);
     void TextSave_Click();
 
+    // The save dialog's filter pairs.
+    [[nodiscard]] static QString saveFilter();
+
 private:
+    void deleteSelected();
+    void renameSelected();
+    // The selected file's full path: the directory list's path and the name.
+    [[nodiscard]] QString selectedPath(const QString& name) const;
+    void showError(const QString& text);
+
     FrmSerial& form_;
 };
 
