@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace qv
 {
 namespace
@@ -43,6 +45,39 @@ public:
 private:
     bool& flag_;
     const QPointer<Sender>& self_;
+};
+
+// The walk's value on OutputProgressBar. Setting the bar's value costs a style query every time, as much as
+// the rest of a pass; on a long script one pixel of the bar stands for many characters. So the value is set
+// when it moves the bar by at least a pixel, when it goes back (after the reset tick of an earlier send),
+// and when the walk ends. A script no longer than the bar is wide gets every value.
+class WalkProgress
+{
+public:
+    WalkProgress(QProgressBar& bar, int maximum)
+        : bar_(bar), maximum_(maximum), stride_(std::max(1, maximum / std::max(1, bar.width())))
+    {
+        bar.setMaximum(maximum);
+    }
+    void set(int value)
+    {
+        last_ = value;
+        const int shown = bar_.value();
+        if (stride_ == 1 || value < shown || value - shown >= stride_ || value == maximum_)
+            bar_.setValue(value);
+    }
+    // The walk leaves: the bar shows exactly the last value the walk set.
+    void settle()
+    {
+        if (last_ >= 0 && bar_.value() != last_)
+            bar_.setValue(last_);
+    }
+
+private:
+    QProgressBar& bar_;
+    const int maximum_;
+    const int stride_;
+    int last_ = -1;
 };
 
 } // namespace
@@ -163,7 +198,7 @@ void Sender::cmdPrinting_Click()
     applyTransferLock(keepOpen);
     f.InputTextBox->setSelStart(f.InputTextBox->textLength());
     ScriptReader reader(script);
-    f.OutputProgressBar->setMaximum(int(script.size()));
+    WalkProgress progress(*f.OutputProgressBar, int(script.size()));
 
     for (;;) {
         yieldToEventLoop();
@@ -171,6 +206,7 @@ void Sender::cmdPrinting_Click()
             return;
         const ScriptReader::Pass pass = reader.next();
         if (pass.outcome == ScriptReader::Outcome::UnclosedQuote) {
+            progress.settle();
             Dialogs::current().message(&f,
                                        QStringLiteral("\" 를 보내시려면 22를 적으세요.\r\n"
                                                       "예) \"12\" --> 22 \"12\" 22"),
@@ -192,9 +228,10 @@ void Sender::cmdPrinting_Click()
         }
         if (pass.outcome == ScriptReader::Outcome::End || st.sending == 0)
             break;
-        f.OutputProgressBar->setValue(int(reader.position() - 1));
+        progress.set(int(reader.position() - 1));
     }
 
+    progress.settle();
     if (!endSend(keepOpen))
         return;
     f.cmdPrinting->setFocus();

@@ -173,6 +173,8 @@ private slots:
     void bytesOnTheWire();
     void progressBar();
     void waitingResetTickDuringTheNextSend();
+    void progressOnALongScript_data();
+    void progressOnALongScript();
     void lockSeenFromInsideTheWalk_data();
     void lockSeenFromInsideTheWalk();
     void stopDuringASend_data();
@@ -199,7 +201,8 @@ private:
     void tickKeepOpen();
     // Everything the link put out so far: the pty's bytes, or the LPT1 file.
     QByteArray received(const QString& port);
-    // Runs `action` inside the walk's yield that follows the pass which set the progress bar to `value`.
+    // Runs `action` inside the walk's yield that follows the pass which set the progress bar to `value` or
+    // beyond (a long script moves the bar a pixel at a time).
     void atProgress(int value, std::function<void()> action);
     void verifyLocked(bool keepOpen);
     void verifyRestored(bool keepOpen);
@@ -275,7 +278,7 @@ void TestSender::atProgress(int value, std::function<void()> action)
 {
     QObject::disconnect(hook_);
     hook_ = connect(w().OutputProgressBar, &QProgressBar::valueChanged, this, [this, value, action](int v) {
-        if (v != value)
+        if (v < value)
             return;
         QObject::disconnect(hook_);
         QTimer::singleShot(0, this, action);
@@ -411,6 +414,47 @@ void TestSender::waitingResetTickDuringTheNextSend()
         seen << args.at(0).toInt();
     QCOMPARE(seen, (QList<int>{1, 2, 0, 3, 4, 5}));
     QCOMPARE(received(QStringLiteral("COM1")), hex("11 22 33"));
+}
+
+void TestSender::progressOnALongScript_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("stopped") << true;
+}
+
+void TestSender::progressOnALongScript()
+{
+    QFETCH(bool, stop);
+    const QString script = QStringLiteral("11 ").repeated(7000);
+    int stoppedAt = -1;
+    if (stop) {
+        atProgress(10000, [this, &stoppedAt] {
+            stoppedAt = w().OutputProgressBar->value();
+            QTest::mouseClick(w().cmdFeeding, Qt::LeftButton);
+        });
+    }
+    QSignalSpy values(w().OutputProgressBar, &QProgressBar::valueChanged);
+    clickPrinting(script);
+
+    QCOMPARE(w().OutputProgressBar->maximum(), 21000);
+    // The bar never lags the walk by a pixel or more, and ends on the exact value.
+    const int pixel = 21000 / w().OutputProgressBar->width() + 1;
+    int previous = 0;
+    for (const QList<QVariant>& args : values) {
+        const int v = args.at(0).toInt();
+        QVERIFY2(v > previous && v - previous <= pixel,
+                 qPrintable(QStringLiteral("%1 after %2").arg(v).arg(previous)));
+        previous = v;
+    }
+    if (stop) {
+        QVERIFY(stoppedAt >= 10000);
+        QCOMPARE(w().OutputProgressBar->value(), stoppedAt);
+        QCOMPARE(received(QStringLiteral("COM1")).size(), (stoppedAt + 2) / 3);
+    } else {
+        QCOMPARE(w().OutputProgressBar->value(), 21000);
+        QCOMPARE(received(QStringLiteral("COM1")), QByteArray(7000, '\x11'));
+    }
 }
 
 void TestSender::lockSeenFromInsideTheWalk_data()
