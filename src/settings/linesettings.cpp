@@ -34,6 +34,7 @@ LineSettings::LineSettings(FrmSerial& form, PortLink& link) : QObject(&form), fo
     connect(&form_, &FrmSerial::Unload, this, &LineSettings::Form_Unload);
     connect(form_.cmdCommDefault, &QPushButton::clicked, this, &LineSettings::cmdCommDefault_Click);
     connect(form_.Combo6, &ComboList::GotFocus, this, &LineSettings::Combo6_GotFocus);
+    flowList_ = form_.Combo6;
     form_.Combo6->installEventFilter(this);
 }
 
@@ -140,7 +141,8 @@ void LineSettings::Combo6_GotFocus()
 
 bool LineSettings::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != form_.Combo6)
+    // Compared by address only: the list's last events come while the window is already being destroyed.
+    if (watched != flowList_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:

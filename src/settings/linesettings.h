@@ -40,6 +40,7 @@ private:
 
     FrmSerial& form_;
     PortLink& link_;
+    const QObject* flowList_ = nullptr; // Combo6, watched by eventFilter
 };
 
 } // namespace qv
