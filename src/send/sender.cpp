@@ -29,18 +29,19 @@ namespace
 
 const QString kLpt1 = QStringLiteral("LPT1");
 
-// Clears the walk flag on every way out, unless the sender itself went away while the walk yielded.
-class WalkFlag
+// Holds a flag of the sender for one transfer and clears it on every way out, unless the sender itself went
+// away while the transfer yielded.
+class BusyFlag
 {
 public:
-    WalkFlag(bool& flag, const QPointer<Sender>& self) : flag_(flag), self_(self) { flag_ = true; }
-    ~WalkFlag()
+    BusyFlag(bool& flag, const QPointer<Sender>& self) : flag_(flag), self_(self) { flag_ = true; }
+    ~BusyFlag()
     {
         if (self_)
             flag_ = false;
     }
-    WalkFlag(const WalkFlag&) = delete;
-    WalkFlag& operator=(const WalkFlag&) = delete;
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
 
 private:
     bool& flag_;
@@ -166,8 +167,10 @@ bool Sender::endSend(bool keepOpen)
 
 void Sender::cmdPrinting_Click()
 {
-    // The transfer lock keeps the button disabled during a send; a direct call must not nest a second walk.
-    if (walkRunning_)
+    // The transfer lock keeps the button disabled during a send, and a direct call must not nest a second
+    // walk either. A feed locks nothing, yet its write may wait for a full send buffer and yield: a send
+    // started inside it would interleave with its bytes.
+    if (walkRunning_ || feedRunning_)
         return;
     // Every yield, modal box and port write below can run the unload handling, or even delete the window
     // and with it this object: after each of them only these two are looked at before anything else.
@@ -194,7 +197,7 @@ void Sender::cmdPrinting_Click()
         }
     }
 
-    WalkFlag walking(walkRunning_, self);
+    BusyFlag walking(walkRunning_, self);
     applyTransferLock(keepOpen);
     f.InputTextBox->setSelStart(f.InputTextBox->textLength());
     ScriptReader reader(script);
@@ -247,15 +250,16 @@ void Sender::cmdFeeding_Click()
     }
     // A second click in the yield that handled Stop finds sending at 0 while the walk still runs: a feed now
     // would write into the middle of the send and close its link. It is ignored.
-    if (walkRunning_)
+    if (walkRunning_ || feedRunning_)
         return;
 
+    const QPointer<Sender> self(this);
+    const auto gone = [&] { return !self || f.unloaded(); };
+    BusyFlag feeding(feedRunning_, self);
     f.OutputTextBox->setFocus();
     f.cmdFeeding->setEnabled(false);
     f.InputTextBox->setSelStart(f.InputTextBox->textLength());
     const bool keepOpen = f.Check1->isChecked();
-    const QPointer<Sender> self(this);
-    const auto gone = [&] { return !self || f.unloaded(); };
     if (!keepOpen) {
         link_.OpenLink();
         if (gone())
@@ -295,7 +299,8 @@ void Sender::OutputProgressBarTimer_Timer()
 
 void Sender::mnuTEST_Click(int index)
 {
-    if (index < 0 || index >= int(form_.mnuTEST.size()))
+    // The menu item is off during a send; during a feed the test page would replace the script for nothing.
+    if (index < 0 || index >= int(form_.mnuTEST.size()) || walkRunning_ || feedRunning_)
         return;
     FrmSerial& f = form_;
     QAction* item = f.mnuTEST[std::size_t(index)];

@@ -25,6 +25,8 @@ public:
 
     // True from the transfer lock until the send has ended, whether it ran out or was stopped.
     [[nodiscard]] bool walkRunning() const { return walkRunning_; }
+    // True while a feed writes: its write can wait for a full send buffer, yielding meanwhile.
+    [[nodiscard]] bool feedRunning() const { return feedRunning_; }
 
 private:
     void applyTransferLock(bool keepOpen);
@@ -38,6 +40,7 @@ private:
     FrmSerial& form_;
     PortLink& link_;
     bool walkRunning_ = false;
+    bool feedRunning_ = false;
 };
 
 } // namespace qv

@@ -79,6 +79,24 @@ public:
                 break;
         }
     }
+    // The far end stops reading, and the line's buffer is filled to the brim from the test's side.
+    qsizetype stopReadingAndFill()
+    {
+        notifier_->setEnabled(false);
+        const int flags = ::fcntl(slave_, F_GETFL);
+        ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+        qsizetype filled = 0;
+        const char byte = 'f';
+        while (::write(slave_, &byte, 1) == 1)
+            ++filled;
+        ::fcntl(slave_, F_SETFL, flags);
+        return filled;
+    }
+    void resumeReading()
+    {
+        notifier_->setEnabled(true);
+        drain();
+    }
     // The device goes away: the far end closes.
     void closeMaster()
     {
@@ -186,6 +204,7 @@ private slots:
     void keepOpenMode();
     void feed_data();
     void feed();
+    void noSendInsideAFeedThatWaits();
     void unclosedQuote_data();
     void unclosedQuote();
     void selfTest_data();
@@ -664,6 +683,35 @@ void TestSender::feed()
     QVERIFY(w().cmdFeeding->isEnabled());
     QCOMPARE(w().InputTextBox->selStart(), 4);
     QVERIFY(dialogs_->records.isEmpty());
+}
+
+void TestSender::noSendInsideAFeedThatWaits()
+{
+    // In keep-open mode a feed can find the send buffer full and wait for the line, yielding meanwhile.
+    tickKeepOpen();
+    const qsizetype filled = pty_->stopReadingAndFill();
+    QVERIFY(filled > 0);
+    QCOMPARE(w().MSComm1->output(QByteArray(512, 'x')), 0);
+    w().OutputTextBox->setText(QStringLiteral("41"));
+
+    bool waited = false;
+    QTimer::singleShot(0, this, [&] {
+        waited = program_->sender().feedRunning();
+        QTest::mouseClick(w().cmdPrinting, Qt::LeftButton);
+        w().mnuTEST[0]->trigger();
+        pty_->resumeReading();
+    });
+    QTest::mouseClick(w().cmdFeeding, Qt::LeftButton);
+
+    QVERIFY(waited);
+    QVERIFY(dialogs_->records.isEmpty());
+    QCOMPARE(w().OutputTextBox->text(), QStringLiteral("41"));
+    const QByteArray expected = QByteArray(filled, 'f') + QByteArray(512, 'x') + "\n\n";
+    QTRY_COMPARE(received(QStringLiteral("COM1")).size(), expected.size());
+    QCOMPARE(received(QStringLiteral("COM1")), expected);
+    QVERIFY(!program_->sender().feedRunning());
+    QVERIFY(w().cmdFeeding->isEnabled());
+    QCOMPARE(w().state().linkOpen, 1);
 }
 
 void TestSender::unclosedQuote_data()
