@@ -25,6 +25,14 @@ void ComboList::setBackColor(const QColor& colour)
     p.setColor(QPalette::Base, colour);
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
+    // A locked (disabled) list must still show its setting: the style's disabled grey all but vanishes on
+    // light green, so dim the normal text colour towards the background instead.
+    const QColor text = p.color(QPalette::Active, QPalette::ButtonText);
+    const QColor dimmed = QColor::fromRgbF(text.redF() * 0.6f + colour.redF() * 0.4f,
+                                           text.greenF() * 0.6f + colour.greenF() * 0.4f,
+                                           text.blueF() * 0.6f + colour.blueF() * 0.4f);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
     setPalette(p);
     setAutoFillBackground(true);
 }

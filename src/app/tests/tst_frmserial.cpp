@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using qv::FrmSerial;
@@ -378,6 +379,16 @@ void TestFrmSerial::comboBackColourShows()
     // Right of the text, left of the arrow, mid height: the list's face.
     QVERIFY2(isGreen(shot.pixel(shot.width() / 2, shot.height() / 2)),
              qPrintable(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).name()));
+
+    if (selected >= 0) {
+        // The entry stays readable on the colour, locked (disabled) or not.
+        int darkest = 255;
+        for (int y = 2; y < shot.height() - 2; ++y) {
+            for (int x = 2; x < shot.width() / 2; ++x)
+                darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        }
+        QVERIFY2(darkest < 120, qPrintable(QString::number(darkest)));
+    }
 
     list->setBackColor(white);
     shot = list->grab().toImage();
