@@ -8,7 +8,7 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 	libgl-dev fonts-naver-d2coding fonts-nanum xvfb xdotool xclip imagemagick \
 	clang libclang-rt-14-dev zbar-tools dpkg-dev file
 
-.PHONY: deps configure build test test-sanitize run bench fuzz clean
+.PHONY: deps configure build test test-sanitize run bench fuzz clean demo package
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -61,3 +61,20 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The tool wired to a simulated receipt printer: the printer's window shows the paper, and what it answers
+# (DLE EOT status bytes) appears in the tool's dump. The printer stops when the tool is closed.
+demo: build
+	mkdir -p run
+	@rm -f run/printer.out; \
+	$(BUILD)/quorvane-printer --link run/printer-link >run/printer.out 2>run/printer.err & sim=$$!; \
+	trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
+	for i in $$(seq 100); do [ -s run/printer.out ] && break; sleep 0.1; done; \
+	[ -s run/printer.out ] || { cat run/printer.err; exit 1; }; \
+	echo "printer on $$(head -1 run/printer.out), linked as run/printer-link"; \
+	cd run && QUORVANE_COM1="$$PWD/printer-link" ../$(BUILD)/quorvane
+
+# The Debian package: $(BUILD)/quorvane_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
+	@ls -1 $(BUILD)/quorvane_*.deb
