@@ -67,12 +67,12 @@ clean:
 demo: build
 	mkdir -p run
 	@rm -f run/printer.out; \
-	$(BUILD)/quorvane-printer --link run/printer-link >run/printer.out 2>run/printer.err & sim=$$!; \
+	$(abspath $(BUILD))/quorvane-printer --link run/printer-link >run/printer.out 2>run/printer.err & sim=$$!; \
 	trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	for i in $$(seq 100); do [ -s run/printer.out ] && break; sleep 0.1; done; \
 	[ -s run/printer.out ] || { cat run/printer.err; exit 1; }; \
 	echo "printer on $$(head -1 run/printer.out), linked as run/printer-link"; \
-	cd run && QUORVANE_COM1="$$PWD/printer-link" ../$(BUILD)/quorvane
+	cd run && QUORVANE_COM1="$$PWD/printer-link" $(abspath $(BUILD))/quorvane
 
 # The Debian package: $(BUILD)/quorvane_<version>_<arch>.deb.
 package: build
