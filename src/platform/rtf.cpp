@@ -261,8 +261,7 @@ public:
                 ++p_;
                 controlSequence();
             } else {
-                ++p_;
-                textByte(c);
+                textRun();
             }
         }
         // A file cut short (groups still open) keeps what was read, as the rich edit control does.
@@ -309,6 +308,34 @@ private:
         stack_.pop_back();
         if (closing != Dest::Text && state().dest == Dest::Text)
             flush(true); // never join bytes across a destination boundary
+    }
+
+    // The bytes up to the next brace or backslash, taken in one piece where the destination allows.
+    void textRun()
+    {
+        const char* stop = p_;
+        while (stop < end_ && *stop != '{' && *stop != '}' && *stop != '\\')
+            ++stop;
+        while (p_ < stop && (skip_ > 0 || state().dest == Dest::ColourTable))
+            textByte(*p_++);
+        if (p_ == stop)
+            return;
+        if (state().dest != Dest::Text) {
+            p_ = stop; // font names, skipped destinations
+            return;
+        }
+        // Source line ends and control characters other than the tab are not text.
+        const char* piece = p_;
+        for (; p_ < stop; ++p_) {
+            const auto b = static_cast<unsigned char>(*p_);
+            if (b < 0x20 && b != '\t') {
+                pending_.append(piece, p_ - piece);
+                piece = p_ + 1;
+            }
+        }
+        pending_.append(piece, p_ - piece);
+        if (pending_.size() >= FlushBytes)
+            flush(false);
     }
 
     // One byte of the current destination's text (neither brace nor backslash).

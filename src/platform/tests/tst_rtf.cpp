@@ -568,20 +568,27 @@ void TestRtf::binaryNoise()
 
 void TestRtf::hugeFile()
 {
-    // About 200 MB: a large picture (skipped) and about 50 MB of coloured dump lines (read).
+    // About 200 MB: a large picture (skipped) and about 30 MB of coloured dump lines (read).
     const QByteArray line("\\cf1 00000000\\cf2  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\\cf3 "
                           "ABCDEFGHIJKLMNOP\\par\r\n");
-    const qsizetype lines = 50 * 1024 * 1024 / line.size();
+    const qsizetype lines = 30 * 1024 * 1024 / line.size();
     QByteArray input;
     input.reserve(205 * 1024 * 1024);
+    // Repeats by doubling what is already there: quick even in a sanitizer build.
+    auto appendRepeated = [&input](const QByteArray& unit, qsizetype count) {
+        const qsizetype start = input.size();
+        input.append(unit);
+        for (qsizetype have = 1; have < count;) {
+            const qsizetype n = std::min(have, count - have);
+            input.append(input.constData() + start, n * unit.size());
+            have += n;
+        }
+    };
     input += "{\\rtf1\\ansi\\ansicpg949{\\colortbl ;\\red0\\green0\\blue128;\\red0\\green128\\blue0;"
              "\\red0\\green255\\blue0;}{\\pict\\pngblip ";
-    const QByteArray hex("89504e470d0a1a0a0000000d49484452");
-    while (input.size() < 150 * 1024 * 1024)
-        input += hex;
+    appendRepeated(QByteArray("89504e470d0a1a0a0000000d49484452\r\n"), 170 * 1024 * 1024 / 34);
     input += "}";
-    for (qsizetype i = 0; i < lines; ++i)
-        input += line;
+    appendRepeated(line, lines);
     input += "}";
     QVERIFY(input.size() > 195 * 1024 * 1024);
 
@@ -591,7 +598,9 @@ void TestRtf::hugeFile()
     input = QByteArray();
     QCOMPARE(d.runs.size(), 3 * lines);
     QCOMPARE(d.runs.at(0), (Run{QStringLiteral("00000000"), Blue, false}));
-    QCOMPARE(d.runs.at(2).text, QStringLiteral("ABCDEFGHIJKLMNOP\n"));
+    QCOMPARE(d.runs.at(1),
+             (Run{QStringLiteral(" 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50"), Green, false}));
+    QCOMPARE(d.runs.at(2), (Run{QStringLiteral("ABCDEFGHIJKLMNOP\n"), LightGreen, false}));
     QCOMPARE(d.runs.last().text, QStringLiteral("ABCDEFGHIJKLMNOP")); // the last paragraph mark ends the text
 }
 
