@@ -1,0 +1,411 @@
+#include "codepage.h"
+#include "frmserial.h"
+#include "program.h"
+#include "scripteddialogs.h"
+#include "sender.h"
+#include "textpane.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "combolist.h"
+
+using qv::Program;
+
+namespace
+{
+
+// The quorvane-printer program, started headless for one test, writing its receipts into a scratch folder.
+class Simulator
+{
+public:
+    explicit Simulator(const QString& folder) : folder_(folder) {}
+    ~Simulator()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Starts with --link (or --lpt) at `path`; returns the device path from its first line of output.
+    QString start(const QString& option, const QString& path)
+    {
+        process_.setProgram(QStringLiteral(QV_PRINTER_BINARY));
+        process_.setArguments(
+            {QStringLiteral("--headless"), QStringLiteral("--out"), outDir(), option, path});
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return QString();
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+    // SIGTERM, then the exit; true when it ended on its own with status 0.
+    bool terminate()
+    {
+        process_.terminate();
+        return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
+               process_.exitCode() == 0;
+    }
+
+    [[nodiscard]] QString outDir() const { return folder_ + QStringLiteral("/out"); }
+    [[nodiscard]] QString file(int number, const char* suffix) const
+    {
+        return outDir() + QStringLiteral("/receipt-%1.%2").arg(number, 3, 10, QLatin1Char('0')).arg(suffix);
+    }
+    [[nodiscard]] QStringList log(int number) const
+    {
+        QFile f(file(number, "log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("no %1").arg(f.fileName())};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QString folder_;
+    QProcess process_;
+};
+
+// The tool's side of the line, opened as a terminal in raw mode.
+class LineEnd
+{
+public:
+    explicit LineEnd(const QString& path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
+        termios t{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~LineEnd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LineEnd(const LineEnd&) = delete;
+    LineEnd& operator=(const LineEnd&) = delete;
+
+    [[nodiscard]] bool ok() const { return fd_ >= 0; }
+    bool send(const QByteArray& bytes)
+    {
+        return ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
+    }
+    // Reads until `count` bytes came or `ms` passed.
+    QByteArray read(int count, int ms)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(ms);
+        while (got.size() < count && !deadline.hasExpired()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                break;
+            char buffer[64];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, n);
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool writeFifo(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size();
+}
+
+QStringList testPageLog(const QString& portWord)
+{
+    return {QStringLiteral("TEXT \"%1중입니다\"").arg(portWord),
+            "LF",
+            "TEXT \"12\"",
+            "ESC ! 01 (font B)",
+            "TEXT \"34\"",
+            "ESC ! 10 (double height)",
+            "TEXT \"56\"",
+            "ESC ! 20 (double width)",
+            "TEXT \"78\"",
+            "ESC ! 80 (underline)",
+            "TEXT \"90\"",
+            "LF",
+            "ESC @ (initialize)",
+            "TEXT \"12345\"",
+            "GS B 01 (reverse on)",
+            "TEXT \"ABCD\"",
+            "GS B 00 (reverse off)",
+            "TEXT \"67890\"",
+            "LF",
+            "ESC @ (initialize)",
+            "TEXT \"CODE 39 Test\"",
+            "LF",
+            "LF",
+            "GS H 02 (HRI below)",
+            "GS k 04 CODE39 \"123456789\"",
+            "NUL",
+            "NUL",
+            QStringLiteral("TEXT \"%1 테스트 OK\"").arg(portWord),
+            "LF",
+            "LF"};
+}
+
+} // namespace
+
+class TestPrinterSimulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void printsThePtyPathAndLinksIt();
+    void answersStatusRequestsOnTheLine();
+    void terminationWritesTheReceiptInProgress();
+    void cutAndPauseEndReceipts();
+    void refusesToReplaceWhatIsNotALink();
+    void parallelPortTakesSeveralSends();
+    void testPageFromTheWindow_data();
+    void testPageFromTheWindow();
+    void statusAnswerReachesTheDump();
+
+private:
+    [[nodiscard]] QStringList readBarcodes(const QString& png) const;
+
+    QString zbarimg_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestPrinterSimulator::initTestCase()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    zbarimg_ = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+}
+
+void TestPrinterSimulator::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestPrinterSimulator::cleanup()
+{
+    QDir::setCurrent(QDir::tempPath());
+    dir_.reset();
+}
+
+QStringList TestPrinterSimulator::readBarcodes(const QString& png) const
+{
+    QProcess zbar;
+    zbar.start(zbarimg_, {QStringLiteral("-q"), QStringLiteral("-Scode39.enable"), png});
+    if (!zbar.waitForFinished(30000))
+        return {QStringLiteral("zbarimg hangs")};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestPrinterSimulator::printsThePtyPathAndLinksIt()
+{
+    Simulator sim(dir_->path());
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    // A stale link from an earlier run is replaced.
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), link));
+    const QString device = sim.start(QStringLiteral("--link"), link);
+    QVERIFY2(device.startsWith(QStringLiteral("/dev/pts/")), qPrintable(device));
+    QCOMPARE(QFile::symLinkTarget(link), device);
+    QVERIFY(sim.terminate());
+    // Its own link goes with it; no receipt was written for an empty line.
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!QFile::exists(sim.file(1, "log")));
+}
+
+void TestPrinterSimulator::answersStatusRequestsOnTheLine()
+{
+    Simulator sim(dir_->path());
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    QVERIFY(!sim.start(QStringLiteral("--link"), link).isEmpty());
+    LineEnd line(link);
+    QVERIFY(line.ok());
+    // One request at a time, then all at once: each is answered with one status byte.
+    QVERIFY(line.send("\x10\x04\x01"));
+    QCOMPARE(line.read(1, 5000), QByteArray("\x12"));
+    QVERIFY(line.send("\x10\x04\x02\x10\x04\x03\x10\x04\x04"));
+    QCOMPARE(line.read(3, 5000), QByteArray("\x12\x12\x12"));
+    // Split across writes, the request is still one request.
+    QVERIFY(line.send("\x10"));
+    QTest::qWait(50);
+    QVERIFY(line.send("\x04\x01"));
+    QCOMPARE(line.read(1, 5000), QByteArray("\x12"));
+    QVERIFY(line.send("\x1d\x72\x01"));
+    QCOMPARE(line.read(1, 5000), QByteArray(1, '\0'));
+    // Printing answers nothing.
+    QVERIFY(line.send("TEXT\x0a"));
+    QCOMPARE(line.read(1, 300), QByteArray());
+    QVERIFY(sim.terminate());
+    QCOMPARE(
+        sim.log(1),
+        QStringList({"DLE EOT 01 (printer status) [answered 12]", "DLE EOT 02 (off-line cause) [answered 12]",
+                     "DLE EOT 03 (error cause) [answered 12]", "DLE EOT 04 (paper sensor) [answered 12]",
+                     "DLE EOT 01 (printer status) [answered 12]",
+                     "GS r 01 (paper sensor status) [answered 00]", "TEXT \"TEXT\"", "LF"}));
+}
+
+void TestPrinterSimulator::terminationWritesTheReceiptInProgress()
+{
+    Simulator sim(dir_->path());
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    QVERIFY(!sim.start(QStringLiteral("--link"), link).isEmpty());
+    {
+        LineEnd line(link);
+        QVERIFY(line.send(qv::codepage::toAnsi(QStringLiteral("영수증\x0a")) +
+                          QByteArray("\x1d\x48\x02\x1d\x6b\x04"
+                                     "123456789\x00"
+                                     "\x1b",
+                                     17)));
+    }
+    // At once: what is still waiting on the line is read before the receipt is written.
+    QVERIFY(sim.terminate());
+    QCOMPARE(sim.log(1), QStringList({"TEXT \"영수증\"", "LF", "GS H 02 (HRI below)",
+                                      "GS k 04 CODE39 \"123456789\"", "truncated 1B"}));
+    if (zbarimg_.isEmpty())
+        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+    QCOMPARE(readBarcodes(sim.file(1, "png")), QStringList({"CODE-39:123456789"}));
+}
+
+void TestPrinterSimulator::cutAndPauseEndReceipts()
+{
+    Simulator sim(dir_->path());
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    QVERIFY(!sim.start(QStringLiteral("--link"), link).isEmpty());
+    LineEnd line(link);
+    QVERIFY(line.send(QByteArray("FIRST\x0a\x1d\x56\x41\x10", 10)));
+    // A cut ends the receipt at once, long before the pause would.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 1500);
+    QCOMPARE(sim.log(1), QStringList({"TEXT \"FIRST\"", "LF", "GS V 41 10 (feed and full cut)"}));
+    QVERIFY(line.send("SECOND\x0a"));
+    // Two seconds without bytes end the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 6000);
+    QCOMPARE(sim.log(2), QStringList({"TEXT \"SECOND\"", "LF"}));
+    QVERIFY(sim.terminate());
+    QVERIFY(!QFile::exists(sim.file(3, "log")));
+    QCOMPARE(QImage(sim.file(2, "png")).width(), 576);
+}
+
+void TestPrinterSimulator::refusesToReplaceWhatIsNotALink()
+{
+    const QString path = dir_->filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    Simulator sim(dir_->path());
+    QVERIFY(sim.start(QStringLiteral("--link"), path).isEmpty());
+    QVERIFY(sim.process().state() == QProcess::NotRunning || sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitCode(), 1);
+    QVERIFY(sim.process().readAllStandardError().contains("is not a symbolic link"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+void TestPrinterSimulator::parallelPortTakesSeveralSends()
+{
+    Simulator sim(dir_->path());
+    const QString fifo = dir_->filePath(QStringLiteral("lpt1"));
+    QCOMPARE(sim.start(QStringLiteral("--lpt"), fifo), fifo);
+    // The tool opens and closes the port for every send.
+    QVERIFY(writeFifo(fifo, "ONE\x0a"));
+    QVERIFY(writeFifo(fifo, "TWO\x0a\x10\x04\x01"));
+    QTest::qWait(100);
+    QVERIFY(writeFifo(fifo, "THREE\x0a"));
+    QVERIFY(sim.terminate());
+    QCOMPARE(sim.log(1), QStringList({"TEXT \"ONE\"", "LF", "TEXT \"TWO\"", "LF",
+                                      "DLE EOT 01 (printer status) [not answered: no back channel]",
+                                      "TEXT \"THREE\"", "LF"}));
+}
+
+void TestPrinterSimulator::testPageFromTheWindow_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("portWord");
+    QTest::newRow("COM1") << QStringLiteral("COM1") << QStringLiteral("시리얼 통신");
+    QTest::newRow("LPT1") << QStringLiteral("LPT1") << QStringLiteral("패러렐 통신");
+}
+
+void TestPrinterSimulator::testPageFromTheWindow()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, portWord);
+    Simulator sim(dir_->path());
+    const bool parallel = port == QLatin1String("LPT1");
+    const QString device = dir_->filePath(parallel ? QStringLiteral("lpt1") : QStringLiteral("printer"));
+    QVERIFY(!sim.start(parallel ? QStringLiteral("--lpt") : QStringLiteral("--link"), device).isEmpty());
+    qputenv(parallel ? "QUORVANE_LPT1" : "QUORVANE_COM1", QFile::encodeName(device));
+
+    // The tool, in a working folder of its own, prints its test page from the "Test" menu item.
+    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("tool"))));
+    QVERIFY(QDir::setCurrent(dir_->filePath(QStringLiteral("tool"))));
+    auto& dialogs = qv::ScriptedDialogs::installNew();
+    {
+        Program program;
+        program.start(false);
+        qv::FrmSerial& w = program.window();
+        const int index = w.Combo1->findText(port);
+        QVERIFY(index >= 0);
+        w.Combo1->setCurrentIndex(index);
+        program.sender().mnuTEST_Click(0);
+        QVERIFY2(dialogs.records.isEmpty(), qPrintable(dialogs.records.value(0).text));
+        QVERIFY(w.mnuTEST[0]->isEnabled());
+    }
+    QVERIFY(sim.terminate());
+    const QStringList log = sim.log(1);
+    const QStringList expected = testPageLog(portWord);
+    for (qsizetype i = 0; i < std::max(log.size(), expected.size()); ++i)
+        QCOMPARE(log.value(i, QStringLiteral("<missing>")), expected.value(i, QStringLiteral("<extra>")));
+    if (zbarimg_.isEmpty())
+        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+    QCOMPARE(readBarcodes(sim.file(1, "png")), QStringList({"CODE-39:123456789"}));
+}
+
+void TestPrinterSimulator::statusAnswerReachesTheDump()
+{
+    Simulator sim(dir_->path());
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    QVERIFY(!sim.start(QStringLiteral("--link"), link).isEmpty());
+    qputenv("QUORVANE_COM1", QFile::encodeName(link));
+    QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("tool"))));
+    QVERIFY(QDir::setCurrent(dir_->filePath(QStringLiteral("tool"))));
+    qv::ScriptedDialogs::installNew();
+    Program program;
+    program.start(false);
+    qv::FrmSerial& w = program.window();
+    // Keep-open mode holds the port open after the send, so the answer is heard.
+    w.Check1->setChecked(true);
+    QCOMPARE(w.state().linkOpen, 1);
+    w.OutputTextBox->setText(QStringLiteral("10,04,01"));
+    program.sender().cmdPrinting_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.InputTextBox->text().contains(QLatin1String(" 12 ")), 5000);
+    w.Check1->setChecked(false);
+    QVERIFY(sim.terminate());
+    QCOMPARE(sim.log(1), QStringList({"DLE EOT 01 (printer status) [answered 12]"}));
+}
+
+QTEST_MAIN(TestPrinterSimulator)
+#include "tst_printersimulator.moc"
