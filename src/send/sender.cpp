@@ -12,6 +12,7 @@
 #include "serialcomm.h"
 #include "testscript.h"
 #include "textpane.h"
+#include "walkprogress.h"
 #include "yield.h"
 
 #include <QAction>
@@ -19,8 +20,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-
-#include <algorithm>
 
 namespace qv
 {
@@ -46,39 +45,6 @@ public:
 private:
     bool& flag_;
     const QPointer<Sender>& self_;
-};
-
-// The walk's value on OutputProgressBar. Setting the bar's value costs a style query every time, as much as
-// the rest of a pass; on a long script one pixel of the bar stands for many characters. So the value is set
-// when it moves the bar by at least a pixel, when it goes back (after the reset tick of an earlier send),
-// and when the walk ends. A script no longer than the bar is wide gets every value.
-class WalkProgress
-{
-public:
-    WalkProgress(QProgressBar& bar, int maximum)
-        : bar_(bar), maximum_(maximum), stride_(std::max(1, maximum / std::max(1, bar.width())))
-    {
-        bar.setMaximum(maximum);
-    }
-    void set(int value)
-    {
-        last_ = value;
-        const int shown = bar_.value();
-        if (stride_ == 1 || value < shown || value - shown >= stride_ || value == maximum_)
-            bar_.setValue(value);
-    }
-    // The walk leaves: the bar shows exactly the last value the walk set.
-    void settle()
-    {
-        if (last_ >= 0 && bar_.value() != last_)
-            bar_.setValue(last_);
-    }
-
-private:
-    QProgressBar& bar_;
-    const int maximum_;
-    const int stride_;
-    int last_ = -1;
 };
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+class QProgressBar;
+
+namespace qv
+{
+
+// The send walk's value on OutputProgressBar. Setting the bar's value costs a style query every time, as
+// much as the rest of a pass, while on a long script one pixel of the bar stands for many characters. So
+// the value is set when it moves the bar by at least a pixel, when it goes back (after the reset tick of an
+// earlier send), at the maximum, and when the walk ends. A script no longer than the bar is wide gets every
+// value.
+class WalkProgress
+{
+public:
+    // Sets the bar's maximum.
+    WalkProgress(QProgressBar& bar, int maximum);
+    WalkProgress(const WalkProgress&) = delete;
+    WalkProgress& operator=(const WalkProgress&) = delete;
+
+    void set(int value);
+    // The walk leaves: the bar shows exactly the last value the walk set.
+    void settle();
+
+private:
+    QProgressBar& bar_;
+    const int maximum_;
+    const int stride_;
+    int last_ = -1;
+};
+
+} // namespace qv
