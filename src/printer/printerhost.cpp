@@ -28,11 +28,20 @@ void PrinterHost::take(const QByteArray& bytes)
 
 void PrinterHost::publish()
 {
-    const QStringList lines = printer_.takeNewLogLines();
-    if (!lines.isEmpty())
-        emit printed(lines);
-    for (const Receipt& receipt : printer_.takeReceipts())
-        emit receiptFinished(receipt);
+    // In the order it happened: the lines of a receipt, its end, then the lines after it.
+    std::vector<qsizetype> ends;
+    const QStringList lines = printer_.takeNewLogLines(&ends);
+    const std::vector<Receipt> receipts = printer_.takeReceipts();
+    qsizetype from = 0;
+    for (size_t i = 0; i < receipts.size(); ++i) {
+        const qsizetype end = i < ends.size() ? ends[i] : from;
+        if (end > from)
+            emit printed(lines.mid(from, end - from));
+        emit receiptFinished(receipts[i]);
+        from = std::max(from, end);
+    }
+    if (from < lines.size())
+        emit printed(lines.mid(from));
 }
 
 void PrinterHost::shutDown()

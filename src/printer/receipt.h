@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMetaType>
 #include <QStringList>
 
 namespace qv::printer
@@ -13,3 +14,5 @@ struct Receipt {
 };
 
 } // namespace qv::printer
+
+Q_DECLARE_METATYPE(qv::printer::Receipt)

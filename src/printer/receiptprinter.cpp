@@ -52,6 +52,7 @@ void ReceiptPrinter::closeReceipt()
     receipt.log = log_;
     log_.clear();
     finished_.push_back(std::move(receipt));
+    newReceiptEnds_.push_back(newLines_.size());
     ++receiptCount_;
 }
 
@@ -81,10 +82,13 @@ std::vector<Receipt> ReceiptPrinter::takeReceipts()
     return out;
 }
 
-QStringList ReceiptPrinter::takeNewLogLines()
+QStringList ReceiptPrinter::takeNewLogLines(std::vector<qsizetype>* receiptEnds)
 {
     QStringList out;
     out.swap(newLines_);
+    if (receiptEnds)
+        *receiptEnds = std::move(newReceiptEnds_);
+    newReceiptEnds_.clear();
     return out;
 }
 

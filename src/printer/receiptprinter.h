@@ -33,8 +33,9 @@ public:
     bool finish();
 
     [[nodiscard]] std::vector<Receipt> takeReceipts();
-    // Log lines decoded since the last call (for a live view).
-    [[nodiscard]] QStringList takeNewLogLines();
+    // Log lines decoded since the last call (for a live view). `receiptEnds` receives, for each receipt
+    // that ended meanwhile, the number of these lines that came before its end.
+    [[nodiscard]] QStringList takeNewLogLines(std::vector<qsizetype>* receiptEnds = nullptr);
     [[nodiscard]] const QStringList& currentLog() const { return log_; }
     [[nodiscard]] QImage currentPaper() const { return renderer_.paper(); }
     [[nodiscard]] int receiptCount() const { return receiptCount_; }
@@ -48,6 +49,7 @@ private:
     ReceiptRenderer renderer_;
     QStringList log_;
     QStringList newLines_;
+    std::vector<qsizetype> newReceiptEnds_;
     std::vector<Receipt> finished_;
     int receiptCount_ = 0;
 };
