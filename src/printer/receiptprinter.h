@@ -12,7 +12,8 @@ namespace qv::printer
 {
 
 // The simulated printer without its line: bytes in, answers and receipts out. A receipt ends with a cut,
-// with a pause on the line (endReceipt) or when its paper reaches MaxReceiptHeight.
+// with a pause on the line (endReceipt) or once its paper reaches MaxReceiptHeight (the command that got
+// it there may take it further, up to ReceiptRenderer::MaxPaperHeight).
 class ReceiptPrinter
 {
 public:

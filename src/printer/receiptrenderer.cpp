@@ -16,8 +16,6 @@ using Kind = EscPosCommand::Kind;
 constexpr int TopMargin = 8;
 constexpr int BottomMargin = 24;
 constexpr int HriGap = 4;
-// Paper grows in steps; a receipt is a piece of a roll, never longer than this.
-constexpr int MaxPaperHeight = 1 << 15;
 
 // A character from a double-byte CP949 sequence is printed at twice the width of an ASCII character.
 bool isWide(QChar ch)
@@ -492,8 +490,9 @@ QImage ReceiptRenderer::paper() const
 
 QImage ReceiptRenderer::takeReceipt()
 {
-    ensureHeight(y_ + BottomMargin);
-    QImage receipt = paper_.copy(0, 0, PaperWidth, y_ + BottomMargin);
+    const int height = std::min(y_ + BottomMargin, MaxPaperHeight);
+    ensureHeight(height);
+    QImage receipt = paper_.copy(0, 0, PaperWidth, height);
     paper_ = blank(PaperWidth, 1024);
     y_ = TopMargin;
     return receipt;

@@ -20,6 +20,8 @@ public:
     static constexpr int DefaultLineSpacing = 30;
     static constexpr int DefaultBarcodeHeight = 162;
     static constexpr int DefaultModuleWidth = 2;
+    // The longest piece of paper one receipt can be; feeds beyond it are lost.
+    static constexpr int MaxPaperHeight = 1 << 15;
 
     ReceiptRenderer();
 

@@ -3,6 +3,7 @@
 #include "receiptrenderer.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,7 @@ private slots:
     void cutEndsTheReceipt();
     void statusRequestsAreAnswered();
     void longPaperIsSplit();
+    void randomStreamsNeverBreakThePaper();
 
 private:
     // What zbarimg reads in the image, one symbol a line ("CODE-39:123"); skips without zbarimg.
@@ -472,6 +474,43 @@ void TestReceiptRenderer::longPaperIsSplit()
         lines += static_cast<int>(r.log.count(QStringLiteral("LF")));
     }
     QCOMPARE(lines, 300);
+}
+
+void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
+{
+    // Command prefixes with random parameters, text and any bytes: every receipt stays a strip of paper
+    // 576 dots wide and no longer than a receipt may be.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    static const QList<QByteArray> prefixes = {
+        "\x1b\x21", "\x1d\x21", "\x1b\x24", "\x1d\x4c", "\x1d\x57",     "\x1b\x61", "\x1d\x77",
+        "\x1d\x68", "\x1d\x48", "\x1d\x6b", "\x1b\x2a", "\x1d\x76\x30", "\x1b\x44", "\x1b\x20",
+        "\x1b\x64", "\x1b\x4a", "\x1b\x33", "\x09",     "\x0a",         "\x1d\x56"};
+    for (int round = 0; round < 60; ++round) {
+        QByteArray stream;
+        for (int piece = 0; piece < 80; ++piece) {
+            switch (rng.bounded(3)) {
+            case 0:
+                stream += prefixes[rng.bounded(static_cast<int>(prefixes.size()))];
+                for (int k = rng.bounded(6); k > 0; --k)
+                    stream += static_cast<char>(rng.bounded(256));
+                break;
+            case 1:
+                stream += rng.bounded(2) ? ansi("한글") : QByteArray("Text 123");
+                break;
+            default:
+                stream += static_cast<char>(rng.bounded(256));
+            }
+        }
+        for (const auto& receipt : printAll(stream)) {
+            if (receipt.paper.width() != 576 || receipt.paper.height() > ReceiptRenderer::MaxPaperHeight)
+                QFAIL(qPrintable(QStringLiteral("seed %1 round %2: paper %3 x %4")
+                                     .arg(seed)
+                                     .arg(round)
+                                     .arg(receipt.paper.width())
+                                     .arg(receipt.paper.height())));
+        }
+    }
 }
 
 QTEST_MAIN(TestReceiptRenderer)
