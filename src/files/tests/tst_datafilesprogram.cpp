@@ -1,0 +1,73 @@
+#include "dirlistbox.h"
+#include "filelistbox.h"
+#include "frmserial.h"
+#include "program.h"
+#include "scripteddialogs.h"
+#include "textpane.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The data folder browser as the program wires it: start-up points both lists at the data folder.
+class TestDataFilesProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void browsesTheDataFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString previous_;
+};
+
+void TestDataFilesProgram::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    previous_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    qv::ScriptedDialogs::installNew();
+}
+
+void TestDataFilesProgram::cleanup()
+{
+    QDir::setCurrent(previous_);
+    dir_.reset();
+}
+
+void TestDataFilesProgram::browsesTheDataFolder()
+{
+    qv::Program program;
+    program.start(false);
+    qv::FrmSerial& form = program.window();
+    const QString data = QDir::cleanPath(dir_->filePath(QStringLiteral("데이타")));
+    QCOMPARE(form.Dir1->path(), data);
+    QCOMPARE(form.File1->path(), data);
+
+    // A pane saved into the data folder is listed at once and loads back with a double click.
+    form.OutputTextBox->setText(QStringLiteral("1b 40 \"AB\" 0a"));
+    form.state().focusPane = 1;
+    auto& dialogs = static_cast<qv::ScriptedDialogs&>(qv::Dialogs::current());
+    dialogs.answerFile(data + QStringLiteral("/print.txt"));
+    form.TextSave->click();
+    QCOMPARE(form.File1->count(), 1);
+    form.File1->setCurrentItem(form.File1->item(0));
+    form.OutputTextBox->setText(QString());
+    emit form.File1->DblClick();
+    QCOMPARE(form.OutputTextBox->text(), QStringLiteral("1b 40 \"AB\" 0a"));
+
+    // Opening a subfolder in the directory list points the file list at it.
+    QVERIFY(QDir(data).mkdir(QStringLiteral("old")));
+    form.Dir1->refresh();
+    QCOMPARE(form.Dir1->setPath(data + QStringLiteral("/old")), 0);
+    QCOMPARE(form.File1->path(), data + QStringLiteral("/old"));
+    QCOMPARE(form.File1->count(), 0);
+}
+
+QTEST_MAIN(TestDataFilesProgram)
+#include "tst_datafilesprogram.moc"
