@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace qv::printer;
+using qv::TerminationSignal;
 
 namespace
 {

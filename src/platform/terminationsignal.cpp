@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace qv::printer
+namespace qv
 {
 namespace
 {
@@ -56,4 +56,4 @@ TerminationSignal::~TerminationSignal()
     }
 }
 
-} // namespace qv::printer
+} // namespace qv

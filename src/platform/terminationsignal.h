@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-namespace qv::printer
+namespace qv
 {
 
 // SIGTERM, SIGINT and SIGHUP as a Qt signal: the handler only writes to a pipe, and the event loop reads
@@ -25,4 +25,4 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-} // namespace qv::printer
+} // namespace qv
