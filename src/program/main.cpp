@@ -1,6 +1,7 @@
 #include "frmserial.h"
 #include "program.h"
 #include "qttranslations.h"
+#include "sessionend.h"
 #include "terminationsignal.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     qv::TerminationSignal termination;
 
     qv::Program program;
+    const qv::SessionEnd sessionEnd(program.window());
     QObject::connect(&termination, &qv::TerminationSignal::terminate, &program.window(),
                      [&program] { program.window().close(); });
     program.start();

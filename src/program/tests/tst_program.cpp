@@ -1,12 +1,16 @@
+#include "combolist.h"
 #include "frmserial.h"
 #include "program.h"
 #include "qttranslations.h"
 #include "scripteddialogs.h"
+#include "sessionend.h"
 #include "textpane.h"
 #include "yield.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
 using qv::Program;
@@ -30,6 +35,9 @@ private slots:
     void startShowsWindowCentredWithOutputFocused();
     void closeFromNestedHandlerEndsEventLoop_data();
     void closeFromNestedHandlerEndsEventLoop();
+    void signalClosesThroughUnload_data();
+    void signalClosesThroughUnload();
+    void secondSignalEndsAnUnansweredQuestion();
     void iconLoads();
     void qtTranslations();
 
@@ -121,6 +129,68 @@ void TestProgram::closeFromNestedHandlerEndsEventLoop()
     QCOMPARE(passesAfterUnload, 1);
     QCOMPARE(unloads.size(), 1);
     QCOMPARE(dialogs_->records.size(), byAbort ? 1 : 0);
+}
+
+void TestProgram::signalClosesThroughUnload_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("SIGTERM, settings changed: offered for saving") << int(SIGTERM) << true;
+    QTest::newRow("SIGHUP, nothing changed") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+}
+
+void TestProgram::signalClosesThroughUnload()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, changed);
+    Program program;
+    const qv::SessionEnd sessionEnd(program.window());
+    QVERIFY(sessionEnd.installed());
+    program.start();
+    qv::FrmSerial& window = program.window();
+    if (changed)
+        window.Combo2->setCurrentIndex(9);
+    dialogs_->answerButton(qv::MsgYes);
+    QSignalSpy unloads(&window, &qv::FrmSerial::Unload);
+
+    QTimer::singleShot(0, &window, [signal] { ::raise(signal); });
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QApplication::exit(99); });
+    watchdog.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+
+    QCOMPARE(unloads.size(), 1);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(dialogs_->records.size(), changed ? 1 : 0);
+    QFile cfg(QStringLiteral("Serial.cfg"));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    QCOMPARE(cfg.readAll(), changed ? QByteArray("0912000") : QByteArray("0512000"));
+}
+
+void TestProgram::secondSignalEndsAnUnansweredQuestion()
+{
+    Program program;
+    const qv::SessionEnd sessionEnd(program.window());
+    program.start();
+    qv::FrmSerial& window = program.window();
+    window.Combo2->setCurrentIndex(9);
+    // The save question stays open (a modal loop) until a second signal arrives.
+    bool questionEnded = false;
+    dialogs_->onShow = [&](const ScriptedDialogs::Record&) {
+        QEventLoop modal;
+        QTimer::singleShot(20, &modal, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &modal, [&modal] { modal.exit(1); });
+        questionEnded = modal.exec() == 0;
+    };
+    QTimer::singleShot(0, &window, [] { ::raise(SIGTERM); });
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QApplication::exit(99); });
+    watchdog.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(questionEnded);
+    QCOMPARE(dialogs_->records.size(), 1);
+    QVERIFY(window.unloaded());
 }
 
 void TestProgram::iconLoads()
