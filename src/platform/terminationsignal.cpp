@@ -24,8 +24,12 @@ extern "C" void onSignal(int signalNumber)
 
 TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
 {
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (pipeEnds[0] >= 0)
+        return; // another instance holds the handlers
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
         return;
+    }
     struct sigaction action {
     };
     action.sa_handler = onSignal;
@@ -43,6 +47,8 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
 
 TerminationSignal::~TerminationSignal()
 {
+    if (!notifier_)
+        return;
     struct sigaction action {
     };
     action.sa_handler = SIG_DFL;

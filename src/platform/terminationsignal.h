@@ -18,6 +18,9 @@ public:
     TerminationSignal(const TerminationSignal&) = delete;
     TerminationSignal& operator=(const TerminationSignal&) = delete;
 
+    // False when the handlers could not be installed (the program then simply dies on those signals).
+    [[nodiscard]] bool installed() const { return notifier_ != nullptr; }
+
 signals:
     void terminate(int signalNumber);
 

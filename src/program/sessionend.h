@@ -2,12 +2,11 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace qv
 {
 
 class FrmSerial;
+class TerminationSignal;
 
 // Ends the program the way closing the window does when it is asked to stop from outside: SIGTERM (the
 // session logs out), SIGHUP (its terminal goes away) and SIGINT (Ctrl+C) close the window through its unload
@@ -23,14 +22,13 @@ public:
     SessionEnd& operator=(const SessionEnd&) = delete;
 
     // False when the handlers could not be installed (the program then simply dies on those signals).
-    [[nodiscard]] bool installed() const { return notifier_ != nullptr; }
+    [[nodiscard]] bool installed() const;
 
 private:
-    static void onSignal(int signal);
     void signalled();
 
     FrmSerial& window_;
-    QSocketNotifier* notifier_ = nullptr;
+    TerminationSignal* termination_ = nullptr;
 };
 
 } // namespace qv
