@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n \
+DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6svg6 \
 	libgl-dev fonts-naver-d2coding fonts-nanum xvfb xdotool xclip imagemagick \
 	clang libclang-rt-14-dev zbar-tools dpkg-dev file
 
