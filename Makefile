@@ -45,7 +45,7 @@ test-sanitize: deps
 
 run: build
 	mkdir -p run
-	cd run && ../$(BUILD)/quorvane
+	cd run && $(abspath $(BUILD))/quorvane
 
 # Benchmarks: every program build/bench/bench_* runs in turn and prints its figures as name=value lines.
 bench: build
