@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace qv::codepage {
-namespace {
+namespace qv::codepage
+{
+namespace
+{
 
 // One iconv conversion; an unconvertible input unit is replaced (or reported when replacement is empty).
 // Returns false when the input held something unconvertible and no replacement was given.
-bool convert(const char* to, const char* from, const QByteArray& in, int unitBytes, const QByteArray& replacement,
-             QByteArray& out)
+bool convert(const char* to, const char* from, const QByteArray& in, int unitBytes,
+             const QByteArray& replacement, QByteArray& out)
 {
     out.clear();
     iconv_t cd = iconv_open(to, from);
@@ -76,6 +78,14 @@ QString fromAnsi(const QByteArray& bytes)
     QByteArray out;
     convert("UTF-16LE", "CP949", bytes, 1, QByteArray("\xFD\xFF", 2), out);
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+}
+
+std::optional<QByteArray> toAnsiExact(const QString& text)
+{
+    QByteArray out;
+    if (!convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArray(), out))
+        return std::nullopt;
+    return out;
 }
 
 bool representable(const QString& text)

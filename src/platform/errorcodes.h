@@ -7,6 +7,7 @@ namespace qv::err {
 
 inline constexpr int Ok = 0;
 inline constexpr int InvalidCall = 5;          // invalid procedure call or argument
+inline constexpr int OutOfMemory = 7;          // more than the program can hold (a file too large to load)
 inline constexpr int BadFileHandle = 52;       // no file open / bad file handle
 inline constexpr int FileNotFound = 53;        // the file or device does not exist (a missing serial device too)
 inline constexpr int DeviceIo = 57;            // device I/O error (a write or read the device refused)

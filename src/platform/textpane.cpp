@@ -25,6 +25,9 @@ namespace
 {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+// The largest file loaded: the document counts positions in an int, and each character costs several
+// bytes of layout besides its two bytes of text.
+constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 
 // CR LF, a lone CR and a lone LF each become one '\n', which QTextCursor::insertText turns into a block
 // break.
@@ -95,27 +98,37 @@ int readWholeFile(const QString& path, QByteArray* data)
     if (path.isEmpty())
         return err::FileNotFound;
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe would wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
             return err::PathNotFound;
         return codeForErrno(error);
     }
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // Only regular files: a device or a pipe may never end.
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return err::PathFileAccess;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        ::close(fd);
+        return err::OutOfMemory;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return err::PathFileAccess;
     }
-    *data = file.readAll();
+    // A file that grows while it is read is cut at the limit.
+    *data = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return err::DeviceIo;
+    if (data->size() > kMaxFileBytes) {
+        *data = QByteArray();
+        return err::OutOfMemory;
+    }
     return err::Ok;
 }
 
@@ -158,10 +171,29 @@ QString decodePlain(QByteArray data)
 
 QByteArray encodePlain(const QString& text)
 {
-    if (codepage::representable(text))
-        return codepage::toAnsi(text);
+    if (std::optional<QByteArray> ansi = codepage::toAnsiExact(text))
+        return *std::move(ansi);
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
+
+// One edit block per operation: its changes are laid out once, when the block ends, and a cursor placed
+// inside one does not lay out its line first (placing it outside does, every time). A block held open
+// across operations would make the document lay out everything between edits far apart (a mark near the
+// top, bytes at the end) in one go.
+class EditScope
+{
+public:
+    explicit EditScope(const QTextDocument* document) : cursor_(const_cast<QTextDocument*>(document))
+    {
+        cursor_.beginEditBlock();
+    }
+    ~EditScope() { cursor_.endEditBlock(); }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    QTextCursor cursor_;
+};
 
 int colourOf(const QTextCharFormat& format)
 {
@@ -188,7 +220,6 @@ TextPane::~TextPane()
 {
     // The widget's own teardown moves the focus; this part is gone by then.
     disconnect(focusWatch_);
-    closeBatch();
 }
 
 QString TextPane::text() const
@@ -215,7 +246,7 @@ QString TextPane::text() const
 
 void TextPane::setText(const QString& text)
 {
-    openBatch();
+    const EditScope scope(document());
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -239,6 +270,7 @@ qint64 TextPane::selStart() const
 
 void TextPane::setSelStart(qint64 position)
 {
+    const EditScope scope(document());
     setCaret(cursorAt(position));
 }
 
@@ -250,6 +282,7 @@ qint64 TextPane::selLength() const
 
 void TextPane::setSelLength(qint64 length)
 {
+    const EditScope scope(document());
     const qint64 start = selStart();
     QTextCursor cursor = cursorAt(start);
     if (length > 0)
@@ -266,7 +299,7 @@ QString TextPane::selText() const
 
 void TextPane::setSelText(const QString& text)
 {
-    openBatch();
+    const EditScope scope(document());
     QTextCursor cursor = caret();
     cursor.insertText(normaliseLineEnds(text), insertFormat_);
     cursor.clearSelection();
@@ -314,7 +347,7 @@ void TextPane::setSelUnderline(bool underline)
 
 void TextPane::applyFormat(const QTextCharFormat& change)
 {
-    openBatch();
+    const EditScope scope(document());
     QTextCursor cursor = caret();
     if (cursor.hasSelection())
         cursor.mergeCharFormat(change);
@@ -355,7 +388,7 @@ int TextPane::loadFile(const QString& path, int kind)
     QByteArray data;
     if (const int code = readWholeFile(path, &data))
         return code;
-    openBatch();
+    const EditScope scope(document());
     if (kind == 1) {
         const QString content = normaliseLineEnds(decodePlain(std::move(data)));
         data = QByteArray();
@@ -379,7 +412,7 @@ int TextPane::loadFile(const QString& path, int kind)
 
 void TextPane::setRichDocument(const rtf::Document& document)
 {
-    openBatch();
+    const EditScope scope(this->document());
     QTextCursor cursor(this->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -525,11 +558,13 @@ qint64 TextPane::findQualifying(qint64 from, bool forward, const QString& set, b
 
 void TextPane::moveToSet(const QString& set, bool forward, bool negate)
 {
+    const EditScope scope(document());
     setSelStart(findQualifying(selStart(), forward, set, negate, true));
 }
 
 void TextPane::selectRun(const QString& set, bool forward, bool negate)
 {
+    const EditScope scope(document());
     const qint64 caret = selStart();
     const qint64 other = findQualifying(caret, forward, set, negate, false);
     const qint64 start = std::min(caret, other);
@@ -585,7 +620,7 @@ qint64 TextPane::toPanePosition(int documentPosition) const
 
 QTextCursor TextPane::cursorAt(qint64 panePosition) const
 {
-    openBatch(); // a cursor placed outside an edit block lays its line out at once
+    const EditScope scope(document());
     QTextCursor cursor(document());
     cursor.setPosition(toDocumentPosition(panePosition));
     return cursor;
@@ -603,25 +638,6 @@ void TextPane::setCaret(const QTextCursor& cursor)
     scheduleSettle();
 }
 
-void TextPane::openBatch() const
-{
-    if (batchOpen_)
-        return;
-    batch_ = QTextCursor(const_cast<QTextDocument*>(document()));
-    batch_.beginEditBlock();
-    batchOpen_ = true;
-    scheduleSettle();
-}
-
-void TextPane::closeBatch()
-{
-    if (!batchOpen_)
-        return;
-    batchOpen_ = false;
-    batch_.endEditBlock();
-    batch_ = QTextCursor();
-}
-
 void TextPane::scheduleSettle() const
 {
     if (settleQueued_)
@@ -633,7 +649,6 @@ void TextPane::scheduleSettle() const
 void TextPane::settle()
 {
     settleQueued_ = false;
-    closeBatch();
     if (caretPending_) {
         caretPending_ = false;
         setTextCursor(caret_);
@@ -641,23 +656,51 @@ void TextPane::settle()
     }
 }
 
+namespace
+{
+
+// Events after which the widget shows, scrolls or acts on its cursor: the code's caret must be there first.
+// Queries (the input method asks where the caret is after every change) must not settle: that would move
+// the widget's cursor, and lay out and scroll, at every call again.
+bool needsSettledCaret(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Paint:
+    case QEvent::Resize:
+    case QEvent::Show:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TextPane::event(QEvent* event)
 {
-    // The widget itself (painting, scrolling, the user's keys) only ever sees the settled state.
-    settle();
+    if (needsSettledCaret(event->type()))
+        settle();
     return QPlainTextEdit::event(event);
 }
 
 bool TextPane::viewportEvent(QEvent* event)
 {
-    settle();
+    if (needsSettledCaret(event->type()))
+        settle();
     return QPlainTextEdit::viewportEvent(event);
-}
-
-void TextPane::scrollContentsBy(int dx, int dy)
-{
-    closeBatch();
-    QPlainTextEdit::scrollContentsBy(dx, dy);
 }
 
 void TextPane::focusInEvent(QFocusEvent* event)

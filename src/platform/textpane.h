@@ -69,10 +69,11 @@ public:
     // A cursor of the underlying document at a pane position, for code that edits the pane in bulk.
     [[nodiscard]] QTextCursor cursorAt(qint64 panePosition) const;
 
-    // Edits and caret moves by code are gathered and reach the widget at the next turn of the event loop
-    // (or before any event the widget handles): the changed lines are laid out and the view scrolled to the
-    // caret once, not at every call. Positions, text and formats read back exactly in between. Code that
-    // uses QPlainTextEdit's own textCursor()/setTextCursor() must call settle() first.
+    // The caret and selection set by code reach the widget (its cursor, the scroll to the caret) at the next
+    // turn of the event loop, or before any event the widget handles, once however many calls came before:
+    // moving the widget's cursor lays out and scrolls every time. selStart() and the rest read the code's
+    // caret exactly in between. Code that uses QPlainTextEdit's own textCursor()/setTextCursor() or
+    // cursorRect() must call settle() first.
     void settle();
 
 signals:
@@ -85,7 +86,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -93,8 +93,6 @@ protected:
 private:
     [[nodiscard]] QTextCursor caret() const;
     void setCaret(const QTextCursor& cursor);
-    void openBatch() const;
-    void closeBatch();
     void scheduleSettle() const;
     void focusMoved(QWidget* now);
     [[nodiscard]] QTextCharFormat selectionFormat() const;
@@ -107,9 +105,6 @@ private:
     // The code's caret while the widget's cursor has not caught up (caretPending_).
     QTextCursor caret_;
     bool caretPending_ = false;
-    // The edit block that gathers code's edits until the pane settles.
-    mutable QTextCursor batch_;
-    mutable bool batchOpen_ = false;
     mutable bool settleQueued_ = false;
     FocusTracker focus_;
     QMetaObject::Connection focusWatch_;

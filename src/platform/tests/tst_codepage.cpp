@@ -47,6 +47,7 @@ void TstCodepage::toAnsi()
     QFETCH(bool, representable);
     QCOMPARE(cp::toAnsi(text), bytes);
     QCOMPARE(cp::representable(text), representable);
+    QCOMPARE(cp::toAnsiExact(text), representable ? std::optional<QByteArray>(bytes) : std::nullopt);
     if (representable)
         QCOMPARE(cp::fromAnsi(bytes), text);
 }

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -60,6 +63,7 @@ private slots:
     void installReturnsPrevious();
     void qtMessageBoxShowsWhatItIsGiven_data();
     void qtMessageBoxShowsWhatItIsGiven();
+    void qtButtonsSpeakKorean();
     void qtInputBoxReturnsTypedTextOrNothing();
     void qtSaveDialogOffersFilters();
 };
@@ -235,6 +239,33 @@ void TstDialogs::qtMessageBoxShowsWhatItIsGiven()
     QCOMPARE(seen.text, QStringLiteral("포트를 열 수 없습니다"));
     QCOMPARE(int(seen.icon), expectedIcon);
     QCOMPARE(standardButtons, expectedButtons);
+}
+
+void TstDialogs::qtButtonsSpeakKorean()
+{
+    // With Qt's own Korean translations installed (as the program does for a Korean desktop), the
+    // standard buttons beside the Korean messages are Korean too.
+    QTranslator translator;
+    if (!translator.load(QLocale(QLocale::Korean), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("Qt's Korean translations are not installed");
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QtDialogs dialogs;
+    QStringList texts;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            texts << button->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(
+        dialogs.message(nullptr, QStringLiteral("저장할까요?"), MsgButtons::YesNo, MsgIcon::Question, {}),
+        MsgNo);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("예")),
+             qPrintable(texts.join(QLatin1Char(' '))));
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("아니요")),
+             qPrintable(texts.join(QLatin1Char(' '))));
 }
 
 void TstDialogs::qtInputBoxReturnsTypedTextOrNothing()

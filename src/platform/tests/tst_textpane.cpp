@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using qv::TextPane;
@@ -561,6 +562,9 @@ void TstTextPane::loadFailures_data()
     QTest::newRow("unknown kind") << "file.txt" << 2 << qv::err::UnsupportedKind;
     QTest::newRow("negative kind") << "file.txt" << -1 << qv::err::UnsupportedKind;
     QTest::newRow("missing rich text") << "missing.rtf" << 0 << qv::err::FileNotFound;
+    QTest::newRow("a device") << "/dev/zero" << 1 << qv::err::PathFileAccess;
+    QTest::newRow("a pipe") << "fifo" << 1 << qv::err::PathFileAccess;
+    QTest::newRow("too large") << "huge.txt" << 1 << qv::err::OutOfMemory;
 }
 
 void TstTextPane::loadFailures()
@@ -572,9 +576,17 @@ void TstTextPane::loadFailures()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("file.txt")), "file"));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    {
+        // Sparse: takes no room on the disk.
+        QFile huge(dir.filePath(QStringLiteral("huge.txt")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(600) * 1024 * 1024));
+    }
     TextPane pane;
     pane.setText(QStringLiteral("kept\r\ntext"));
-    QCOMPARE(pane.loadFile(name.isEmpty() ? QString() : dir.filePath(name), kind), code);
+    const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name);
+    QCOMPARE(pane.loadFile(path, kind), code);
     QCOMPARE(pane.text(), QStringLiteral("kept\r\ntext"));
 }
 
