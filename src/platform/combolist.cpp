@@ -1,5 +1,6 @@
 #include "combolist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 
 namespace qv
@@ -52,6 +53,10 @@ void ComboList::focusInEvent(QFocusEvent* event)
 void ComboList::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
+    // Opening the list moves the focus into the combo's own popup: still the same control.
+    const QWidget* now = QApplication::focusWidget();
+    if (view() && (now == view() || (now && view()->isAncestorOf(now)) || view()->isVisible()))
+        return;
     focus_.focusOut(event->reason());
 }
 

@@ -638,12 +638,12 @@ void TextPane::setCaret(const QTextCursor& cursor)
     scheduleSettle();
 }
 
-void TextPane::scheduleSettle() const
+void TextPane::scheduleSettle()
 {
     if (settleQueued_)
         return;
     settleQueued_ = true;
-    QMetaObject::invokeMethod(const_cast<TextPane*>(this), &TextPane::settle, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TextPane::settle, Qt::QueuedConnection);
 }
 
 void TextPane::settle()

@@ -60,20 +60,29 @@ public:
     // Replaces the content with the runs; a run's colour -1 means the default colour.
     void setRichDocument(const rtf::Document& document);
 
+    // Moves the caret, selecting nothing, up to but not onto the first character in the set (not in it when
+    // negate), searching forward or backward; stays put when the character beside it in that direction
+    // already qualifies; to the end (the start) when none does. A line end is the two characters CR, LF.
     void moveToSet(const QString& set, bool forward, bool negate);
+    // Selects the run of characters next to the caret that are in the set (not in it when negate),
+    // forward or backward from the caret.
     void selectRun(const QString& set, bool forward, bool negate);
 
     // Position mapping between pane positions (CR LF = 2) and the document's positions (break = 1).
     [[nodiscard]] int toDocumentPosition(qint64 panePosition) const;
     [[nodiscard]] qint64 toPanePosition(int documentPosition) const;
-    // A cursor of the underlying document at a pane position, for code that edits the pane in bulk.
+    // A cursor of the underlying document at a pane position, for code that edits the pane in bulk. Each
+    // edit outside an edit block lays its line out again at once; many edits inside one
+    // QTextCursor::beginEditBlock()/endEditBlock() are laid out once, at the end (the pane's own operations
+    // nest inside such a block). Keep one block's edits close together: the document lays out everything
+    // between its first and last change.
     [[nodiscard]] QTextCursor cursorAt(qint64 panePosition) const;
 
     // The caret and selection set by code reach the widget (its cursor, the scroll to the caret) at the next
-    // turn of the event loop, or before any event the widget handles, once however many calls came before:
-    // moving the widget's cursor lays out and scrolls every time. selStart() and the rest read the code's
-    // caret exactly in between. Code that uses QPlainTextEdit's own textCursor()/setTextCursor() or
-    // cursorRect() must call settle() first.
+    // turn of the event loop, or before the widget takes input, paints or resizes: once, however many calls
+    // came before, since moving the widget's cursor lays out and scrolls every time. selStart() and the rest
+    // read the code's caret exactly in between. Code that uses QPlainTextEdit's own textCursor(),
+    // setTextCursor() or cursorRect() must call settle() first.
     void settle();
 
 signals:
@@ -93,7 +102,7 @@ protected:
 private:
     [[nodiscard]] QTextCursor caret() const;
     void setCaret(const QTextCursor& cursor);
-    void scheduleSettle() const;
+    void scheduleSettle();
     void focusMoved(QWidget* now);
     [[nodiscard]] QTextCharFormat selectionFormat() const;
     void applyFormat(const QTextCharFormat& change);
@@ -105,7 +114,7 @@ private:
     // The code's caret while the widget's cursor has not caught up (caretPending_).
     QTextCursor caret_;
     bool caretPending_ = false;
-    mutable bool settleQueued_ = false;
+    bool settleQueued_ = false;
     FocusTracker focus_;
     QMetaObject::Connection focusWatch_;
     bool locked_ = false;
