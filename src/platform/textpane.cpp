@@ -285,8 +285,10 @@ void TextPane::setSelLength(qint64 length)
     const EditScope scope(document());
     const qint64 start = selStart();
     QTextCursor cursor = cursorAt(start);
-    if (length > 0)
-        cursor.setPosition(toDocumentPosition(start + length), QTextCursor::KeepAnchor);
+    if (length > 0) {
+        const qint64 end = length >= textLength() - start ? textLength() : start + length; // cut at the end
+        cursor.setPosition(toDocumentPosition(end), QTextCursor::KeepAnchor);
+    }
     setCaret(cursor);
 }
 

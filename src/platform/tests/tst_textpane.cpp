@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,8 @@ void TstTextPane::selectionCountsLineEndsAsTwo_data()
                                     << QStringLiteral("\r\n");
     QTest::newRow("zero length") << qint64(5) << qint64(0) << qint64(5) << qint64(0) << QString();
     QTest::newRow("negative length") << qint64(5) << qint64(-3) << qint64(5) << qint64(0) << QString();
+    QTest::newRow("largest length") << qint64(26) << std::numeric_limits<qint64>::max() << qint64(26)
+                                    << qint64(1) << QStringLiteral("x");
 }
 
 void TstTextPane::selectionCountsLineEndsAsTwo()
