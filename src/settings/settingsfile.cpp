@@ -111,7 +111,9 @@ int SettingsFile::write(const QString& path, const Values& values)
     if (!file.open(QIODevice::WriteOnly))
         return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;
     const QByteArray bytes = format(values);
-    if (file.write(bytes) != bytes.size()) {
+    // The bytes wait in the file's buffer until commit(), whose own flush failure (a full disk) Qt 6.4 does
+    // not count: the old file would be replaced by an empty one. Flush here, where a failure still cancels.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return err::DeviceIo;
     }

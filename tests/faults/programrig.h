@@ -1,0 +1,140 @@
+#pragma once
+
+#include "frmserial.h"
+#include "program.h"
+#include "scripteddialogs.h"
+#include "textpane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// The whole program in a scratch working directory with scripted dialogs, run the way main() runs it.
+class ProgramRig
+{
+public:
+    // What runToEnd returns when the program had not ended within its bound.
+    static constexpr int kStuck = 99;
+
+    ProgramRig() : previous_(QDir::currentPath())
+    {
+        if (dir_.isValid())
+            QDir::setCurrent(dir_.path());
+        dialogs_ = &qv::ScriptedDialogs::installNew();
+    }
+    ~ProgramRig()
+    {
+        program_.reset();
+        QDir::setCurrent(previous_);
+    }
+    ProgramRig(const ProgramRig&) = delete;
+    ProgramRig& operator=(const ProgramRig&) = delete;
+
+    [[nodiscard]] bool isValid() const { return dir_.isValid(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    [[nodiscard]] qv::ScriptedDialogs& dialogs() { return *dialogs_; }
+    [[nodiscard]] qv::Program& program() { return *program_; }
+    [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
+
+    // Serial.cfg before the start: seven digits.
+    bool writeSettings(const QByteArray& digits) const
+    {
+        QFile f(filePath(QStringLiteral("Serial.cfg")));
+        return f.open(QIODevice::WriteOnly) && f.write(digits) == digits.size();
+    }
+
+    // Creates the program and runs its start-up; the window is shown unless the start-up closed it.
+    void start()
+    {
+        program_ = std::make_unique<qv::Program>();
+        program_->start(true);
+        if (program_->window().unloaded())
+            return;
+        program_->window().activateWindow();
+        (void)QTest::qWaitForWindowActive(&program_->window());
+    }
+
+    // Runs scenario from inside the application's event loop, as main() runs the program, and returns what
+    // exec() returned: 0 once the window has closed and every handler has returned. The bound counts from
+    // the fault (markFault) or, without one, from the start: kStuck when the loop had not ended by then.
+    int runToEnd(std::function<void()> scenario, int boundMs)
+    {
+        boundMs_ = boundMs;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QApplication::exit(kStuck); });
+        watchdog_ = &watchdog;
+        watchdog.start(boundMs);
+        QTimer::singleShot(0, &w(), std::move(scenario));
+        const int code = QApplication::exec();
+        watchdog_ = nullptr;
+        return code;
+    }
+    // The fault happens now: the bound of runToEnd counts from here, and so does msSinceFault().
+    void markFault()
+    {
+        sinceFault_.start();
+        if (watchdog_)
+            watchdog_->start(boundMs_);
+    }
+    [[nodiscard]] qint64 msSinceFault() const { return sinceFault_.isValid() ? sinceFault_.elapsed() : -1; }
+
+    void clickPrinting(const QString& script)
+    {
+        w().OutputTextBox->setText(script);
+        QTest::mouseClick(w().cmdPrinting, Qt::LeftButton);
+    }
+    void clickFeeding() { QTest::mouseClick(w().cmdFeeding, Qt::LeftButton); }
+
+    // Runs action once, inside the walk's yield that follows the pass that set the progress bar to value or
+    // beyond.
+    void atProgress(int value, std::function<void()> action)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(w().OutputProgressBar, &QProgressBar::valueChanged, &w(),
+                         [value, action = std::move(action), done](int v) {
+                             if (*done || v < value)
+                                 return;
+                             *done = true;
+                             QTimer::singleShot(0, action);
+                         });
+    }
+
+    // The code shown by the message of AbortOnTransferError, or -1 when text is not that message.
+    [[nodiscard]] static int abortCode(const QString& text)
+    {
+        if (text == qv::FrmSerial::abortMessage(5))
+            return 5;
+        static const QRegularExpression form(
+            QStringLiteral("^오류코드 (\\d+) 번 에러로 프로그램을 종료합니다\\.$"));
+        const QRegularExpressionMatch m = form.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // Every text shown, one a line, for failure messages.
+    [[nodiscard]] QString shown() const
+    {
+        QStringList texts;
+        for (const qv::ScriptedDialogs::Record& r : dialogs_->records)
+            texts << QStringLiteral("[%1] %2").arg(r.title, r.text);
+        return texts.join(QLatin1Char('\n'));
+    }
+
+private:
+    QString previous_;
+    QTemporaryDir dir_;
+    qv::ScriptedDialogs* dialogs_ = nullptr;
+    std::unique_ptr<qv::Program> program_;
+    QTimer* watchdog_ = nullptr;
+    int boundMs_ = 0;
+    QElapsedTimer sinceFault_;
+};
