@@ -6,14 +6,17 @@
 #include "literaldump.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace qv
 {
 
 // The receive event as the window runs it: the same pane, caret, dumpColumn, progress bar and yields as the
 // byte-by-byte algorithm (LiteralDump::receive), but each stretch of bytes between two yields is planned
-// by DumpModel and written as a few long formatted insertions. Bytes the plan cannot take (a pane that is
-// not a plain dump at its end) go through the literal algorithm one by one.
+// by DumpModel and written as a few long formatted insertions. A plan goes on across yields in which nothing
+// looked at the pane (the host brings the pane up to date before anything that might), so that a fast
+// device costs one insertion per screen frame or per event rather than one per yield. Bytes the plan
+// cannot take (a pane that is not a plain dump at its end) go through the literal algorithm one by one.
 //
 // Pane: the operations LiteralDump needs, plus selLength(), startPlan(model, dumpColumn) and apply(model).
 class DumpDrain
@@ -41,6 +44,7 @@ public:
             host.armBarTimer();
             host.setBarValue(DumpLine::barAfter(host.barValue(), bytes));
         };
+        const std::function<void()> bringUpToDate = flush;
         const auto fail = [&](int code) {
             flush();
             settle(unsettled);
@@ -70,14 +74,16 @@ public:
             const qint64 caret = planned ? model.take(b) : LiteralDump::byte(pane, dumpColumn, b);
             ++unsettled;
             if (caret % DumpLine::kYieldEvery == 0) {
-                flush();
                 // The byte that reached the yield position takes its bar step after the yield.
                 settle(unsettled - 1);
                 unsettled = 0;
-                host.yieldToEventLoop();
+                host.yieldToEventLoop(bringUpToDate);
                 if (host.unloaded())
                     return;
-                LiteralDump::toEnd(pane);
+                // Whatever ran in the yield, the dump goes on at the end. A plan still held back means
+                // nothing ran that looked at the pane, and the caret stands at the plan's end already.
+                if (!planning)
+                    LiteralDump::toEnd(pane);
                 settle(1);
             } else if (planning && model.bytes() >= kLongestPlan) {
                 flush();
@@ -90,9 +96,8 @@ public:
     }
 
 private:
-    // A plan this long is written even without a yield, so that a pane that never reaches a yield position
-    // still gets its bytes in bounded pieces.
-    static constexpr qint64 kLongestPlan = 4096;
+    // A plan this long is written even if nothing looks, so that the bytes reach the pane in bounded pieces.
+    static constexpr qint64 kLongestPlan = 16384;
 };
 
 } // namespace qv

@@ -71,6 +71,8 @@ public:
     template <class Pane> static void receive(Pane& pane, std::int16_t& dumpColumn, DumpHost& host)
     {
         toEnd(pane);
+        // Every edit is written at once: nothing is ever held back.
+        const std::function<void()> upToDate = [] {};
         for (;;) {
             int waiting = 0;
             if (const int code = host.inBufferCount(&waiting)) {
@@ -86,7 +88,7 @@ public:
             }
             const qint64 caret = byte(pane, dumpColumn, b);
             if (caret % DumpLine::kYieldEvery == 0) {
-                host.yieldToEventLoop();
+                host.yieldToEventLoop(upToDate);
                 if (host.unloaded())
                     return;
                 // A click or a caret movement during the yield must not make the next bytes land inside

@@ -7,6 +7,7 @@
 #include "errorcodes.h"
 #include "frmserial.h"
 #include "intervaltimer.h"
+#include "panewatch.h"
 #include "serialcomm.h"
 #include "textpane.h"
 #include "yield.h"
@@ -59,10 +60,15 @@ public:
         return err::Ok;
     }
 
-    void yieldToEventLoop() override
+    void yieldToEventLoop(const std::function<void()>& bringUpToDate) override
     {
+        r_.heldBack_.push_back(&bringUpToDate);
         r_.beforeYield();
-        qv::yieldToEventLoop();
+        {
+            const PaneWatch watch(form_, bringUpToDate);
+            qv::yieldToEventLoop();
+        }
+        r_.heldBack_.pop_back();
         if (!form_.unloaded())
             r_.afterYield();
     }
@@ -87,10 +93,17 @@ Receiver::Receiver(FrmSerial& form) : QObject(&form), form_(form)
     connect(form_.InputTextBox, &TextPane::LostFocus, this, &Receiver::InputTextBox_LostFocus);
 }
 
+void Receiver::bringUpToDate()
+{
+    for (const std::function<void()>* held : heldBack_)
+        (*held)();
+}
+
 void Receiver::MSComm1_OnComm()
 {
     if (form_.unloaded())
         return;
+    bringUpToDate();
     Host host(*this);
     DumpPane pane(*form_.InputTextBox);
     holdRepaints();
@@ -106,6 +119,7 @@ void Receiver::InputProgressBarTimer_Timer()
 
 void Receiver::MarkDumpCaret()
 {
+    bringUpToDate();
     DumpMarker::MarkDumpCaret(*form_.InputTextBox, form_.state());
 }
 
@@ -149,8 +163,9 @@ void Receiver::releaseRepaints()
 
 void Receiver::beforeYield()
 {
-    // Once a frame the yield may repaint what was written since.
+    // Once a frame the yield repaints what was received since.
     if (repaintsHeld_ && !painting_ && sinceRepaint_.elapsed() >= kFrameMs) {
+        bringUpToDate();
         setRepaints(true);
         painting_ = true;
     }

@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <functional>
+#include <vector>
+
 namespace qv
 {
 
@@ -33,12 +36,16 @@ private:
     void beforeYield();
     void afterYield();
     void setRepaints(bool enabled);
+    // Writes what the receive loops that are yielding hold back (called also by the entry points, for
+    // callers that reach them without an event).
+    void bringUpToDate();
 
     FrmSerial& form_;
     int drainDepth_ = 0;
     bool repaintsHeld_ = false;
     bool painting_ = false;
     QElapsedTimer sinceRepaint_;
+    std::vector<const std::function<void()>*> heldBack_;
 };
 
 } // namespace qv

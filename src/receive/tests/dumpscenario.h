@@ -219,7 +219,7 @@ public:
         failCode_ = e.failCode;
         receive();
         failAt_ = -1;
-        record(-1);
+        record(-1, true);
         return !closed;
     }
 
@@ -247,13 +247,18 @@ public:
         *byte = static_cast<std::uint8_t>(bytes_.at(next_++));
         return err::Ok;
     }
-    void yieldToEventLoop() override
+    void yieldToEventLoop(const std::function<void()>& bringUpToDate) override
     {
         if (quiet_)
             return;
         const int index = yields_++;
-        record(index);
         const YieldAction& a = sc_.yields[static_cast<std::size_t>(index) % sc_.yields.size()];
+        // Only what looks at the pane brings it up to date; a quiet yield leaves a held-back plan alone.
+        const bool looks = a.kind != YieldAction::Nothing && a.kind != YieldAction::Arrive &&
+                           a.kind != YieldAction::TimerFires;
+        if (looks)
+            bringUpToDate();
+        record(index, looks);
         auto& pane = side_.pane();
         switch (a.kind) {
         case YieldAction::Nothing:
@@ -307,10 +312,14 @@ private:
         else
             LiteralDump::receive(side_.pane(), side_.dumpColumn(), *this);
     }
-    void record(int yield)
+    // The pane and dumpColumn are only comparable where they are up to date.
+    void record(int yield, bool paneToo)
     {
         auto& pane = side_.pane();
-        marks.push_back(Mark{yield, pane.textLength(), pane.selStart(), bar, armed, side_.dumpColumn()});
+        if (paneToo)
+            marks.push_back(Mark{yield, pane.textLength(), pane.selStart(), bar, armed, side_.dumpColumn()});
+        else
+            marks.push_back(Mark{yield, -1, -1, bar, armed, 0});
         armed = false;
     }
 

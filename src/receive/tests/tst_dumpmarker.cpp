@@ -29,7 +29,7 @@ public:
         *b = static_cast<std::uint8_t>(bytes_.at(next_++));
         return 0;
     }
-    void yieldToEventLoop() override {}
+    void yieldToEventLoop(const std::function<void()>&) override {}
     bool unloaded() const override { return false; }
     void abortOnTransferError(int) override {}
     void armBarTimer() override {}

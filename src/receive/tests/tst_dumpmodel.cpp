@@ -54,7 +54,7 @@ public:
         *b = static_cast<std::uint8_t>(bytes_.at(next_++));
         return 0;
     }
-    void yieldToEventLoop() override { ++yields; }
+    void yieldToEventLoop(const std::function<void()>&) override { ++yields; }
     bool unloaded() const override { return false; }
     void abortOnTransferError(int) override {}
     void armBarTimer() override {}

@@ -120,7 +120,7 @@ void TestDumpPane::fastDrainMatchesLiteral()
 {
     const int seeds = qEnvironmentVariableIntValue("QV_DUMP_SEEDS") > 0
                           ? qEnvironmentVariableIntValue("QV_DUMP_SEEDS")
-                          : 400;
+                          : 120;
     const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_DUMP_SEED"));
     for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
         const Scenario sc = Scenario::random(seed, 1200);

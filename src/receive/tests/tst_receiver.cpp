@@ -149,6 +149,7 @@ private slots:
     void lostFocusMarksAgain();
     void clickBeyond16Bits();
     void marksDuringAStreamLeaveTheDumpWhole();
+    void clearDuringAStreamStartsAgainAtLine1();
     void deviceFailureDuringABurstEndsTheProgram();
 
 private:
@@ -416,6 +417,43 @@ void TestReceiver::marksDuringAStreamLeaveTheDumpWhole()
     QCOMPARE(readBack(pane().text()), bytes);
     QCOMPARE(w.state().markHex, qint64(102));
     QCOMPARE(snapshot(pane()).cells[102].colour, DumpLine::kMarkColour);
+}
+
+void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
+{
+    // Clear runs from a timer inside a yield of a long burst: the bytes after it make a dump of their own
+    // from line 1, nothing of what came before survives or shifts it.
+    FrmSerial& w = program_->window();
+    click(0);
+    send(QByteArray("x"), 60);
+    QCOMPARE(w.state().focusPane, 2);
+    QByteArray bytes;
+    for (int i = 0; i < 120000; ++i)
+        bytes.append(static_cast<char>((i * 13 + i / 256) & 0xFF));
+    // A few Clears at a period of their own, whatever the pane shows at the time.
+    int clears = 0;
+    QTimer clearer;
+    connect(&clearer, &QTimer::timeout, this, [&] {
+        if (clears < 12 && pane().textLength() > 0) {
+            ++clears;
+            w.cmdClear->click();
+        }
+    });
+    clearer.start(5);
+    pty_->write(bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(clears == 12, 30000);
+    // Everything has arrived once the dump shows the stream's last bytes.
+    const auto dumpLength = [](qsizetype n) {
+        const qint64 lines = (n + 15) / 16;
+        return (lines - 1) * 77 + 59 + (n - (lines - 1) * 16);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pane().textLength() > 0 && bytes.endsWith(readBack(pane().text())) &&
+                                 readBack(pane().text()).size() > 1000,
+                             30000);
+    const QByteArray shown = readBack(pane().text());
+    QVERIFY(shown.size() < bytes.size());
+    QVERIFY(pane().text().startsWith(QStringLiteral("00000001  ")));
+    QCOMPARE(pane().textLength(), dumpLength(shown.size()));
 }
 
 void TestReceiver::deviceFailureDuringABurstEndsTheProgram()
