@@ -16,21 +16,7 @@ namespace
 
 int codeOf(int error)
 {
-    switch (error) {
-    case ENOENT:
-        return err::FileNotFound;
-    case ENOTDIR:
-        return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return err::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-        return err::DiskFull;
-    default:
-        return err::PathFileAccess; // EEXIST among them
-    }
+    return err::fromErrno(error, err::PathFileAccess); // EEXIST among the rest
 }
 
 } // namespace

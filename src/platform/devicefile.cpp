@@ -40,43 +40,17 @@ void ignoreSigpipe()
 
 int codeForOpenErrno(int error, const QString& path)
 {
-    switch (error) {
-    case ENOENT: {
+    if (error == ENOENT) {
         const QFileInfo parent(QFileInfo(path).absolutePath());
         return parent.isDir() ? err::FileNotFound : err::PathNotFound;
     }
-    case ENOTDIR:
-        return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return err::PermissionDenied;
-    case EISDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return err::PathFileAccess;
-    case ENOSPC:
-    case EDQUOT:
-        return err::DiskFull;
-    case ENXIO:
-    case ENODEV:
-    case EBUSY:
-        return err::DeviceUnavailable;
-    default:
-        return err::DeviceIo;
-    }
+    return err::fromErrno(error, err::DeviceIo);
 }
 
 int codeForWriteErrno(int error)
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return err::DiskFull;
-    default:
-        return err::DeviceIo; // EPIPE (reader gone), EIO, ...
-    }
+    // EPIPE (the reader is gone), EIO and the rest are the device's failure.
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? err::DiskFull : err::DeviceIo;
 }
 
 } // namespace

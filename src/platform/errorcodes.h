@@ -28,4 +28,7 @@ inline constexpr int WriteTimeout = 8022;      // the line did not take the byte
 inline constexpr int RtfFormat = 32002;        // a rich text file that cannot be read
 inline constexpr int UnsupportedKind = 32003;  // a file kind the pane cannot load or save
 
+// The code for a failed system call on a file or device (an errno value); `otherwise` for the rest.
+[[nodiscard]] int fromErrno(int error, int otherwise);
+
 } // namespace qv::err

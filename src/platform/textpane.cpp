@@ -53,24 +53,7 @@ QString normaliseLineEnds(const QString& text)
 // The error code for a failed system call on a file.
 int codeForErrno(int error)
 {
-    switch (error) {
-    case ENOENT:
-        return err::FileNotFound;
-    case ENOTDIR:
-        return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return err::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return err::DiskFull;
-    case EIO:
-        return err::DeviceIo;
-    default:
-        return err::PathFileAccess;
-    }
+    return err::fromErrno(error, err::PathFileAccess);
 }
 
 // Why a file cannot be created or replaced at path, or Ok when nothing speaks against it.
