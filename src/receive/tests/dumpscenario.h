@@ -4,6 +4,7 @@
 #include "dumphost.h"
 #include "errorcodes.h"
 #include "literaldump.h"
+#include "plainpane.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -145,6 +146,27 @@ struct Scenario {
         }
         sc.extra = randomBytes(rng, 20000);
         return sc;
+    }
+};
+
+// The plain reference pane as a side of a scenario. A click does what the marker could leave behind: a line
+// underlined and a cell coloured (or, past the end, the insertion format), and a selection.
+struct PlainSide {
+    PlainPane p;
+    std::int16_t column = 0;
+    PlainPane& pane() { return p; }
+    std::int16_t& dumpColumn() { return column; }
+    void clear() { p.setText(QString()); }
+    void click(qint64 position)
+    {
+        p.setSelStart(position - position % 77);
+        p.setSelLength(75);
+        p.setSelUnderline(true);
+        p.setSelStart(position);
+        p.setSelLength(1);
+        p.setSelConsoleColour(12);
+        p.setSelStart(position);
+        p.setSelLength(position % 3);
     }
 };
 
@@ -300,11 +322,14 @@ public:
     [[nodiscard]] int yields() const { return yields_; }
 
 private:
+    // Bytes arriving in yields are bounded: yields that bring more than the loop takes between them would
+    // make an endless stream.
     void arrive(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count && extraNext_ < kMostArriving; ++i)
             bytes_.append(sc_.extra.at(extraNext_++ % sc_.extra.size()));
     }
+    static constexpr qsizetype kMostArriving = 30000;
     void receive()
     {
         if (fast_)

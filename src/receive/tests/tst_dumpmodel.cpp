@@ -16,27 +16,6 @@ using namespace qv::test;
 namespace
 {
 
-// A click as the marker could leave things: a line underlined and a cell coloured (or, past the end, the
-// insertion format), and a selection.
-struct PlainSide {
-    PlainPane p;
-    std::int16_t column = 0;
-    PlainPane& pane() { return p; }
-    std::int16_t& dumpColumn() { return column; }
-    void clear() { p.setText(QString()); }
-    void click(qint64 position)
-    {
-        p.setSelStart(position - position % 77);
-        p.setSelLength(75);
-        p.setSelUnderline(true);
-        p.setSelStart(position);
-        p.setSelLength(1);
-        p.setSelConsoleColour(DumpLine::kMarkColour);
-        p.setSelStart(position);
-        p.setSelLength(position % 3);
-    }
-};
-
 // A simple host: bytes waiting, nothing happening in the yields.
 class Bytes : public DumpHost
 {
