@@ -229,11 +229,12 @@ QString TextPane::text() const
 
 void TextPane::setText(const QString& text)
 {
+    // Clearing the document frees the old text: removing it through a selection would keep all of it in the
+    // document's buffer (the buffer is never compacted), so a cleared dump would hold its memory for ever.
+    document()->clear();
     const EditScope scope(document());
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
     cursor.setCharFormat(insertFormat_);
     cursor.insertText(normaliseLineEnds(text), insertFormat_);
     cursor.endEditBlock();
