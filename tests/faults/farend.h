@@ -30,6 +30,9 @@ public:
             return;
         path_ = QString::fromLocal8Bit(name);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // A program the test starts must not hold the line's ends too.
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     }
     ~FarEnd()
     {
@@ -99,35 +102,60 @@ public:
         });
     }
     // A thread writes chunk after chunk into the line until stopStream(), then the device goes away in the
-    // middle of the stream.
-    void streamThenVanish(const QByteArray& chunk)
+    // middle of the stream. A pty takes bytes at memory speed; chunksPerSecond, when given, paces the chunks
+    // as a real line would.
+    void streamThenVanish(const QByteArray& chunk, int chunksPerSecond = 0)
     {
         notifier_.reset();
         join();
         stop_ = false;
-        thread_ = std::thread([this, chunk] {
+        thread_ = std::thread([this, chunk, chunksPerSecond] {
             const int flags = ::fcntl(master_, F_GETFL);
             ::fcntl(master_, F_SETFL, flags & ~O_NONBLOCK);
             while (!stop_) {
                 if (::write(master_, chunk.constData(), static_cast<size_t>(chunk.size())) <= 0)
                     break;
+                if (chunksPerSecond > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(1000000 / chunksPerSecond));
             }
             closeMaster();
         });
     }
     // The same stream, but the device stays: for a window that closes while the bytes keep coming.
-    void stream(const QByteArray& chunk)
+    void stream(const QByteArray& chunk, int chunksPerSecond = 0)
     {
         notifier_.reset();
         join();
         stop_ = false;
-        thread_ = std::thread([this, chunk] {
+        thread_ = std::thread([this, chunk, chunksPerSecond] {
             pollfd p{master_, POLLOUT, 0};
             while (!stop_) {
                 const ssize_t n = ::write(master_, chunk.constData(), static_cast<size_t>(chunk.size()));
                 if (n < 0 && errno != EAGAIN && errno != EINTR)
                     break;
                 if (n < 0)
+                    ::poll(&p, 1, 20);
+                else if (chunksPerSecond > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(1000000 / chunksPerSecond));
+            }
+        });
+    }
+    // A thread writes bytes into the line, all of them, as soon as the line takes them.
+    void send(const QByteArray& bytes)
+    {
+        notifier_.reset();
+        join();
+        thread_ = std::thread([this, bytes] {
+            pollfd p{master_, POLLOUT, 0};
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n =
+                    ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+                if (n > 0)
+                    done += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+                else
                     ::poll(&p, 1, 20);
             }
         });
