@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <malloc.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
@@ -190,8 +189,6 @@ int main(int argc, char* argv[])
     clearInput();
     QApplication::processEvents();
     const double rssAfterClear = rssMb();
-    malloc_trim(0);
-    std::fprintf(stderr, "after trim %.1f\n", rssMb());
     std::printf("soak_bytes=%lld\nsoak_lost=%lld\nsoak_rss_start_mb=%.1f\nsoak_rss_after_clear_mb=%.1f\n"
                 "soak_seconds=%.1f\n",
                 static_cast<long long>(kTotal), static_cast<long long>(lost), rssStart, rssAfterClear, seconds);

@@ -18,6 +18,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qv
 {
@@ -27,6 +30,8 @@ namespace
 const QString kLineEnd = QStringLiteral("\r\n");
 // The largest file loaded: the document counts positions in an int, and each character costs several
 // bytes of layout besides its two bytes of text.
+// Text this long, once replaced, is worth handing its memory back to the system.
+constexpr int kLargeText = 1 << 20;
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 
 // CR LF, a lone CR and a lone LF each become one '\n', which QTextCursor::insertText turns into a block
@@ -231,7 +236,15 @@ void TextPane::setText(const QString& text)
 {
     // Clearing the document frees the old text: removing it through a selection would keep all of it in the
     // document's buffer (the buffer is never compacted), so a cleared dump would hold its memory for ever.
+    const bool large = document()->characterCount() > kLargeText;
     document()->clear();
+#ifdef __GLIBC__
+    // The allocator keeps freed pages for itself; after a large dump give them back to the system.
+    if (large)
+        malloc_trim(0);
+#else
+    Q_UNUSED(large);
+#endif
     const EditScope scope(document());
     QTextCursor cursor(document());
     cursor.beginEditBlock();
