@@ -81,6 +81,12 @@ void PortLink::OpenLink()
 
     state.linkFile = std::make_unique<DeviceFile>();
     step(state.linkFile->open(portmap::deviceForName(portName)));
+    // The open may wait for a device that is not ready, running the window's events meanwhile: a window
+    // that closed then gets no message, and nothing of it is touched any more.
+    if (failed && form_.unloaded()) {
+        state.linkFile.reset();
+        return;
+    }
     if (!failed) {
         state.linkOpen = 1;
         return;

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace qv;
 
 namespace
@@ -64,6 +66,13 @@ void TestCloseInYield::closedInside_data()
         << "stalled LPT1" << QByteArray("2512000") << QStringList();
     QTest::newRow("the wait of a write to a stuck COM1")
         << "stuck COM1" << QByteArray("0512000") << QStringList();
+    // The window goes while the open waits for a reader: a message for a window that has gone is not shown.
+    for (const char* way : {"Printing", "Feeding"})
+        QTest::addRow("the wait of an LPT1 open for a reader, %s", way)
+            << QStringLiteral("open wait %1").arg(QLatin1String(way)) << QByteArray("2512000")
+            << QStringList();
+    QTest::newRow("the wait of an LPT1 open for a reader, Check1")
+        << "open wait Check1" << QByteArray("2512000") << QStringList{kQuestion};
     QTest::newRow("the receive loop's yield in a burst") << "burst" << QByteArray("0912001") << QStringList();
     QTest::newRow("the unclosed-quote box") << "quote box" << QByteArray("0512000") << QStringList{kQuoteBox};
     QTest::newRow("the unclosed-quote box in keep-open mode, bytes arriving")
@@ -103,6 +112,10 @@ void TestCloseInYield::closedInside()
     }
     if (where == QLatin1String("abort box"))
         lpt1 = QStringLiteral("/dev/full");
+    if (where.startsWith(QLatin1String("open wait"))) {
+        lpt1 = rig.filePath(QStringLiteral("unread.fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(lpt1).constData(), 0600) == 0);
+    }
     qputenv("QUORVANE_COM1", QFile::encodeName(com1));
     qputenv("QUORVANE_LPT1", QFile::encodeName(lpt1));
     QVERIFY(rig.writeSettings(settings));
@@ -162,10 +175,14 @@ void TestCloseInYield::closedInside()
             }
         });
         scenario = [&] { rig.clickPrinting(QStringLiteral("12 \"AB")); };
-    } else if (where.startsWith(QLatin1String("open box"))) {
-        closeOn(kOpenBox, nullptr);
+    } else if (where.startsWith(QLatin1String("open box")) || where.startsWith(QLatin1String("open wait"))) {
         const QString way = where.section(QLatin1Char(' '), 2);
-        scenario = [&w, &rig, way] {
+        const bool waits = where.startsWith(QLatin1String("open wait"));
+        if (!waits)
+            closeOn(kOpenBox, nullptr);
+        scenario = [&w, &rig, way, waits] {
+            if (waits)
+                QTimer::singleShot(300, &w, [&w] { w.close(); });
             if (way == QLatin1String("Printing"))
                 rig.clickPrinting(QStringLiteral("41 42"));
             else if (way == QLatin1String("Feeding"))

@@ -1,7 +1,8 @@
 // The serial device vanishes (the far end of the pseudo-terminal closes) at every moment a bench user meets:
-// while keep-open mode idles, in a burst of received bytes, during a send and during a feed. Each ends in
-// the one message of AbortOnTransferError, the unload handling once and the end of the program, and the
-// failed port raises no stream of further events.
+// while keep-open mode idles, in a burst of received bytes, during a send, while a write waits for the line
+// and during a feed; or the far end only stops taking bytes. Each ends in the one message of
+// AbortOnTransferError, the unload handling once and the end of the program, and the failed port raises no
+// stream of further events.
 
 #include "errorcodes.h"
 #include "farend.h"
@@ -35,8 +36,11 @@ void TestDeviceGone::vanishes_data()
     QTest::newRow("burst of received bytes") << "burst" << true;
     QTest::newRow("send, link per send") << "send" << false;
     QTest::newRow("send in keep-open mode") << "send" << true;
-    // The far end stops reading: the feed's close waits for its two bytes, and the device goes meanwhile.
+    // The far end stops reading: a write waits for the line, and the device goes meanwhile.
+    QTest::newRow("send, while a write waits for the line") << "stuck send" << false;
     QTest::newRow("feed, while its close drains the line") << "feed" << false;
+    // Not gone, only stuck: the far end takes nothing more. The write gives up after its bounded wait.
+    QTest::newRow("send, the far end stops reading for good") << "stalled send" << false;
 }
 
 void TestDeviceGone::vanishes()
@@ -94,22 +98,34 @@ void TestDeviceGone::vanishes()
         scenario = [&] {
             QVERIFY(far.stopReadingAndFill() > 0);
             rig.markFault();
+            if (when == QLatin1String("stalled send")) {
+                rig.clickPrinting(QStringLiteral("5a ").repeated(2000));
+                return;
+            }
             far.vanishAfter(150);
-            rig.clickFeeding();
+            if (when == QLatin1String("feed"))
+                rig.clickFeeding();
+            else
+                rig.clickPrinting(QStringLiteral("5a ").repeated(2000));
         };
     }
 
-    QCOMPARE(rig.runToEnd(scenario, 5000), 0);
+    // At 9600 baud a line that takes nothing is given up after four buffers' worth of line time and two
+    // seconds: about four seconds.
+    const bool stalled = when == QLatin1String("stalled send");
+    QCOMPARE(rig.runToEnd(scenario, stalled ? 10000 : 5000), 0);
     watch.stop();
 
-    QVERIFY(far.vanished());
+    QCOMPARE(far.vanished(), !stalled);
     QVERIFY(w.unloaded());
     QVERIFY(!w.isVisible());
     QCOMPARE(unload.size(), 1);
     QVERIFY2(rig.dialogs().records.size() == 1, qPrintable(rig.shown()));
     const ScriptedDialogs::Record& box = rig.dialogs().records.first();
     const int code = ProgramRig::abortCode(box.text);
-    const QList<int> deviceFailures{err::DeviceIo, err::DeviceUnavailable, err::ReadFailed, err::WriteFailed};
+    const QList<int> deviceFailures =
+        stalled ? QList<int>{err::WriteTimeout}
+                : QList<int>{err::DeviceIo, err::DeviceUnavailable, err::ReadFailed, err::WriteFailed};
     QVERIFY2(deviceFailures.contains(code), qPrintable(rig.shown()));
     qInfo("code %d, device gone to unload: %lld ms", code, faultToUnload);
     QCOMPARE(box.title, QString());
@@ -118,7 +134,8 @@ void TestDeviceGone::vanishes()
 
     // No error loop: the failed port is closed and stays quiet.
     QTest::qWait(300);
-    QVERIFY(!w.MSComm1->portOpen());
+    // A stuck line is still open: the program ends with it.
+    QCOMPARE(w.MSComm1->portOpen(), stalled);
     const qsizetype later = events.size() - eventsAtUnload;
     QVERIFY2(later <= 5, qPrintable(QStringLiteral("%1 events after the unload").arg(later)));
 }
