@@ -10,6 +10,7 @@
 #include "serialcomm.h"
 #include "textpane.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <poll.h>
 #include <pty.h>
 #include <thread>
 #include <unistd.h>
@@ -63,15 +65,23 @@ public:
             }
         });
     }
-    // Writes chunks until told to stop, then the device goes away in the middle of the stream.
+    // Writes chunks until told to stop, then the device goes away in the middle of the stream. The writes
+    // wait for room with a timeout so that a stop gets through even when nobody reads any more.
     void streamUntilStopped(const QByteArray& chunk)
     {
         join();
         stop_ = false;
         writer_ = std::thread([this, chunk] {
+            qsizetype done = 0;
             while (!stop_) {
-                if (::write(master_, chunk.constData(), static_cast<size_t>(chunk.size())) <= 0)
+                pollfd room{master_, POLLOUT, 0};
+                if (::poll(&room, 1, 20) <= 0)
+                    continue;
+                const ssize_t n =
+                    ::write(master_, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+                if (n <= 0)
                     break;
+                done = (done + n) % chunk.size();
             }
             ::close(master_);
             master_ = -1;
@@ -150,6 +160,7 @@ private slots:
     void clickBeyond16Bits();
     void marksDuringAStreamLeaveTheDumpWhole();
     void clearDuringAStreamStartsAgainAtLine1();
+    void untickingKeepOpenDuringAStreamEndsTheEventQuietly();
     void deviceFailureDuringABurstEndsTheProgram();
 
 private:
@@ -454,6 +465,29 @@ void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
     QVERIFY(shown.size() < bytes.size());
     QVERIFY(pane().text().startsWith(QStringLiteral("00000001  ")));
     QCOMPARE(pane().textLength(), dumpLength(shown.size()));
+}
+
+void TestReceiver::untickingKeepOpenDuringAStreamEndsTheEventQuietly()
+{
+    // The port closes inside a yield of the receive event: the event ends, the program goes on.
+    FrmSerial& w = program_->window();
+    QTimer untick;
+    connect(&untick, &QTimer::timeout, this, [&] {
+        if (pane().textLength() > 20000 && w.Check1->isChecked())
+            w.Check1->click();
+    });
+    untick.start(5);
+    pty_->streamUntilStopped(QByteArray(512, 'u'));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Check1->isChecked(), 10000);
+    pty_->requestStop();
+    QTest::qWait(100);
+    untick.stop();
+    QCOMPARE(w.state().linkOpen, 0);
+    QVERIFY(!w.unloaded());
+    QCOMPARE(dialogs_->records.size(), 0);
+    const QByteArray shown = readBack(pane().text());
+    QVERIFY(shown.size() > 4000);
+    QCOMPARE(shown, QByteArray(shown.size(), 'u'));
 }
 
 void TestReceiver::deviceFailureDuringABurstEndsTheProgram()
