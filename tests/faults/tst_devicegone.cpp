@@ -39,6 +39,8 @@ void TestDeviceGone::vanishes_data()
     // The far end stops reading: a write waits for the line, and the device goes meanwhile.
     QTest::newRow("send, while a write waits for the line") << "stuck send" << false;
     QTest::newRow("feed, while its close drains the line") << "feed" << false;
+    // The feed's write and the failure meet in one pass of the event loop.
+    QTest::newRow("feed in keep-open mode as the device vanishes") << "feed at once" << true;
     // Not gone, only stuck: the far end takes nothing more. The write gives up after its bounded wait.
     QTest::newRow("send, the far end stops reading for good") << "stalled send" << false;
 }
@@ -94,6 +96,12 @@ void TestDeviceGone::vanishes()
             far.vanish();
         });
         scenario = [&] { rig.clickPrinting(QStringLiteral("5a ").repeated(2000)); };
+    } else if (when == QLatin1String("feed at once")) {
+        scenario = [&] {
+            rig.markFault();
+            far.vanish();
+            rig.clickFeeding();
+        };
     } else {
         scenario = [&] {
             QVERIFY(far.stopReadingAndFill() > 0);
