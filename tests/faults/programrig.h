@@ -53,10 +53,14 @@ public:
         return f.open(QIODevice::WriteOnly) && f.write(digits) == digits.size();
     }
 
-    // Creates the program and runs its start-up; the window is shown unless the start-up closed it.
+    // Creates the program (the window and its handlers) without starting it.
+    void create() { program_ = std::make_unique<qv::Program>(); }
+    // Runs the start-up (creating the program first if needed); the window is shown unless the start-up
+    // closed it.
     void start()
     {
-        program_ = std::make_unique<qv::Program>();
+        if (!program_)
+            create();
         program_->start(true);
         if (program_->window().unloaded())
             return;

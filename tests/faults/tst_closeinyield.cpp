@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void closedInside_data();
     void closedInside();
+    void closedWhileTheStartUpOpenWaits();
 };
 
 void TestCloseInYield::initTestCase()
@@ -242,6 +243,30 @@ void TestCloseInYield::closedInside()
         }
         QCOMPARE(out.toHex(' '), QByteArray("11"));
     }
+}
+
+// Keep-open mode restored at start-up on an LPT1 FIFO nobody reads: the open waits, and the window is closed
+// meanwhile (a signal from the session), before it was ever shown. The start-up ends without a message and
+// without showing the window, and the program can end at once.
+void TestCloseInYield::closedWhileTheStartUpOpenWaits()
+{
+    ProgramRig rig;
+    QVERIFY(rig.isValid());
+    const QString fifo = rig.filePath(QStringLiteral("unread.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    qputenv("QUORVANE_LPT1", QFile::encodeName(fifo));
+    QVERIFY(rig.writeSettings("2512001"));
+    rig.create();
+    FrmSerial& w = rig.w();
+    QSignalSpy unload(&w, &FrmSerial::Unload);
+    QTimer::singleShot(300, &w, [&w] { w.close(); });
+    rig.start();
+
+    QVERIFY(w.unloaded());
+    QCOMPARE(unload.size(), 1);
+    QVERIFY(!w.isVisible());
+    QVERIFY2(rig.dialogs().records.isEmpty(), qPrintable(rig.shown()));
+    QCOMPARE(w.state().linkOpen, 0);
 }
 
 QTEST_MAIN(TestCloseInYield)
