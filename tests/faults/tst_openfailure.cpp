@@ -7,6 +7,7 @@
 // its lock file) until its standard input closes.
 
 #include "combolist.h"
+#include "farend.h"
 #include "programrig.h"
 #include "serialcomm.h"
 
@@ -15,8 +16,6 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QSignalSpy>
-
-#include "farend.h"
 
 #include <cstdio>
 #include <cstring>

@@ -107,7 +107,6 @@ void TestSaveFailure::initTestCase()
 
 void TestSaveFailure::init()
 {
-    qputenv("QUORVANE_COM1", "/dev/null/no-tty");
     rig_ = std::make_unique<ProgramRig>();
     QVERIFY(rig_->isValid());
     rig_->start();
