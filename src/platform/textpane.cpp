@@ -74,6 +74,9 @@ int checkWritable(const QString& path)
         return err::PathNotFound;
     if (info.isDir())
         return err::PathFileAccess;
+    // A device node or FIFO is not a file to replace: the atomic save would put a regular file in its place.
+    if (info.exists() && !info.isFile())
+        return err::PathFileAccess;
     if (info.exists() && !info.isWritable())
         return err::PermissionDenied;
     if (!folder.isWritable())
@@ -131,7 +134,8 @@ int writeWholeFile(const QString& path, const QByteArray& data)
         return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : codeForErrno(error);
     }
     const qint64 written = file.write(data);
-    if (written != data.size() || !file.commit()) {
+    // commit() does not see a failure of its own final flush (a short write on a full disk): flush first.
+    if (written != data.size() || !file.flush() || !file.commit()) {
         const QFileDevice::FileError error = file.error();
         const int sysError = errno;
         file.cancelWriting();

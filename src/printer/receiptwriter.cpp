@@ -34,7 +34,7 @@ bool ReceiptWriter::write(const Receipt& receipt, QString* error)
     QByteArray text;
     for (const QString& line : receipt.log)
         text += line.toUtf8() + '\n';
-    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.commit()) {
+    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.flush() || !log.commit()) {
         *error = QStringLiteral("cannot write %1").arg(log.fileName());
         return false;
     }

@@ -151,7 +151,6 @@ void TestSaveFailure::ontoADevice()
         QSKIP("device nodes cannot be made here");
     save(node);
     // A device is not a file to replace: the node stays what it was.
-    QEXPECT_FAIL("", "writeWholeFile (textpane.cpp) renames a new file over the device node", Abort);
     QVERIFY(isCharacterDevice(node));
     verifyToldOnce(node);
 }
@@ -216,7 +215,7 @@ void TestSaveFailure::overAnOldFileOnAFullDisk_data()
     // A short file goes out in one piece when it is committed, a long one while it is written.
     QTest::newRow("plain text, short") << "old.txt" << 100;
     QTest::newRow("plain text, long") << "old.txt" << 3000;
-    QTest::newRow("rich text, short") << "old.rtf" << 20;
+    QTest::newRow("rich text, short") << "old.rtf" << 60;
     QTest::newRow("rich text, long") << "old.rtf" << 3000;
 }
 
@@ -239,8 +238,6 @@ void TestSaveFailure::overAnOldFileOnAFullDisk()
         QVERIFY(full.ok());
         save(path);
     }
-    if (lines < 1000)
-        QEXPECT_FAIL("", "writeWholeFile (textpane.cpp): QSaveFile::commit misses a failed flush", Abort);
     QCOMPARE(contents(path), QByteArray("old contents"));
     // No half-written file is left beside it.
     QCOMPARE(entries(folder), QStringList{name});

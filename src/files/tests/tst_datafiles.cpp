@@ -638,10 +638,6 @@ void TestDataFiles::saveFailure()
         }
         form_->TextSave->click();
     }
-    // Qt 6.4's QSaveFile::commit() loses an error of the flush at close and commits the truncated file; the
-    // pane's writer has to flush() and check it before commit().
-    if (limited && dialogs_->records.size() == 1)
-        QEXPECT_FAIL("", "the text pane commits a write that failed at its flush", Abort);
     QCOMPARE(dialogs_->records.size(), 2);
     const ScriptedDialogs::Record& failure = dialogs_->records.at(1);
     QCOMPARE(failure.text, file(name) + QStringLiteral(" 파일을 저장할 수 없습니다."));
