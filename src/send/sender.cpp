@@ -57,46 +57,27 @@ Sender::Sender(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), l
     connect(&form, &FrmSerial::mnuTESTClick, this, &Sender::mnuTEST_Click);
 }
 
-void Sender::applyTransferLock(bool keepOpen)
+// The transfer lock, rows 1 to 13 in order: set at the start of a send (on) and undone in the same order at
+// its end. In keep-open mode the lists are already locked by the link and are left alone.
+void Sender::setTransferLock(bool on, bool keepOpen)
 {
     FrmSerial& f = form_;
-    f.state().sending = 1;
-    f.mnuTEST[0]->setEnabled(false);
-    f.OutputTextBox->setLocked(true);
-    f.cmdPrinting->setEnabled(false);
-    f.cmdFeeding->setText(QStringLiteral("Stop"));
-    f.cmdClear->setEnabled(false);
-    f.cmdCommDefault->setEnabled(false);
-    f.TextSave->setEnabled(false);
+    f.state().sending = on ? 1 : 0;
+    f.mnuTEST[0]->setEnabled(!on);
+    f.OutputTextBox->setLocked(on);
+    f.cmdPrinting->setEnabled(!on);
+    f.cmdFeeding->setText(on ? QStringLiteral("Stop") : QStringLiteral("Feeding"));
+    f.cmdClear->setEnabled(!on);
+    f.cmdCommDefault->setEnabled(!on);
+    f.TextSave->setEnabled(!on);
     if (!keepOpen) {
         for (ComboList* list : f.settingLists())
-            list->setEnabled(false);
+            list->setEnabled(!on);
     }
-    f.Check1->setEnabled(false);
-    f.Dir1->setEnabled(false);
-    f.File1->setEnabled(false);
-    f.InputTextBox->setEnabled(false);
-}
-
-void Sender::undoTransferLock(bool keepOpen)
-{
-    FrmSerial& f = form_;
-    f.state().sending = 0;
-    f.mnuTEST[0]->setEnabled(true);
-    f.OutputTextBox->setLocked(false);
-    f.cmdPrinting->setEnabled(true);
-    f.cmdFeeding->setText(QStringLiteral("Feeding"));
-    f.cmdClear->setEnabled(true);
-    f.cmdCommDefault->setEnabled(true);
-    f.TextSave->setEnabled(true);
-    if (!keepOpen) {
-        for (ComboList* list : f.settingLists())
-            list->setEnabled(true);
-    }
-    f.Check1->setEnabled(true);
-    f.Dir1->setEnabled(true);
-    f.File1->setEnabled(true);
-    f.InputTextBox->setEnabled(true);
+    f.Check1->setEnabled(!on);
+    f.Dir1->setEnabled(!on);
+    f.File1->setEnabled(!on);
+    f.InputTextBox->setEnabled(!on);
 }
 
 int Sender::sendPiece(const ScriptReader::Pass& pass)
@@ -127,7 +108,7 @@ bool Sender::endSend(bool keepOpen)
             return false;
         }
     }
-    undoTransferLock(keepOpen);
+    setTransferLock(false, keepOpen);
     return true;
 }
 
@@ -164,7 +145,7 @@ void Sender::cmdPrinting_Click()
     }
 
     BusyFlag walking(walkRunning_, self);
-    applyTransferLock(keepOpen);
+    setTransferLock(true, keepOpen);
     f.InputTextBox->setSelStart(f.InputTextBox->textLength());
     ScriptReader reader(script);
     WalkProgress progress(*f.OutputProgressBar, int(script.size()));

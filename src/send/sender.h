@@ -29,8 +29,7 @@ public:
     [[nodiscard]] bool feedRunning() const { return feedRunning_; }
 
 private:
-    void applyTransferLock(bool keepOpen);
-    void undoTransferLock(bool keepOpen);
+    void setTransferLock(bool on, bool keepOpen);
     // The normal end of a send: timer, close, lock undone. False when the send must not go on (the link
     // failed to close and the window is going away, or it went away meanwhile).
     [[nodiscard]] bool endSend(bool keepOpen);
