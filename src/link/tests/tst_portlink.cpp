@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 using qv::ScriptedDialogs;
+using Pty = qv::test::TestPty;
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "errorcodes.h"
 #include "serialcomm.h"
+#include "testpty.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,72 +30,10 @@ namespace
 
 // A pseudo-terminal standing in for the line: the component opens the slave path (as COM1), the test
 // plays the device on the master side.
-class Pty
+class Pty : public qv::test::TestPty
 {
 public:
-    Pty()
-    {
-        char name[128] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-            return;
-        path_ = QString::fromLocal8Bit(name);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        qputenv("QUORVANE_COM1", path_.toLocal8Bit());
-    }
-    ~Pty()
-    {
-        closeMaster();
-        if (slave_ >= 0)
-            ::close(slave_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    [[nodiscard]] bool ok() const { return master_ >= 0; }
-    [[nodiscard]] const QString& path() const { return path_; }
-    [[nodiscard]] int master() const { return master_; }
-    [[nodiscard]] int slave() const { return slave_; }
-    void closeMaster()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-    // The other end sends.
-    void send(const QByteArray& bytes) const
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return;
-        }
-    }
-    // Everything that reached the other end within the wait.
-    [[nodiscard]] QByteArray receive(qsizetype expected, int waitMs = 3000) const
-    {
-        QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
-        while (got.size() < expected && clock.elapsed() < waitMs) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-                char buffer[4096];
-                const ssize_t n = ::read(master_, buffer, sizeof buffer);
-                if (n > 0)
-                    got.append(buffer, n);
-            }
-            QCoreApplication::processEvents();
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
+    Pty() : TestPty(NonBlockingMaster) { pointCom1Here(); }
 };
 
 // Reads the master side on a thread of its own, at most `chunk` bytes every `pauseUs`.

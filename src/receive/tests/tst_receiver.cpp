@@ -8,6 +8,7 @@
 #include "receiver.h"
 #include "scripteddialogs.h"
 #include "serialcomm.h"
+#include "testpty.h"
 #include "textpane.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <memory>
 #include <poll.h>
-#include <pty.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,28 +33,17 @@ namespace
 
 // The test holds the master side of a pseudo-terminal; the program opens the slave as COM1. Writes go
 // through a thread of their own, since the window's thread has to read for a full buffer to drain.
-class Pty
+class Pty : public TestPty
 {
 public:
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0)
-            path_ = QString::fromLocal8Bit(name);
-    }
-    ~Pty()
-    {
-        closeMaster();
-        if (slave_ >= 0)
-            ::close(slave_);
-    }
+    Pty() = default;
+    ~Pty() { closeMaster(); }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
-    [[nodiscard]] QString path() const { return path_; }
     void write(const QByteArray& bytes)
     {
         join();
-        writer_ = std::thread([fd = master_, bytes] {
+        writer_ = std::thread([fd = master(), bytes] {
             qsizetype done = 0;
             while (done < bytes.size()) {
                 const ssize_t n =
@@ -74,17 +63,16 @@ public:
         writer_ = std::thread([this, chunk] {
             qsizetype done = 0;
             while (!stop_) {
-                pollfd room{master_, POLLOUT, 0};
+                pollfd room{master(), POLLOUT, 0};
                 if (::poll(&room, 1, 20) <= 0)
                     continue;
                 const ssize_t n =
-                    ::write(master_, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+                    ::write(master(), chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
                 if (n <= 0)
                     break;
                 done = (done + n) % chunk.size();
             }
-            ::close(master_);
-            master_ = -1;
+            TestPty::closeMaster();
         });
     }
     // Asks the stream to end; safe from the window's thread while it drains.
@@ -93,9 +81,7 @@ public:
     void closeMaster()
     {
         join();
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
+        TestPty::closeMaster();
     }
 
 private:
@@ -104,9 +90,6 @@ private:
         if (writer_.joinable())
             writer_.join();
     }
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
     std::thread writer_;
     std::atomic<bool> stop_ = false;
 };

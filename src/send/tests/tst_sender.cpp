@@ -11,6 +11,7 @@
 #include "scripteddialogs.h"
 #include "sender.h"
 #include "serialcomm.h"
+#include "testpty.h"
 #include "testscript.h"
 #include "textpane.h"
 
@@ -42,77 +43,15 @@ namespace
 
 const QColor kLightGreen(0, 255, 0);
 
-// The line's other end. The test keeps the slave open too, so the master never sees a hang-up while the
-// program opens and closes the port; whatever arrives is drained into `received` by the event loop.
-class Pty
+// The line's other end; whatever arrives is drained into `received` by the event loop.
+class Pty : public qv::test::TestPty
 {
 public:
-    Pty()
+    Pty() : TestPty(NonBlockingMaster)
     {
-        char name[128] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-            return;
-        path_ = QString::fromLocal8Bit(name);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
+        if (ok())
+            startDraining();
     }
-    ~Pty()
-    {
-        closeMaster();
-        if (slave_ >= 0)
-            ::close(slave_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    [[nodiscard]] bool ok() const { return master_ >= 0; }
-    [[nodiscard]] const QString& path() const { return path_; }
-    void drain()
-    {
-        char buffer[4096];
-        while (master_ >= 0) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0)
-                received.append(buffer, n);
-            else if (!(n < 0 && errno == EINTR))
-                break;
-        }
-    }
-    // The far end stops reading, and the line's buffer is filled to the brim from the test's side.
-    qsizetype stopReadingAndFill()
-    {
-        notifier_->setEnabled(false);
-        const int flags = ::fcntl(slave_, F_GETFL);
-        ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
-        qsizetype filled = 0;
-        const char byte = 'f';
-        while (::write(slave_, &byte, 1) == 1)
-            ++filled;
-        ::fcntl(slave_, F_SETFL, flags);
-        return filled;
-    }
-    void resumeReading()
-    {
-        notifier_->setEnabled(true);
-        drain();
-    }
-    // The device goes away: the far end closes.
-    void closeMaster()
-    {
-        notifier_.reset();
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-
-    QByteArray received;
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
-    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // Records, in order, every enabled or read-only change of the transfer lock's controls, with the values of

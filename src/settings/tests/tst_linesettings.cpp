@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 using qv::ScriptedDialogs;
+using Pty = qv::test::TestPty;
 
 namespace
 {
