@@ -5,6 +5,7 @@
 #include "filelistbox.h"
 #include "frmserial.h"
 #include "rtf.h"
+#include "rtfnormalised.h"
 #include "scripteddialogs.h"
 #include "textpane.h"
 
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 
 using qv::ScriptedDialogs;
+using qv::test::normalised;
 
 namespace
 {
@@ -52,21 +54,6 @@ QStringList listed(const qv::FileListBox& list)
     QStringList out;
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text();
-    return out;
-}
-
-qv::rtf::Document normalised(const qv::rtf::Document& d)
-{
-    qv::rtf::Document out;
-    for (const qv::rtf::Run& r : d.runs) {
-        if (r.text.isEmpty())
-            continue;
-        if (!out.runs.isEmpty() && out.runs.last().colour == r.colour &&
-            out.runs.last().underline == r.underline)
-            out.runs.last().text += r.text;
-        else
-            out.runs.append(r);
-    }
     return out;
 }
 

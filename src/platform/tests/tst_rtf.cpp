@@ -1,11 +1,13 @@
 #include "errorcodes.h"
 #include "rtf.h"
+#include "rtfnormalised.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using qv::rtf::Document;
 using qv::rtf::Run;
+using qv::test::normalised;
 
 Q_DECLARE_METATYPE(Document)
 
@@ -22,22 +24,6 @@ Document doc(std::initializer_list<Run> runs)
     Document d;
     d.runs = runs;
     return d;
-}
-
-// Adjacent runs of one format joined, empty runs dropped: two documents that show the same are equal.
-Document normalised(const Document& d)
-{
-    Document out;
-    for (const Run& r : d.runs) {
-        if (r.text.isEmpty())
-            continue;
-        if (!out.runs.isEmpty() && out.runs.last().colour == r.colour &&
-            out.runs.last().underline == r.underline)
-            out.runs.last().text += r.text;
-        else
-            out.runs.append(r);
-    }
-    return out;
 }
 
 QString plainText(const Document& d)
