@@ -21,6 +21,19 @@ void colour(TextPane& pane, int index)
     pane.setSelColor(DumpPane::consoleColour(index));
 }
 
+// The mark's common part for a click in the text area or just before it: the line underlined, its
+// number and the hex cell of the byte in the mark's colour, nothing selected.
+void markLineNumberAndHexCell(TextPane& pane, const FormState& state)
+{
+    select(pane, state.markLine, DumpLine::kWidth);
+    pane.setSelUnderline(true);
+    select(pane, state.markLine, DumpLine::kNumberWidth);
+    colour(pane, DumpLine::kMarkColour);
+    select(pane, state.markHex, 2);
+    colour(pane, DumpLine::kMarkColour);
+    pane.setSelLength(0);
+}
+
 } // namespace
 
 void DumpMarker::MarkDumpCaret(TextPane& pane, FormState& state)
@@ -77,13 +90,7 @@ void DumpMarker::MarkDumpCaret(TextPane& pane, FormState& state)
         state.markLine = caret - 58;
         state.markHex = state.markLine + 10;
         state.markText = caret;
-        select(pane, state.markLine, kWidth);
-        pane.setSelUnderline(true);
-        select(pane, state.markLine, kDigits);
-        colour(pane, DumpLine::kMarkColour);
-        select(pane, state.markHex, 2);
-        colour(pane, DumpLine::kMarkColour);
-        pane.setSelLength(0);
+        markLineNumberAndHexCell(pane, state);
         select(pane, state.markText + 1, 1);
         pane.setSelUnderline(false);
     } else if (col <= 74) {
@@ -91,13 +98,7 @@ void DumpMarker::MarkDumpCaret(TextPane& pane, FormState& state)
         state.markLine = caret - col;
         state.markHex = state.markLine + 10 + 3 * (col - DumpLine::kTextColumn);
         state.markText = caret;
-        select(pane, state.markLine, kWidth);
-        pane.setSelUnderline(true);
-        select(pane, state.markLine, kDigits);
-        colour(pane, DumpLine::kMarkColour);
-        select(pane, state.markHex, 2);
-        colour(pane, DumpLine::kMarkColour);
-        pane.setSelLength(0);
+        markLineNumberAndHexCell(pane, state);
         select(pane, state.markText, 1);
         colour(pane, DumpLine::kMarkColour);
         pane.setSelUnderline(false);

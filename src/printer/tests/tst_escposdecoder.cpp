@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "escposdecoder.h"
+#include "testpagelog.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -263,38 +264,7 @@ void TestEscPosDecoder::decodesTheTestPage()
     QFETCH(QString, portWord);
     const QByteArray word = portWord.toUtf8();
     const QList<QByteArray> writes = testPageWrites(word.constData());
-    const QStringList expected = {
-        QStringLiteral("TEXT \"%1중입니다\"").arg(portWord),
-        "LF",
-        "TEXT \"12\"",
-        "ESC ! 01 (font B)",
-        "TEXT \"34\"",
-        "ESC ! 10 (double height)",
-        "TEXT \"56\"",
-        "ESC ! 20 (double width)",
-        "TEXT \"78\"",
-        "ESC ! 80 (underline)",
-        "TEXT \"90\"",
-        "LF",
-        "ESC @ (initialize)",
-        "TEXT \"12345\"",
-        "GS B 01 (reverse on)",
-        "TEXT \"ABCD\"",
-        "GS B 00 (reverse off)",
-        "TEXT \"67890\"",
-        "LF",
-        "ESC @ (initialize)",
-        "TEXT \"CODE 39 Test\"",
-        "LF",
-        "LF",
-        "GS H 02 (HRI below)",
-        "GS k 04 CODE39 \"123456789\"",
-        "NUL",
-        "NUL",
-        QStringLiteral("TEXT \"%1 테스트 OK\"").arg(portWord),
-        "LF",
-        "LF",
-    };
+    const QStringList expected = testPageLog(portWord);
     // As the tool sends it, one write at a time, and as one block: the same commands.
     QCOMPARE(describeAll(decodeChunks(writes)), expected);
     QCOMPARE(describeAll(decodeWhole(writes.join())), expected);
