@@ -7,7 +7,6 @@
 #include "filelistbox.h"
 #include "fontchoice.h"
 #include "intervaltimer.h"
-#include "portmap.h"
 #include "serialcomm.h"
 #include "textpane.h"
 
@@ -195,11 +194,6 @@ void FrmSerial::createControls()
     // Tab leaves the panes, as it leaves every other control: the focus order is the Tab order.
     OutputTextBox->setTabChangesFocus(true);
     InputTextBox->setTabChangesFocus(true);
-
-    QStringList devices;
-    for (int i = 0; i < Combo1->count(); ++i)
-        devices << Combo1->itemText(i) + QStringLiteral(": ") + portmap::deviceForName(Combo1->itemText(i));
-    Combo1->setToolTip(devices.join(QLatin1Char('\n')));
 
     connect(OutputTextBox, &TextPane::GotFocus, this, &FrmSerial::OutputTextBox_GotFocus);
     connect(InputTextBox, &TextPane::GotFocus, this, &FrmSerial::InputTextBox_GotFocus);

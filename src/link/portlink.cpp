@@ -10,6 +10,7 @@
 #include "serialcomm.h"
 
 #include <QCheckBox>
+#include <QEvent>
 
 namespace qv
 {
@@ -32,6 +33,20 @@ PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form)
     // toggled fires synchronously, for a click and for setChecked from code, and only on a real change:
     // exactly when the click behaviour has to run, including its nested run when OpenLink unticks the box.
     connect(form_.Check1, &QCheckBox::toggled, this, &PortLink::Check1_Click);
+    describePorts();
+    form_.Combo1->installEventFilter(this);
+}
+
+bool PortLink::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form_.Combo1 && event->type() == QEvent::ToolTip)
+        describePorts();
+    return QObject::eventFilter(watched, event);
+}
+
+void PortLink::describePorts()
+{
+    form_.Combo1->setToolTip(PortMap::current().describe());
 }
 
 void PortLink::OpenLink()

@@ -75,7 +75,6 @@ private slots:
     void startValues();
     void window();
     void menuItemRaisesClickWithIndex0();
-    void combo1TooltipNamesTheDevices();
     void comboBackColourShows_data();
     void comboBackColourShows();
 
@@ -340,19 +339,6 @@ void TestFrmSerial::menuItemRaisesClickWithIndex0()
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(test).center());
     QTRY_COMPARE(clicks.size(), 1);
     QCOMPARE(clicks.at(0).at(0).toInt(), 0);
-}
-
-void TestFrmSerial::combo1TooltipNamesTheDevices()
-{
-    QCOMPARE(form_->Combo1->toolTip(), QStringLiteral("COM1: /dev/ttyS0\nCOM2: /dev/ttyS1\nLPT1: /dev/lp0"));
-
-    qputenv("QUORVANE_COM1", "/tmp/pty-a");
-    qputenv("QUORVANE_LPT1", "/tmp/printer");
-    FrmSerial other;
-    qunsetenv("QUORVANE_COM1");
-    qunsetenv("QUORVANE_LPT1");
-    QCOMPARE(other.Combo1->toolTip(),
-             QStringLiteral("COM1: /tmp/pty-a\nCOM2: /dev/ttyS1\nLPT1: /tmp/printer"));
 }
 
 void TestFrmSerial::comboBackColourShows_data()

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +49,7 @@ private slots:
     void closeLinkWhileClosedDoesNothing();
     void failedOpenOutsideKeepOpenLeavesCheck1Alone();
     void failingCloseInTheClickIsReported();
+    void combo1TooltipNamesTargetsAndWhetherTheyAreThere();
 
 private:
     // The window after start-up with the default settings, shown or not.
@@ -311,6 +313,27 @@ void TestPortLink::failingCloseInTheClickIsReported()
     QCOMPARE(r.icon, qv::MsgIcon::None);
     QCOMPARE(w.state().linkOpen, 0);
     verifyLocked(false);
+}
+
+void TestPortLink::combo1TooltipNamesTargetsAndWhetherTheyAreThere()
+{
+    qputenv("QUORVANE_COM2", "tcp://[::1]:9101");
+    startProgram(false);
+    qunsetenv("QUORVANE_COM2");
+    qv::FrmSerial& w = program_->window();
+    const QString com1 = scratch_->filePath(QStringLiteral("none/com1"));
+    const QString lpt1 = scratch_->filePath(QStringLiteral("none/lpt1"));
+    QCOMPARE(w.Combo1->toolTip(), QStringLiteral("COM1: %1 (missing)\nCOM2: tcp://[::1]:9101 (network address)\n"
+                                                 "LPT1: %2 (missing)")
+                                      .arg(com1, lpt1));
+
+    // The device comes while the window is open: the tooltip says so the next time it shows.
+    QVERIFY(QDir().mkpath(scratch_->filePath(QStringLiteral("none"))));
+    QVERIFY(scratch_->write(QStringLiteral("none/lpt1"), QByteArray()));
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), w.Combo1->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(w.Combo1, &help);
+    QVERIFY2(w.Combo1->toolTip().endsWith(QStringLiteral("LPT1: %1 (present)").arg(lpt1)),
+             qPrintable(w.Combo1->toolTip()));
 }
 
 QTEST_MAIN(TestPortLink)
