@@ -1,4 +1,7 @@
+#include "commandline.h"
 #include "frmserial.h"
+#include "portlisting.h"
+#include "portmap.h"
 #include "program.h"
 #include "qttranslations.h"
 #include "sessionend.h"
@@ -6,11 +9,76 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+
+namespace
+{
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+void printProblems(const QStringList& problems)
+{
+    for (const QString& problem : problems)
+        print(stderr, QStringLiteral("quorvane: ") + problem + QLatin1Char('\n'));
+}
+
+// Help, version, the list of ports or a refused command line: no window, no file.
+int answerWithoutWindow(int argc, char* argv[], const qv::CommandLine& commandLine,
+                        qv::CommandLine::Action action)
+{
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    switch (action) {
+    case qv::CommandLine::Action::Help:
+        print(stdout, commandLine.helpText());
+        return 0;
+    case qv::CommandLine::Action::Version:
+        print(stdout, QStringLiteral("quorvane " QV_VERSION "\n"));
+        return 0;
+    case qv::CommandLine::Action::ListPorts: {
+        QStringList problems;
+        const qv::PortMap map =
+            commandLine.ports(qv::PortMap::userFile(), QProcessEnvironment::systemEnvironment(), &problems);
+        printProblems(problems);
+        print(stdout, qv::PortListing::format(qv::PortListing::serialDevices(),
+                                              qv::PortListing::printerPorts(), map));
+        return 0;
+    }
+    case qv::CommandLine::Action::Error:
+    case qv::CommandLine::Action::Run:
+        break;
+    }
+    print(stderr, QStringLiteral("quorvane: ") + commandLine.errorText() + QLatin1Char('\n'));
+    return qv::CommandLine::kUsageError;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    qv::CommandLine commandLine;
+    const qv::CommandLine::Action action = commandLine.parse(arguments);
+    if (action != qv::CommandLine::Action::Run)
+        return answerWithoutWindow(argc, argv, commandLine, action);
+
+    QStringList problems;
+    qv::PortMap::install(
+        commandLine.ports(qv::PortMap::userFile(), QProcessEnvironment::systemEnvironment(), &problems));
+    printProblems(problems);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     // Lets the desktop match the window to quorvane.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // Every window of the program, message boxes included, shows the program's icon.

@@ -1,0 +1,81 @@
+#include "portlisting.h"
+
+#include "portmap.h"
+
+#include <QDir>
+#include <QSerialPortInfo>
+
+namespace qv
+{
+
+namespace
+{
+
+QString hex4(quint16 value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+QString orDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+} // namespace
+
+QList<PortListing::SerialDevice> PortListing::serialDevices()
+{
+    QList<SerialDevice> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialDevice device{info.systemLocation(), info.description(), info.manufacturer(), {}, {},
+                            info.serialNumber()};
+        if (info.hasVendorIdentifier())
+            device.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            device.productId = info.productIdentifier();
+        devices << device;
+    }
+    return devices;
+}
+
+QStringList PortListing::printerPorts(const QString& devRoot)
+{
+    QStringList ports;
+    const QDir::Filters filters = QDir::System | QDir::Files | QDir::NoDotAndDotDot;
+    for (const QString& folder : {devRoot + QStringLiteral("/usb"), devRoot}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("lp*")}, filters, QDir::Name))
+            ports << dir.filePath(name);
+    }
+    return ports;
+}
+
+QString PortListing::format(const QList<SerialDevice>& serial, const QStringList& printers,
+                            const PortMap& map)
+{
+    QStringList lines;
+    lines << QStringLiteral("Serial devices:");
+    if (serial.isEmpty())
+        lines << QStringLiteral("  none found");
+    for (const SerialDevice& d : serial) {
+        const QString usb = d.vendorId && d.productId
+                                ? hex4(*d.vendorId) + QLatin1Char(':') + hex4(*d.productId)
+                                : QStringLiteral("-");
+        lines << QStringLiteral("  %1  description: %2  maker: %3  USB: %4  serial: %5")
+                     .arg(d.path, orDash(d.description), orDash(d.manufacturer), usb, orDash(d.serialNumber));
+    }
+    lines << QStringLiteral("Printer ports:");
+    if (printers.isEmpty())
+        lines << QStringLiteral("  none found");
+    for (const QString& port : printers)
+        lines << QStringLiteral("  ") + port;
+    lines << QStringLiteral("Port names:");
+    const QStringList described = map.describe().split(QLatin1Char('\n'));
+    for (std::size_t i = 0; i < PortMap::kNames.size(); ++i) {
+        lines << QStringLiteral("  %1, from %2")
+                     .arg(described.value(qsizetype(i)), map.source(QLatin1String(PortMap::kNames[i])));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace qv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qv
+{
+
+class PortMap;
+
+// What --list-ports prints: the serial devices the system knows, the printer ports present, and what each
+// of the window's port names stands for.
+class PortListing
+{
+public:
+    struct SerialDevice {
+        QString path;
+        QString description;
+        QString manufacturer;
+        std::optional<quint16> vendorId;
+        std::optional<quint16> productId;
+        QString serialNumber;
+    };
+
+    [[nodiscard]] static QList<SerialDevice> serialDevices();
+    // /dev/usb/lp* (USB printers) and /dev/lp* (parallel ports), as present now.
+    [[nodiscard]] static QStringList printerPorts(const QString& devRoot = QStringLiteral("/dev"));
+    [[nodiscard]] static QString format(const QList<SerialDevice>& serial, const QStringList& printers,
+                                        const PortMap& map);
+};
+
+} // namespace qv

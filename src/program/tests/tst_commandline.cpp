@@ -1,0 +1,216 @@
+// The command line of the real program, run as a process in a scratch working directory with a scratch
+// configuration folder: what it prints, its exit code, and that answering it makes no file and opens no
+// window (no display is reachable: a window system connection would end the program with an error).
+
+#include "portlisting.h"
+#include "portmap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void answersWithoutWindowOrFile_data();
+    void answersWithoutWindowOrFile();
+    void listsPortsWithTheirSources();
+    void formatsTheListing();
+    void findsPrinterPorts();
+
+private:
+    struct Run {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList& arguments, const QProcessEnvironment& extra = {});
+    // Every entry below the folder, relative to it.
+    static QStringList entriesBelow(const QString& folder);
+
+    std::unique_ptr<QTemporaryDir> cwd_;
+    std::unique_ptr<QTemporaryDir> config_;
+};
+
+void TestCommandLine::init()
+{
+    cwd_ = std::make_unique<QTemporaryDir>();
+    config_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(cwd_->isValid() && config_->isValid());
+}
+
+TestCommandLine::Run TestCommandLine::run(const QStringList& arguments, const QProcessEnvironment& extra)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_->path());
+    for (const char* name : qv::PortMap::kNames)
+        env.remove(QStringLiteral("QUORVANE_") + QLatin1String(name));
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(cwd_->path());
+    process.start(QStringLiteral(QV_PROGRAM), arguments);
+    Run result;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QStringList TestCommandLine::entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    const QDir root(folder);
+    const auto filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& info : root.entryInfoList(filters)) {
+        entries << info.fileName();
+        if (info.isDir()) {
+            for (const QString& inner : entriesBelow(info.filePath()))
+                entries << info.fileName() + QLatin1Char('/') + inner;
+        }
+    }
+    return entries;
+}
+
+void TestCommandLine::answersWithoutWindowOrFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // a part of stdout
+    QTest::addColumn<QString>("err"); // a part of stderr
+
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--lpt1 <TARGET>"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "--list-ports"
+                        << "";
+    QTest::newRow("--help names the program")
+        << QStringList{"--help"} << 0 << "Usage: " QV_PROGRAM " [options]"
+        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "quorvane " QV_VERSION "\n"
+                               << "";
+    QTest::newRow("--help beats a bad target") << QStringList{"--com1", "tcp://", "--help"} << 0 << "--com2"
+                                               << "";
+    QTest::newRow("--list-ports") << QStringList{"--list-ports"} << 0 << "Port names:"
+                                  << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "quorvane: Unknown option 'bogus'.\nTry '--help' for the options.\n";
+    QTest::newRow("missing value") << QStringList{"--lpt1"} << 2 << ""
+                                   << "Missing value after '--lpt1'";
+    QTest::newRow("argument") << QStringList{"script.txt"} << 2 << ""
+                              << "Unexpected argument 'script.txt'";
+    QTest::newRow("empty target") << QStringList{"--com1", ""} << 2 << ""
+                                  << "--com1 '': empty target";
+    QTest::newRow("tcp://") << QStringList{"--com2", "tcp://"} << 2 << ""
+                            << "--com2 'tcp://': no host";
+    QTest::newRow("port 0") << QStringList{"--lpt1", "tcp://host:0"} << 2 << ""
+                            << "port 0 is out of range";
+    QTest::newRow("port 99999") << QStringList{"--lpt1=tcp://host:99999"} << 2 << ""
+                                << "port 99999 is out of range";
+    QTest::newRow("unclosed IPv6") << QStringList{"--com1", "tcp://[::1"} << 2 << ""
+                                   << "closing ]";
+    QTest::newRow("newline in a path") << QStringList{"--com1", "/dev/ttyUSB0\n"} << 2 << ""
+                                       << "control character";
+    QTest::newRow("bad target with --list-ports")
+        << QStringList{"--list-ports", "--com1", "tcp://"} << 2 << ""
+        << "no host";
+}
+
+void TestCommandLine::answersWithoutWindowOrFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run result = run(arguments);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    if (code != 0)
+        QVERIFY(result.out.isEmpty());
+    QCOMPARE(entriesBelow(cwd_->path()), QStringList());
+    QCOMPARE(entriesBelow(config_->path()), QStringList());
+}
+
+void TestCommandLine::listsPortsWithTheirSources()
+{
+    QVERIFY(QDir(config_->path()).mkpath(QStringLiteral("quorvane")));
+    const QString conf = config_->filePath(QStringLiteral("quorvane/ports.conf"));
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM1=/dev/null\nCOM2=tcp://host:0\nLPT1=tcp://printer\n");
+    file.close();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QUORVANE_LPT1"), QStringLiteral("tcp://10.0.0.5"));
+    const Run result =
+        run({QStringLiteral("--list-ports"), QStringLiteral("--com2"), QStringLiteral("tcp://[::1]")}, env);
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("  COM1: /dev/null (present), from %1\n").arg(conf)),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("  COM2: tcp://[::1]:9100 (network address), from --com2\n")),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("  LPT1: tcp://10.0.0.5:9100 (network address), from "
+                                                "QUORVANE_LPT1\n")),
+             qPrintable(result.out));
+    QVERIFY(result.out.startsWith(QStringLiteral("Serial devices:\n")));
+    QVERIFY(result.out.contains(QStringLiteral("\nPrinter ports:\n")));
+    // The malformed line is named, and the program goes on.
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1:3: COM2=\"tcp://host:0\": port 0 is out of range (1 to "
+                                        "65535); COM2 keeps /dev/ttyS1\n")
+                             .arg(conf));
+    QCOMPARE(entriesBelow(cwd_->path()), QStringList());
+}
+
+void TestCommandLine::formatsTheListing()
+{
+    qv::PortListing::SerialDevice adapter{QStringLiteral("/dev/ttyUSB0"),
+                                          QStringLiteral("FT232R USB UART"),
+                                          QStringLiteral("FTDI"),
+                                          0x0403,
+                                          0x6001,
+                                          QStringLiteral("A10K3XYZ")};
+    qv::PortListing::SerialDevice uart{QStringLiteral("/dev/ttyS0"), {}, {}, {}, {}, {}};
+    qv::PortMap map;
+    QCOMPARE(map.setOption(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0")), QString());
+    const QString text = qv::PortListing::format({adapter, uart}, {QStringLiteral("/dev/usb/lp0")}, map);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("Serial devices:"));
+    QCOMPARE(lines.value(1), QStringLiteral("  /dev/ttyUSB0  description: FT232R USB UART  maker: FTDI  USB: "
+                                            "0403:6001  serial: A10K3XYZ"));
+    QCOMPARE(lines.value(2), QStringLiteral("  /dev/ttyS0  description: -  maker: -  USB: -  serial: -"));
+    QCOMPARE(lines.value(3), QStringLiteral("Printer ports:"));
+    QCOMPARE(lines.value(4), QStringLiteral("  /dev/usb/lp0"));
+    QCOMPARE(lines.value(5), QStringLiteral("Port names:"));
+    QVERIFY(lines.value(6).startsWith(QStringLiteral("  COM1: /dev/ttyUSB0 (")));
+    QVERIFY(lines.value(6).endsWith(QStringLiteral("), from --com1")));
+    QCOMPARE(qv::PortListing::format({}, {}, map).split(QLatin1Char('\n')).value(1),
+             QStringLiteral("  none found"));
+}
+
+void TestCommandLine::findsPrinterPorts()
+{
+    QTemporaryDir dev;
+    QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("usb")));
+    for (const char* name : {"usb/lp0", "usb/lp1", "lp0", "ttyS0", "usb/hiddev0"}) {
+        QFile file(dev.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(qv::PortListing::printerPorts(dev.path()),
+             (QStringList{dev.filePath(QStringLiteral("usb/lp0")), dev.filePath(QStringLiteral("usb/lp1")),
+                          dev.filePath(QStringLiteral("lp0"))}));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
