@@ -1,5 +1,6 @@
 #include "portlink.h"
 
+#include "codepage.h"
 #include "combolist.h"
 #include "devicefile.h"
 #include "dialogs.h"
@@ -20,11 +21,6 @@ namespace
 
 const QColor kLockedColour(0, 255, 0);       // console 10, light green
 const QColor kUnlockedColour(255, 255, 255); // console 15, bright white
-
-bool isParallelPort(const QString& portName)
-{
-    return portName == QLatin1String("LPT1");
-}
 
 } // namespace
 
@@ -63,7 +59,7 @@ void PortLink::OpenLink()
             failed = true;
     };
 
-    if (!isParallelPort(portName)) {
+    if (!usesDeviceFile()) {
         const QString settings =
             LineSettingsText::build(form_.Combo2->currentText(), form_.Combo4->currentText(),
                                     form_.Combo3->currentText(), form_.Combo5->currentText());
@@ -119,7 +115,7 @@ int PortLink::CloseLink()
     if (state.linkOpen == 0)
         return err::Ok;
     int code = err::Ok;
-    const bool parallel = isParallelPort(form_.Combo1->currentText());
+    const bool parallel = usesDeviceFile();
     if (parallel)
         code = state.linkFile ? state.linkFile->close() : err::BadFileHandle;
     else
@@ -130,6 +126,29 @@ int PortLink::CloseLink()
         state.linkFile.reset();
     state.linkOpen = 0;
     return err::Ok;
+}
+
+bool PortLink::isOpen() const
+{
+    return form_.state().linkOpen != 0;
+}
+
+bool PortLink::usesDeviceFile() const
+{
+    return form_.Combo1->currentText() == QLatin1String("LPT1");
+}
+
+int PortLink::write(const QByteArray& bytes)
+{
+    if (!usesDeviceFile())
+        return form_.MSComm1->output(bytes);
+    DeviceFile* file = form_.state().linkFile.get();
+    return file ? file->write(bytes) : err::BadFileHandle;
+}
+
+int PortLink::writeText(const QString& text)
+{
+    return write(codepage::toAnsi(text));
 }
 
 void PortLink::LockLineSettings()

@@ -16,8 +16,13 @@ public:
     explicit PortLink(FrmSerial& form);
 
     void OpenLink();
+    [[nodiscard]] bool isOpen() const;
     // Returns 0 or the code of a failing close; the caller decides what a failure means.
     [[nodiscard]] int CloseLink();
+    // The one write path of a transfer: the bytes go to the device file for LPT1, to the serial component for
+    // the COM ports. Text goes out in the ANSI code page. 0 or the failure's code; the write may yield.
+    [[nodiscard]] int write(const QByteArray& bytes);
+    [[nodiscard]] int writeText(const QString& text);
     void LockLineSettings();
     void UnlockLineSettings();
     // The click behaviour of Check1 (runs on every real change of its value, by the user or by code).
@@ -28,6 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The kind of link follows the name in Combo1, which cannot change while a link is open.
+    [[nodiscard]] bool usesDeviceFile() const;
     void describePorts();
     void reportOpenFailure(const QString& portName);
     // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.

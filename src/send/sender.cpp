@@ -1,15 +1,11 @@
 #include "sender.h"
 
-#include "codepage.h"
 #include "combolist.h"
 #include "dialogs.h"
 #include "dirlistbox.h"
-#include "errorcodes.h"
 #include "filelistbox.h"
-#include "frmserial.h"
 #include "intervaltimer.h"
 #include "portlink.h"
-#include "serialcomm.h"
 #include "testscript.h"
 #include "textpane.h"
 #include "walkprogress.h"
@@ -25,8 +21,6 @@ namespace qv
 {
 namespace
 {
-
-const QString kLpt1 = QStringLiteral("LPT1");
 
 // Holds a flag of the sender for one transfer and clears it on every way out, unless the sender itself went
 // away while the transfer yielded.
@@ -49,20 +43,21 @@ private:
 
 } // namespace
 
-Sender::Sender(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
+Sender::Sender(const SendView& view, PortLink& link) : QObject(view.window), view_(view), link_(link)
 {
-    connect(form.cmdPrinting, &QPushButton::clicked, this, &Sender::cmdPrinting_Click);
-    connect(form.cmdFeeding, &QPushButton::clicked, this, &Sender::cmdFeeding_Click);
-    connect(form.OutputProgressBarTimer, &IntervalTimer::Timer, this, &Sender::OutputProgressBarTimer_Timer);
-    connect(&form, &FrmSerial::mnuTESTClick, this, &Sender::mnuTEST_Click);
+    connect(view_.cmdPrinting, &QPushButton::clicked, this, &Sender::cmdPrinting_Click);
+    connect(view_.cmdFeeding, &QPushButton::clicked, this, &Sender::cmdFeeding_Click);
+    connect(view_.OutputProgressBarTimer, &IntervalTimer::Timer, this, &Sender::OutputProgressBarTimer_Timer);
+    for (std::size_t i = 0; i < view_.mnuTEST.size(); ++i)
+        connect(view_.mnuTEST[i], &QAction::triggered, this, [this, i] { mnuTEST_Click(int(i)); });
 }
 
 // The transfer lock, rows 1 to 13 in order: set at the start of a send (on) and undone in the same order at
 // its end. In keep-open mode the lists are already locked by the link and are left alone.
 void Sender::setTransferLock(bool on, bool keepOpen)
 {
-    FrmSerial& f = form_;
-    f.state().sending = on ? 1 : 0;
+    SendView& f = view_;
+    *f.sending = on ? 1 : 0;
     f.mnuTEST[0]->setEnabled(!on);
     f.OutputTextBox->setLocked(on);
     f.cmdPrinting->setEnabled(!on);
@@ -71,7 +66,7 @@ void Sender::setTransferLock(bool on, bool keepOpen)
     f.cmdCommDefault->setEnabled(!on);
     f.TextSave->setEnabled(!on);
     if (!keepOpen) {
-        for (ComboList* list : f.settingLists())
+        for (ComboList* list : f.settingLists)
             list->setEnabled(!on);
     }
     f.Check1->setEnabled(!on);
@@ -82,29 +77,22 @@ void Sender::setTransferLock(bool on, bool keepOpen)
 
 int Sender::sendPiece(const ScriptReader::Pass& pass)
 {
-    const bool text = pass.piece == ScriptReader::Piece::Text;
-    if (form_.Combo1->currentText() == kLpt1) {
-        DeviceFile* file = form_.state().linkFile.get();
-        if (!file)
-            return err::BadFileHandle;
-        return file->write(text ? codepage::toAnsi(pass.text.toString()) : QByteArray(1, char(pass.byte)));
-    }
-    if (text)
-        return form_.MSComm1->output(pass.text.toString());
-    return form_.MSComm1->output(QByteArray(1, char(pass.byte)));
+    if (pass.piece == ScriptReader::Piece::Text)
+        return link_.writeText(pass.text.toString());
+    return link_.write(QByteArray(1, char(pass.byte)));
 }
 
 bool Sender::endSend(bool keepOpen)
 {
     const QPointer<Sender> self(this);
-    form_.OutputProgressBarTimer->setInterval(500);
+    view_.OutputProgressBarTimer->setInterval(500);
     if (!keepOpen) {
         // Closing drains what the port still holds; it may yield meanwhile.
         const int code = link_.CloseLink();
-        if (!self || form_.unloaded())
+        if (!self || view_.unloaded())
             return false;
         if (code != 0) {
-            form_.AbortOnTransferError(code);
+            view_.abortOnTransferError(code);
             return false;
         }
     }
@@ -122,10 +110,9 @@ void Sender::cmdPrinting_Click()
     // Every yield, modal box and port write below can run the unload handling, or even delete the window
     // and with it this object: after each of them only these two are looked at before anything else.
     const QPointer<Sender> self(this);
-    const auto gone = [&] { return !self || form_.unloaded(); };
+    const auto gone = [&] { return !self || view_.unloaded(); };
 
-    FrmSerial& f = form_;
-    FormState& st = f.state();
+    SendView& f = view_;
 
     f.OutputTextBox->setFocus();
     // The pane is read-only while the walk runs, so a copy taken now is what the walk would read.
@@ -138,7 +125,7 @@ void Sender::cmdPrinting_Click()
         link_.OpenLink();
         if (gone())
             return;
-        if (st.linkOpen == 0) {
+        if (!link_.isOpen()) {
             f.Combo1->setFocus();
             return;
         }
@@ -157,7 +144,7 @@ void Sender::cmdPrinting_Click()
         const ScriptReader::Pass pass = reader.next();
         if (pass.outcome == ScriptReader::Outcome::UnclosedQuote) {
             progress.settle();
-            Dialogs::current().message(&f,
+            Dialogs::current().message(f.window,
                                        QStringLiteral("\" 를 보내시려면 22를 적으세요.\r\n"
                                                       "예) \"12\" --> 22 \"12\" 22"),
                                        MsgButtons::Ok, MsgIcon::None,
@@ -172,11 +159,11 @@ void Sender::cmdPrinting_Click()
             if (gone())
                 return;
             if (code != 0) {
-                f.AbortOnTransferError(code);
+                f.abortOnTransferError(code);
                 return;
             }
         }
-        if (pass.outcome == ScriptReader::Outcome::End || st.sending == 0)
+        if (pass.outcome == ScriptReader::Outcome::End || *f.sending == 0)
             break;
         progress.set(int(reader.position() - 1));
     }
@@ -189,10 +176,9 @@ void Sender::cmdPrinting_Click()
 
 void Sender::cmdFeeding_Click()
 {
-    FrmSerial& f = form_;
-    FormState& st = f.state();
-    if (st.sending == 1) {
-        st.sending = 0;
+    SendView& f = view_;
+    if (*f.sending == 1) {
+        *f.sending = 0;
         return;
     }
     // A second click in the yield that handled Stop finds sending at 0 while the walk still runs: a feed now
@@ -211,18 +197,14 @@ void Sender::cmdFeeding_Click()
         link_.OpenLink();
         if (gone())
             return;
-        if (st.linkOpen == 0) {
+        if (!link_.isOpen()) {
             f.Combo1->setFocus();
             f.cmdFeeding->setEnabled(true);
             return;
         }
     }
 
-    int code = 0;
-    if (f.Combo1->currentText() == kLpt1)
-        code = st.linkFile ? st.linkFile->write(QByteArrayLiteral("\n\n")) : err::BadFileHandle;
-    else
-        code = f.MSComm1->output(QStringLiteral("\n\n"));
+    int code = link_.write(QByteArrayLiteral("\n\n"));
     if (gone())
         return;
     if (code == 0 && !keepOpen) {
@@ -231,7 +213,7 @@ void Sender::cmdFeeding_Click()
             return;
     }
     if (code != 0) {
-        f.AbortOnTransferError(code);
+        f.abortOnTransferError(code);
         return;
     }
     f.cmdFeeding->setEnabled(true);
@@ -240,16 +222,16 @@ void Sender::cmdFeeding_Click()
 
 void Sender::OutputProgressBarTimer_Timer()
 {
-    form_.OutputProgressBar->setValue(0);
-    form_.OutputProgressBarTimer->setInterval(0);
+    view_.OutputProgressBar->setValue(0);
+    view_.OutputProgressBarTimer->setInterval(0);
 }
 
 void Sender::mnuTEST_Click(int index)
 {
     // The menu item is off during a send; during a feed the test page would replace the script for nothing.
-    if (index < 0 || index >= int(form_.mnuTEST.size()) || walkRunning_ || feedRunning_)
+    if (index < 0 || index >= int(view_.mnuTEST.size()) || walkRunning_ || feedRunning_)
         return;
-    FrmSerial& f = form_;
+    SendView& f = view_;
     QAction* item = f.mnuTEST[std::size_t(index)];
     f.OutputTextBox->setFocus();
     item->setEnabled(false);

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "scriptreader.h"
+#include "sendview.h"
 
 #include <QObject>
 
 namespace qv
 {
 
-class FrmSerial;
 class PortLink;
 
 // The send of the upper pane's script with its transfer lock and progress bar, paper feed and Stop, and
-// the printer self-test. Connects its own events in the constructor.
+// the printer self-test. Connects its own events in the constructor; sees of the window only its view.
 class Sender : public QObject
 {
     Q_OBJECT
 public:
-    Sender(FrmSerial& form, PortLink& link);
+    Sender(const SendView& view, PortLink& link);
 
     void cmdPrinting_Click();
     void cmdFeeding_Click();
@@ -36,7 +36,7 @@ private:
     // One piece of the walk to the port of Combo1; 0 or the failure's code.
     [[nodiscard]] int sendPiece(const ScriptReader::Pass& pass);
 
-    FrmSerial& form_;
+    SendView view_;
     PortLink& link_;
     bool walkRunning_ = false;
     bool feedRunning_ = false;
