@@ -7,6 +7,7 @@
 #include "errorcodes.h"
 #include "frmserial.h"
 #include "linesettingstext.h"
+#include "linkhold.h"
 #include "portmap.h"
 #include "serialcomm.h"
 
@@ -79,7 +80,10 @@ void PortLink::OpenLink()
         step(comm.setRTSEnable(false));
         step(comm.setSettings(settings));
         step(comm.setSThreshold(0));
-        step(comm.setPortOpen(true));
+        {
+            const LinkHold hold(form_);
+            step(comm.setPortOpen(true));
+        }
         if (!failed) {
             state.linkOpen = 1;
             return;
@@ -91,7 +95,10 @@ void PortLink::OpenLink()
     }
 
     state.linkFile = std::make_unique<DeviceFile>();
-    step(state.linkFile->open(portmap::deviceForName(portName)));
+    {
+        const LinkHold hold(form_);
+        step(state.linkFile->open(portmap::deviceForName(portName)));
+    }
     // The open may wait for a device that is not ready, running the window's events meanwhile: a window
     // that closed then gets no message, and nothing of it is touched any more.
     if (failed && form_.unloaded()) {
@@ -116,10 +123,14 @@ int PortLink::CloseLink()
         return err::Ok;
     int code = err::Ok;
     const bool parallel = usesDeviceFile();
-    if (parallel)
-        code = state.linkFile ? state.linkFile->close() : err::BadFileHandle;
-    else
-        code = form_.MSComm1->setPortOpen(false);
+    {
+        // Closing sends what the port still holds first, and may wait for the line.
+        const LinkHold hold(form_);
+        if (parallel)
+            code = state.linkFile ? state.linkFile->close() : err::BadFileHandle;
+        else
+            code = form_.MSComm1->setPortOpen(false);
+    }
     if (code != err::Ok)
         return code; // the caller decides; linkOpen stays as it was
     if (parallel)
@@ -144,6 +155,11 @@ int PortLink::write(const QByteArray& bytes)
         return form_.MSComm1->output(bytes);
     DeviceFile* file = form_.state().linkFile.get();
     return file ? file->write(bytes) : err::BadFileHandle;
+}
+
+std::unique_ptr<LinkHold> PortLink::holdControls()
+{
+    return std::make_unique<LinkHold>(form_);
 }
 
 int PortLink::writeText(const QString& text)

@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace qv
 {
 
 class FrmSerial;
+class LinkHold;
 
 // The link to the port chosen in Combo1, and keep-open mode (Check1).
 class PortLink : public QObject
@@ -23,6 +26,9 @@ public:
     // the COM ports. Text goes out in the ANSI code page. 0 or the failure's code; the write may yield.
     [[nodiscard]] int write(const QByteArray& bytes);
     [[nodiscard]] int writeText(const QString& text);
+    // Holds the controls that could change or close the link while a write of a transfer without the send's
+    // transfer lock (a feed) waits on the line; see LinkHold.
+    [[nodiscard]] std::unique_ptr<LinkHold> holdControls();
     void LockLineSettings();
     void UnlockLineSettings();
     // The click behaviour of Check1 (runs on every real change of its value, by the user or by code).

@@ -1,8 +1,8 @@
 #include "devicefile.h"
 
 #include "errorcodes.h"
+#include "waitarm.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +26,7 @@ constexpr int kSliceMs = 20;
 // Paint and timers go on while we wait; clicks and keys wait until the write is done.
 void yieldWithoutInput()
 {
-    if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    WaitArm::yield(QEventLoop::ExcludeUserInputEvents);
 }
 
 // A FIFO whose reader went away would otherwise kill the program with SIGPIPE; the write then fails

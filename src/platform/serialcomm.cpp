@@ -3,7 +3,7 @@
 #include "codepage.h"
 #include "errorcodes.h"
 #include "portmap.h"
-#include "yield.h"
+#include "waitarm.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -205,8 +205,10 @@ SerialComm::~SerialComm()
     // The port closes with the component; queued bytes still reach the line first (bounded), and no
     // signal reaches a half-destroyed object meanwhile.
     disconnect(d->port, nullptr, this, nullptr);
-    if (d->open && d->failure == 0)
-        (void)drainAndClose();
+    if (d->closing)
+        closePort(); // destroyed inside the wait of its own close, which now returns at once
+    else if (d->open && d->failure == 0)
+        (void)drainAndClose(false);
 }
 
 int SerialComm::setCommPort(int port)
@@ -405,7 +407,7 @@ int SerialComm::verifyFraming() const
 int SerialComm::setPortOpen(bool open)
 {
     if (!open)
-        return drainAndClose();
+        return drainAndClose(true);
     if (d->open)
         return err::PortAlreadyOpen;
     // A fresh open forgets an earlier failure that nobody collected.
@@ -460,7 +462,7 @@ int SerialComm::setPortOpen(bool open)
     return err::Ok;
 }
 
-int SerialComm::drainAndClose()
+int SerialComm::drainAndClose(bool yielding)
 {
     if (d->failure != 0) {
         const int code = d->failure;
@@ -471,16 +473,25 @@ int SerialComm::drainAndClose()
     }
     if (!d->open)
         return err::Ok;
+    // A close nested in the wait of this one (from a handler run by its yield) has nothing left to do.
+    if (d->closing)
+        return err::InvalidCall;
     // QSerialPort::close() drops whatever is still queued; give the line the time it needs first.
     QElapsedTimer clock;
     clock.start();
     const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite()) + kDrainMarginMs;
-    // The waits below deliver readyRead synchronously; no handler may run (and close or destroy this
-    // component) in the middle of a close.
+    // Received bytes are about to be dropped: no receive handler runs during the close.
     d->closing = true;
+    QPointer<SerialComm> alive(this);
     while (d->port->bytesToWrite() > 0 && d->failure == 0 && clock.elapsed() < bound) {
         const qint64 left = bound - clock.elapsed();
-        d->port->waitForBytesWritten(static_cast<int>(std::clamp<qint64>(left, 1, 50)));
+        d->port->waitForBytesWritten(static_cast<int>(std::clamp<qint64>(left, 1, kWaitSliceMs)));
+        if (!yielding)
+            continue;
+        // The window repaints and its timers run while the line takes the bytes; it may even close.
+        WaitArm::yield();
+        if (!alive)
+            return err::DeviceUnavailable;
     }
     d->closing = false;
     const int code =
@@ -582,8 +593,9 @@ int SerialComm::output(const QByteArray& bytes)
 {
     if (const int state = d->operationState(); state != err::Ok)
         return state;
-    // A second send nested in the first one's wait would cut into its bytes.
-    if (d->writing)
+    // A second send nested in the first one's wait would cut into its bytes; bytes handed over during the
+    // close's wait would be cut off by it.
+    if (d->writing || d->closing)
         return err::InvalidCall;
     d->writing = true;
     QPointer<SerialComm> alive(this);
@@ -621,7 +633,7 @@ int SerialComm::output(const QByteArray& bytes)
             return err::DeviceUnavailable;
         if (const int state = d->operationState(); state != err::Ok)
             return finish(state);
-        yieldToEventLoop();
+        WaitArm::yield();
         if (!alive)
             return err::DeviceUnavailable;
         if (const int state = d->operationState(); state != err::Ok)

@@ -90,7 +90,7 @@ private:
     void finishFailure();
     [[nodiscard]] int applySettings();
     [[nodiscard]] int verifyFraming() const;
-    [[nodiscard]] int drainAndClose();
+    [[nodiscard]] int drainAndClose(bool yielding);
     void closePort();
 
     struct Impl;

@@ -5,6 +5,7 @@
 #include "dirlistbox.h"
 #include "filelistbox.h"
 #include "intervaltimer.h"
+#include "linkhold.h"
 #include "portlink.h"
 #include "testscript.h"
 #include "textpane.h"
@@ -204,7 +205,12 @@ void Sender::cmdFeeding_Click()
         }
     }
 
-    int code = link_.write(QByteArrayLiteral("\n\n"));
+    int code = 0;
+    {
+        // The write may wait for a full send buffer, yielding: nothing may change the link meanwhile.
+        const std::unique_ptr<LinkHold> hold = link_.holdControls();
+        code = link_.write(QByteArrayLiteral("\n\n"));
+    }
     if (gone())
         return;
     if (code == 0 && !keepOpen) {
