@@ -1,6 +1,12 @@
 #include "fontchoice.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QScreen>
+
+#include <cmath>
 
 namespace qv
 {
@@ -21,6 +27,20 @@ QString bareFamily(const QString& listed)
     // QFontDatabase appends " [foundry]" when two foundries offer the same family.
     const qsizetype bracket = listed.indexOf(QLatin1String(" ["));
     return bracket < 0 ? listed : listed.left(bracket);
+}
+// The advance of one half-width character, measured over a whole dump line (letter spacing counts only
+// between characters of a string).
+qreal measuredAdvance(const QFont& font, const QPaintDevice* device)
+{
+    static const QString line(75, QLatin1Char('0'));
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    return metrics.horizontalAdvance(line) / line.size();
+}
+
+qreal screenDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
 }
 } // namespace
 
@@ -76,6 +96,40 @@ QFont FontChoice::font(const QString& requested, qreal pointSize) const
     else
         f.setStyleHint(QFont::SansSerif);
     return f;
+}
+
+qreal FontChoice::halfWidthAdvance(qreal pointSize, qreal dpi)
+{
+    return pointSize * dpi / 72.0 / 2.0;
+}
+
+QFont FontChoice::halfWidthFont(qreal pointSize, const QPaintDevice* device) const
+{
+    QFont f = font(msGothic, pointSize);
+    const qreal target = halfWidthAdvance(pointSize, device ? device->logicalDpiX() : screenDpi());
+    const qreal natural = measuredAdvance(f, device);
+    if (natural <= 0)
+        return f;
+    if (natural > target)
+        f.setPointSizeF(pointSize * target / natural);
+    // The engine counts advances in 1/64 px and rounds them one way without spacing and another with it:
+    // of the spacings next to the difference, keep the one that comes closest.
+    const qreal difference = target - measuredAdvance(f, device);
+    QFont best = f;
+    qreal bestRest = difference;
+    for (const qreal step : {0.0, -1.0, 1.0}) {
+        const qreal spacing = difference + step / 64.0;
+        if (spacing == 0)
+            continue;
+        QFont spaced = f;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        const qreal rest = target - measuredAdvance(spaced, device);
+        if (std::abs(rest) < std::abs(bestRest) - 0.0001) {
+            best = spaced;
+            bestRest = rest;
+        }
+    }
+    return best;
 }
 
 } // namespace qv

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPaintDevice;
+
 namespace qv
 {
 
@@ -22,6 +24,16 @@ public:
     // A font of that family at the given point size; fixed-pitch requests keep a monospace hint so that
     // the font engine stays fixed-pitch even for a family name it has to substitute.
     [[nodiscard]] QFont font(const QString& requested, qreal pointSize) const;
+
+    // The classic "MS Gothic" draws every half-width character (the whole hex dump) half an em wide: 6 px
+    // for 9 pt at 96 dpi. The window's layout rests on it: a dump line's 75 columns and the scroll bar fit
+    // the input pane, and the dump headers stand over their columns.
+    [[nodiscard]] static qreal halfWidthAdvance(qreal pointSize, qreal dpi);
+    // The font for "MS Gothic" at that size with exactly that half-width advance on the device (a widget of
+    // the window, or the screen's default when none is given): a family that runs wider is drawn smaller, so
+    // that its glyphs keep their shape and stay inside their cells; what is left is made up by letter
+    // spacing.
+    [[nodiscard]] QFont halfWidthFont(qreal pointSize, const QPaintDevice* device = nullptr) const;
 
 private:
     // The name as listed when present (compared without regard to case or a "[foundry]" suffix).

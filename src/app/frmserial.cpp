@@ -161,8 +161,14 @@ void FrmSerial::createControls()
                    4455, 255);
     Label9 = label("Label9", QStringLiteral("Text Data"), 5400, 6315, 1575, 255);
 
-    InputTextBox = new TextPane(client);
+    // The dump takes no drop: dropped text would break its grid as a paste in the middle of a line does.
+    InputTextBox = new TextPane(client, PaneInput::Drops::None);
     place(InputTextBox, "InputTextBox", 120, 6480, 7095, 2895);
+    // A dump line's 75 columns fit beside the vertical scroll bar (the dump font keeps the classic width),
+    // but the plain text layout reserves a few pixels more than the text takes and would show a horizontal
+    // bar that covers the last line for one pixel of scrolling. The caret still scrolls a longer line that
+    // the user types into the pane.
+    InputTextBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     InputProgressBar = new QProgressBar(client);
     place(InputProgressBar, "InputProgressBar", 120, 9360, 7095, 135);
     InputProgressBar->setRange(0, 160);
@@ -191,6 +197,10 @@ void FrmSerial::createControls()
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label5, Label6, Label7,
                                                       Label8, Label9, OutputProgressBar, InputProgressBar})
         w->setFocusPolicy(Qt::NoFocus);
+    // The classic panes draw their text 45 twips (3 px at 96 dpi) inside their outer edge, border included:
+    // the dump's columns then stand under their headers, which the control table places for that inset.
+    for (TextPane* pane : {OutputTextBox, InputTextBox})
+        pane->setTextInset(std::max(0, twips(45) - pane->frameWidth()));
     // Tab leaves the panes, as it leaves every other control: the focus order is the Tab order.
     OutputTextBox->setTabChangesFocus(true);
     InputTextBox->setTabChangesFocus(true);
@@ -215,9 +225,11 @@ void FrmSerial::applyFonts()
     for (QPushButton* b : {cmdPrinting, cmdFeeding, cmdClear, TextSave})
         b->setFont(fonts.font(sans, 12));
     OutputTextBox->setFont(fonts.font(gothic, 11.25));
-    InputTextBox->setFont(fonts.font(gothic, 9));
+    // The dump and its headers: columns of exactly the classic font's width.
+    const QFont dump = fonts.halfWidthFont(9, this);
+    InputTextBox->setFont(dump);
     for (QLabel* l : {Label7, Label8, Label9})
-        l->setFont(fonts.font(gothic, 9));
+        l->setFont(dump);
 
     for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
         shrinkToFit(l, l->text(), l->width());

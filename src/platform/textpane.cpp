@@ -2,12 +2,15 @@
 
 #include "codepage.h"
 #include "errorcodes.h"
+#include "linebreaks.h"
+#include "paneinput.h"
 #include "rtf.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -33,27 +36,6 @@ const QString kLineEnd = QStringLiteral("\r\n");
 // Text this long, once replaced, is worth handing its memory back to the system.
 constexpr int kLargeText = 1 << 20;
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
-
-// CR LF, a lone CR and a lone LF each become one '\n', which QTextCursor::insertText turns into a block
-// break.
-QString normaliseLineEnds(const QString& text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            out.append(QLatin1Char('\n'));
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
-}
 
 // The error code for a failed system call on a file.
 int codeForErrno(int error)
@@ -196,7 +178,7 @@ int colourOf(const QTextCharFormat& format)
 
 } // namespace
 
-TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
+TextPane::TextPane(QWidget* parent, PaneInput::Drops drops) : QPlainTextEdit(parent)
 {
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -204,6 +186,8 @@ TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The right button belongs to the window (it reduces the clipboard), not to an edit menu.
     setContextMenuPolicy(Qt::NoContextMenu);
+    auto* input = new PaneInput(*this, drops);
+    connect(input, &PaneInput::otherButtonUp, this, &TextPane::MouseUp);
     focusWatch_ =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
@@ -253,7 +237,7 @@ void TextPane::setText(const QString& text)
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.setCharFormat(insertFormat_);
-    cursor.insertText(normaliseLineEnds(text), insertFormat_);
+    cursor.insertText(LineBreaks::toDocument(text), insertFormat_);
     cursor.endEditBlock();
     setSelStart(0);
 }
@@ -304,7 +288,7 @@ void TextPane::setSelText(const QString& text)
 {
     const EditScope scope(document());
     QTextCursor cursor = caret();
-    cursor.insertText(normaliseLineEnds(text), insertFormat_);
+    cursor.insertText(LineBreaks::toDocument(text), insertFormat_);
     cursor.clearSelection();
     setCaret(cursor);
 }
@@ -358,6 +342,11 @@ void TextPane::applyFormat(const QTextCharFormat& change)
         insertFormat_.merge(change);
 }
 
+void TextPane::setTextInset(int pixels)
+{
+    document()->setDocumentMargin(pixels);
+}
+
 void TextPane::setBackColor(const QColor& colour)
 {
     QPalette p = palette();
@@ -393,7 +382,7 @@ int TextPane::loadFile(const QString& path, int kind)
         return code;
     const EditScope scope(document());
     if (kind == 1) {
-        const QString content = normaliseLineEnds(decodePlain(std::move(data)));
+        const QString content = LineBreaks::toDocument(decodePlain(std::move(data)));
         data = QByteArray();
         QTextCursor cursor(document());
         cursor.beginEditBlock();
@@ -427,7 +416,7 @@ void TextPane::setRichDocument(const rtf::Document& document)
             format.setForeground(QColor::fromRgb(static_cast<QRgb>(run.colour) | 0xFF000000u));
         if (run.underline)
             format.setFontUnderline(true);
-        cursor.insertText(normaliseLineEnds(run.text), format);
+        cursor.insertText(LineBreaks::toDocument(run.text), format);
     }
     cursor.endEditBlock();
     setSelStart(0);
@@ -729,22 +718,21 @@ void TextPane::focusMoved(QWidget* now)
 void TextPane::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
-    int code = 0;
-    switch (event->button()) {
-    case Qt::LeftButton:
-        code = 1;
-        break;
-    case Qt::RightButton:
-        code = 2;
-        break;
-    case Qt::MiddleButton:
-        code = 4;
-        break;
-    default:
-        break;
-    }
-    if (code != 0)
-        emit MouseUp(code);
+    // Only the left button gets here; PaneInput reports the others.
+    if (event->button() == Qt::LeftButton)
+        emit MouseUp(1);
+}
+
+bool TextPane::canInsertFromMimeData(const QMimeData* source) const
+{
+    return PaneInput::hasPlainText(source);
+}
+
+void TextPane::insertFromMimeData(const QMimeData* source)
+{
+    QMimeData plain;
+    plain.setText(PaneInput::plainText(source));
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focustracker.h"
+#include "paneinput.h"
 #include "rtf.h"
 
 #include <QColor>
@@ -15,12 +16,14 @@ namespace qv
 // character, and a line end counts as two positions (CR LF), both in text() and in every position
 // argument; positions past the end mean the end. Undo/redo is off.
 //
-// Line ends: CR LF, a lone CR and a lone LF written into the pane all become one line end.
+// Line ends: every line break written, loaded, typed, pasted or dropped into the pane (CR LF, a lone CR, a
+// lone LF, U+2028, U+2029) becomes one line end (LineBreaks). The input rules of PaneInput hold: only the
+// left button acts on the text, pasted and dropped text comes in as plain text; `drops` None refuses drops.
 class TextPane : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    explicit TextPane(QWidget* parent = nullptr);
+    explicit TextPane(QWidget* parent = nullptr, PaneInput::Drops drops = PaneInput::Drops::PlainText);
     ~TextPane() override;
 
     // Text: the whole content, lines ended by CR LF. setText replaces the whole content.
@@ -44,6 +47,10 @@ public:
     void setSelColor(const QColor& colour);
     [[nodiscard]] bool selUnderline() const;
     void setSelUnderline(bool underline);
+
+    // Pixels between the frame and the text on every side (a dump line starts this far inside the frame);
+    // kept when the content is replaced.
+    void setTextInset(int pixels);
 
     void setBackColor(const QColor& colour);
     [[nodiscard]] QColor backColor() const;
@@ -98,6 +105,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     [[nodiscard]] QTextCursor caret() const;

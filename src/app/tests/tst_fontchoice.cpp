@@ -1,5 +1,7 @@
 #include "fontchoice.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTest>
 
 using qv::FontChoice;
@@ -11,6 +13,8 @@ private slots:
     void family_data();
     void family();
     void fontKeepsSizeAndPitchHint();
+    void halfWidthAdvanceAtAnyDpi_data();
+    void halfWidthAdvanceAtAnyDpi();
 };
 
 void TestFontChoice::family_data()
@@ -81,5 +85,54 @@ void TestFontChoice::fontKeepsSizeAndPitchHint()
     QVERIFY(sans.styleHint() != QFont::TypeWriter);
 }
 
-QTEST_GUILESS_MAIN(TestFontChoice)
+void TestFontChoice::halfWidthAdvanceAtAnyDpi_data()
+{
+    QTest::addColumn<QString>("family"); // the one fixed family this desktop offers
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<double>("advance");
+
+    for (const char* family : {"D2Coding", "NanumGothicCoding", "DejaVu Sans Mono"}) {
+        QTest::addRow("%s, 9 pt at 96 dpi", family) << family << 96 << 9.0 << 6.0;
+        QTest::addRow("%s, 9 pt at 120 dpi", family) << family << 120 << 9.0 << 7.5;
+        QTest::addRow("%s, 9 pt at 144 dpi", family) << family << 144 << 9.0 << 9.0;
+        QTest::addRow("%s, 9 pt at 192 dpi", family) << family << 192 << 9.0 << 12.0;
+        QTest::addRow("%s, 11.25 pt at 96 dpi", family) << family << 96 << 11.25 << 7.5;
+    }
+}
+
+void TestFontChoice::halfWidthAdvanceAtAnyDpi()
+{
+    QFETCH(QString, family);
+    QFETCH(int, dpi);
+    QFETCH(double, points);
+    QFETCH(double, advance);
+    QCOMPARE(FontChoice::halfWidthAdvance(points, dpi), advance);
+
+    // A device of that resolution stands for a screen of it.
+    QImage device(8, 8, QImage::Format_RGB32);
+    const int dotsPerMetre = qCeil(dpi / 0.0254); // the device reports whole dots per inch, cut down
+    device.setDotsPerMeterX(dotsPerMetre);
+    device.setDotsPerMeterY(dotsPerMetre);
+    const FontChoice fonts({family}, family, QStringLiteral("DejaVu Sans"));
+    const QFont font = fonts.halfWidthFont(points, &device);
+    QCOMPARE(QFontInfo(font).family(), family);
+    const QFontMetricsF metrics(font, &device);
+    // A whole dump line: 75 half-width characters, each `advance` wide to the 1/64 px the font engine
+    // counts in.
+    for (const QString& line :
+         {QString(75, QLatin1Char('0')), QStringLiteral("00000001  41 42 43 4D 5A 7E 7F 2E"),
+          QStringLiteral("@ABCDEFGHIJKLMNO.i|W")}) {
+        QVERIFY2(qAbs(metrics.horizontalAdvance(line) - advance * line.size()) <= line.size() / 64.0 + 0.01,
+                 qPrintable(QStringLiteral("%1 wide for %2 characters")
+                                .arg(metrics.horizontalAdvance(line))
+                                .arg(line.size())));
+    }
+    // A family that runs wider is drawn smaller, never larger, and keeps its glyphs inside their cells.
+    QVERIFY(font.pointSizeF() <= points);
+    QVERIFY2(metrics.boundingRect(QStringLiteral("W")).width() <= advance + 1,
+             qPrintable(QString::number(metrics.boundingRect(QStringLiteral("W")).width())));
+}
+
+QTEST_MAIN(TestFontChoice)
 #include "tst_fontchoice.moc"

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -52,6 +53,23 @@ QStringList captionOf(QWidget* w)
     return {};
 }
 
+// A dump of full lines as the receive handler writes them: line number, 16 hex cells, 16 text cells.
+QString fullDump(int lines)
+{
+    QStringList out;
+    for (int n = 1; n <= lines; ++n) {
+        QString hex;
+        QString text;
+        for (int i = 0; i < 16; ++i) {
+            const int byte = 0x40 + (n * 16 + i) % 0x3F;
+            hex += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+            text += QChar(byte);
+        }
+        out << QStringLiteral("%1  ").arg(n, 8, 10, QLatin1Char('0')) + hex + QLatin1Char(' ') + text;
+    }
+    return out.join(QStringLiteral("\r\n"));
+}
+
 // Fusion draws the face as a gentle gradient of the colour: light green comes out near (100, 252, 100).
 bool isGreen(QRgb p)
 {
@@ -71,6 +89,9 @@ private slots:
     void fonts_data();
     void fonts();
     void captionsAreNotCutOff();
+    void dumpLineFitsBesideScrollBar();
+    void dumpHeadersStandOverTheirColumns_data();
+    void dumpHeadersStandOverTheirColumns();
     void checkBoxShowsItsBox();
     void startValues();
     void window();
@@ -93,6 +114,8 @@ private slots:
 
 private:
     void showAndActivate();
+    // The window's x of the left edge of column `column` of dump line `line` (0-based).
+    int dumpColumnX(int line, int column);
     std::unique_ptr<FrmSerial> form_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
@@ -209,8 +232,9 @@ void TestFrmSerial::fonts_data()
     for (const char* n : {"cmdPrinting", "cmdFeeding", "cmdClear", "TextSave"})
         QTest::newRow(n) << n << sans << 12.0;
     QTest::newRow("cmdCommDefault") << "cmdCommDefault" << QString() << 9.75;
+    // The dump and its headers: the classic half-width advance (halfWidthFont), tested in dumpColumns*.
     for (const char* n : {"Label7", "Label8", "Label9", "InputTextBox"})
-        QTest::newRow(n) << n << gothic << 9.0;
+        QTest::newRow(n) << n << QStringLiteral("dump") << 9.0;
 }
 
 void TestFrmSerial::fonts()
@@ -225,6 +249,10 @@ void TestFrmSerial::fonts()
 
     auto* w = form_->findChild<QWidget*>(name);
     QVERIFY(w);
+    if (family == QLatin1String("dump")) {
+        QCOMPARE(w->font(), choice.halfWidthFont(points, form_.get()));
+        return;
+    }
     const QString expectedFamily = family.isEmpty() ? form_->font().family() : choice.family(family);
     QCOMPARE(w->font().family(), expectedFamily);
     // A caption too wide for its control in the fallback font may take a smaller size, never a larger one.
@@ -238,6 +266,78 @@ void TestFrmSerial::fonts()
         full.setPointSizeF(points);
         QVERIFY2(QFontMetrics(full).horizontalAdvance(text) > w->width() * 0.8,
                  "shrunk although the caption had room");
+    }
+}
+
+int TestFrmSerial::dumpColumnX(int line, int column)
+{
+    qv::TextPane* pane = form_->InputTextBox;
+    const QRect caret = pane->cursorRect(pane->cursorAt(qint64(line) * 77 + column));
+    return pane->viewport()->mapTo(form_.get(), caret.topLeft()).x();
+}
+
+void TestFrmSerial::dumpLineFitsBesideScrollBar()
+{
+    showAndActivate();
+    qv::TextPane* pane = form_->InputTextBox;
+    const QString dump = fullDump(40);
+    QVERIFY(dump.size() == 40 * 77 - 2);
+    pane->setText(dump);
+    pane->setSelStart(pane->textLength());
+    pane->settle();
+    QCoreApplication::processEvents();
+    QVERIFY(pane->verticalScrollBar()->isVisible());
+    // Every text cell stands in the pane: no horizontal scroll bar, and the end of the last cell of a line
+    // lies inside the viewport.
+    QVERIFY2(!pane->horizontalScrollBar()->isVisible(),
+             qPrintable(QStringLiteral("scrolls by %1 px").arg(pane->horizontalScrollBar()->maximum())));
+    const QRect end = pane->cursorRect(pane->cursorAt(39 * 77 + 75));
+    QVERIFY2(
+        end.left() < pane->viewport()->width(),
+        qPrintable(QStringLiteral("line ends at %1 of %2").arg(end.left()).arg(pane->viewport()->width())));
+}
+
+void TestFrmSerial::dumpHeadersStandOverTheirColumns_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("first"); // the columns under the header's text
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("Line over the line number") << "Label7" << 0 << 7;
+    QTest::newRow("00 ... 0F over the hex cells") << "Label8" << 10 << 56;
+    QTest::newRow("Text Data over the text cells") << "Label9" << 59 << 74;
+}
+
+void TestFrmSerial::dumpHeadersStandOverTheirColumns()
+{
+    QFETCH(QString, header);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    showAndActivate();
+    form_->InputTextBox->setText(fullDump(3));
+    form_->InputTextBox->settle();
+    QCoreApplication::processEvents();
+
+    auto* label = form_->findChild<QLabel*>(header);
+    QVERIFY(label);
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+    const QRect room = label->contentsRect();
+    const int textLeft = label->mapTo(form_.get(), room.topLeft()).x() + (room.width() - textWidth) / 2;
+    const int columnsLeft = dumpColumnX(1, first);
+    const int columnsRight = dumpColumnX(1, last + 1);
+    const double advance = (columnsRight - columnsLeft) / double(last + 1 - first);
+    // The header's text and its columns share their middle, within half a cell.
+    const double offset = (textLeft + textWidth / 2.0) - (columnsLeft + columnsRight) / 2.0;
+    QVERIFY2(std::abs(offset) <= advance / 2,
+             qPrintable(QStringLiteral("header middle %1 px beside its columns (a cell is %2 px)")
+                            .arg(offset)
+                            .arg(advance)));
+    if (header == QLatin1String("Label8")) {
+        // The digits line up one by one: the header's "00" over hex cell 0 and its "0F" over cell 15.
+        QVERIFY2(std::abs(textLeft - columnsLeft) <= advance / 2,
+                 qPrintable(QString::number(textLeft - columnsLeft)));
+        QVERIFY2(std::abs(textLeft + textWidth - columnsRight) <= advance / 2,
+                 qPrintable(QString::number(textLeft + textWidth - columnsRight)));
     }
 }
 

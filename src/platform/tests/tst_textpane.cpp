@@ -4,14 +4,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -109,6 +112,14 @@ private slots:
     void widgetCatchesUpAtNextTurn();
     void userInputStartsFromCodeCaret();
     void paintingMidEditSettlesFirst();
+    void shiftEnterTypesALineEnd_data();
+    void shiftEnterTypesALineEnd();
+    void pasteTakesPlainTextOnly_data();
+    void pasteTakesPlainTextOnly();
+    void dropTakesPlainTextOnly();
+    void dumpPaneRefusesDrops();
+    void otherButtonsLeaveTextAndCaret_data();
+    void otherButtonsLeaveTextAndCaret();
     void mouseUpButtonCodes_data();
     void mouseUpButtonCodes();
     void positionOracle();
@@ -127,6 +138,10 @@ void TstTextPane::lineEndsBecomeCrLf_data()
     QTest::newRow("trailing") << QStringLiteral("a\r\n") << QStringLiteral("a\r\n");
     QTest::newRow("only breaks") << QStringLiteral("\r\n\r\n") << QStringLiteral("\r\n\r\n");
     QTest::newRow("korean") << QStringLiteral("시리얼\n통신") << QStringLiteral("시리얼\r\n통신");
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B") << QStringLiteral("A\r\nB");
+    QTest::newRow("paragraph separator") << QStringLiteral("A\u2029B") << QStringLiteral("A\r\nB");
+    QTest::newRow("separator before lf is two")
+        << QStringLiteral("A\u2028\nB") << QStringLiteral("A\r\n\r\nB");
 }
 
 void TstTextPane::lineEndsBecomeCrLf()
@@ -1039,6 +1054,185 @@ void TstTextPane::positionOracle()
         QVERIFY2(pane.toPanePosition(pane.toDocumentPosition(probe)) == snap(probe),
                  qPrintable(state + QStringLiteral(", probe %1").arg(probe)));
     }
+}
+
+void TstTextPane::shiftEnterTypesALineEnd_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::NoModifier);
+    QTest::newRow("Shift+Enter") << int(Qt::ShiftModifier);
+}
+
+void TstTextPane::shiftEnterTypesALineEnd()
+{
+    QFETCH(int, modifiers);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TextPane pane;
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setFocus();
+    QTest::keyClicks(&pane, QStringLiteral("\"A"));
+    QTest::keyClick(&pane, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(&pane, QStringLiteral("B\""));
+    QCOMPARE(escaped(pane.text()), escaped(QStringLiteral("\"A\r\nB\"")));
+    QCOMPARE(pane.textLength(), 6);
+    // Saved as plain text it stays in the code page, with no byte order mark.
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QCOMPARE(pane.saveFile(path, 1), 0);
+    QCOMPARE(readFile(path), QByteArray("\"A\r\nB\""));
+}
+
+void TstTextPane::pasteTakesPlainTextOnly_data()
+{
+    QTest::addColumn<QString>("html");  // empty: none
+    QTest::addColumn<QString>("plain"); // null: none
+    QTest::addColumn<QString>("expected");
+
+    const QString rich = QStringLiteral("<p><b>1b</b> 40<img src=\"data:image/png;base64,iVBORw0KGgo=\"></p>"
+                                        "<table><tr><td>0a</td><td>0d</td></tr></table>");
+    QTest::newRow("browser: html and text")
+        << rich << QStringLiteral("1b 40\uFFFC\n0a\t0d") << QStringLiteral("x1b 40\r\n0a\t0dy");
+    QTest::newRow("html alone") << rich << QString() << QString();
+    QTest::newRow("paragraphs") << QString() << QStringLiteral("A\u2029B\u2028C\rD")
+                                << QStringLiteral("xA\r\nB\r\nC\r\nDy");
+}
+
+void TstTextPane::pasteTakesPlainTextOnly()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, plain);
+    QFETCH(QString, expected);
+    auto* data = new QMimeData;
+    if (!html.isEmpty())
+        data->setHtml(html);
+    if (!plain.isNull())
+        data->setText(plain);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    TextPane pane;
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setFocus();
+    pane.setText(QStringLiteral("xy"));
+    pane.setSelStart(1);
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    const QString got = pane.text();
+    QVERIFY2(!got.contains(QChar(0xFFFC)) && !got.contains(QChar::LineSeparator) &&
+                 !got.contains(QChar::ParagraphSeparator),
+             qPrintable(escaped(got)));
+    if (plain.isNull()) {
+        // The HTML's text: what the table looks like as text is the document's business, its cells stay.
+        QVERIFY2(got.startsWith(QStringLiteral("x1b 40")) && got.contains(QStringLiteral("0a")) &&
+                     got.contains(QStringLiteral("0d")) && got.endsWith(QLatin1Char('y')),
+                 qPrintable(escaped(got)));
+    } else {
+        QCOMPARE(escaped(got), escaped(expected));
+    }
+    // No format came with it: every character has the pane's own colour and no underline.
+    const qv::rtf::Document runs = pane.richDocument();
+    QCOMPARE(runs.runs.size(), 1);
+    QCOMPARE(runs.runs.first().colour, -1);
+    QVERIFY(!runs.runs.first().underline);
+    QGuiApplication::clipboard()->clear();
+}
+
+namespace
+{
+
+// Drags data over the pane's viewport and drops it at the point; returns whether the pane took it.
+bool dropOnto(TextPane& pane, QMimeData& data, QPoint at)
+{
+    QWidget* target = pane.viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* richDrag()
+{
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>1b</b><img src=\"x.png\"> 40"));
+    data->setText(QStringLiteral("1b\uFFFC 40\u2029 0a"));
+    data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/script.txt"))});
+    return data;
+}
+
+} // namespace
+
+void TstTextPane::dropTakesPlainTextOnly()
+{
+    TextPane pane;
+    pane.resize(300, 100);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setText(QStringLiteral("AB"));
+    const std::unique_ptr<QMimeData> data(richDrag());
+    QVERIFY(dropOnto(pane, *data, pane.cursorRect(pane.cursorAt(1)).center()));
+    QCOMPARE(escaped(pane.text()), escaped(QStringLiteral("A1b 40\r\n 0aB")));
+    const qv::rtf::Document runs = pane.richDocument();
+    QCOMPARE(runs.runs.size(), 1);
+    QCOMPARE(runs.runs.first().colour, -1);
+}
+
+void TstTextPane::dumpPaneRefusesDrops()
+{
+    TextPane pane(nullptr, qv::PaneInput::Drops::None);
+    pane.resize(300, 100);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    const QString dump = QStringLiteral("00000001  41 42");
+    pane.setText(dump);
+    pane.setSelStart(3);
+    const std::unique_ptr<QMimeData> data(richDrag());
+    QVERIFY(!dropOnto(pane, *data, pane.cursorRect(pane.cursorAt(11)).center()));
+    QCOMPARE(pane.text(), dump);
+    QCOMPARE(pane.selStart(), 3);
+}
+
+void TstTextPane::otherButtonsLeaveTextAndCaret_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("code");
+    QTest::newRow("right") << int(Qt::RightButton) << 2;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << 4;
+}
+
+void TstTextPane::otherButtonsLeaveTextAndCaret()
+{
+    QFETCH(int, button);
+    QFETCH(int, code);
+    QGuiApplication::clipboard()->setText(QStringLiteral("HELLO"), QClipboard::Clipboard);
+    TextPane pane;
+    pane.resize(400, 120);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setText(kTwoLines);
+    pane.setSelStart(2);
+    pane.setSelLength(3);
+    QSignalSpy ups(&pane, &TextPane::MouseUp);
+    const QPoint far = pane.cursorRect(pane.cursorAt(24)).center();
+    const auto b = Qt::MouseButton(button);
+    QTest::mousePress(pane.viewport(), b, {}, far);
+    QTest::mouseMove(pane.viewport(), far + QPoint(-30, -10));
+    QTest::mouseRelease(pane.viewport(), b, {}, far + QPoint(-30, -10));
+    QTest::mouseDClick(pane.viewport(), b, {}, far);
+    QCOMPARE(pane.text(), kTwoLines);
+    QCOMPARE(pane.selStart(), 2);
+    QCOMPARE(pane.selLength(), 3);
+    // Each release still reports its button: the window's right-button handling depends on it.
+    QVERIFY(ups.size() >= 1);
+    for (const QList<QVariant>& up : std::as_const(ups))
+        QCOMPARE(up.at(0).toInt(), code);
+    QGuiApplication::clipboard()->clear();
 }
 
 QTEST_MAIN(TstTextPane)
