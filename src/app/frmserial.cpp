@@ -315,6 +315,7 @@ void FrmSerial::AbortOnTransferError(int code)
     if (aborting_ || unloaded_)
         return;
     aborting_ = true;
+    emit transferAborting(code);
     Dialogs::current().message(this, abortMessage(code), MsgButtons::Ok, MsgIcon::None, QString());
     close();
 }

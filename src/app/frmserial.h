@@ -90,6 +90,8 @@ public:
 signals:
     // The unload handling: raised exactly once, when the window closes (by the user or by code).
     void Unload();
+    // AbortOnTransferError has begun: its message follows, then the window closes.
+    void transferAborting(int code);
     // mnuTEST Click with the item's index.
     void mnuTESTClick(int index);
 

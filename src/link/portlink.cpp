@@ -8,11 +8,17 @@
 #include "frmserial.h"
 #include "linesettingstext.h"
 #include "linkhold.h"
+#include "portfailure.h"
 #include "portmap.h"
 #include "serialcomm.h"
+#include "systemfacts.h"
+#include "trafficlog.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QPointer>
+
+#include <cstdio>
 
 namespace qv
 {
@@ -32,6 +38,7 @@ PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form)
     connect(form_.Check1, &QCheckBox::toggled, this, &PortLink::Check1_Click);
     describePorts();
     form_.Combo1->installEventFilter(this);
+    connect(&form_, &FrmSerial::transferAborting, this, &PortLink::transferAborting);
 }
 
 bool PortLink::eventFilter(QObject* watched, QEvent* event)
@@ -53,12 +60,16 @@ void PortLink::OpenLink()
         return;
     const QString portName = form_.Combo1->currentText();
 
-    // Each step may fail on its own; a failure is remembered and the following steps still run.
+    // Each step may fail on its own; a failure is remembered and the following steps still run. The first
+    // one is the reason told.
     bool failed = false;
-    const auto step = [&failed](int code) {
-        if (code != err::Ok)
-            failed = true;
+    int firstFailure = err::Ok;
+    const auto step = [&](int code) {
+        if (code != err::Ok && !failed)
+            firstFailure = code;
+        failed = failed || code != err::Ok;
     };
+    const QString target = portmap::deviceForName(portName);
 
     if (!usesDeviceFile()) {
         const QString settings =
@@ -86,8 +97,11 @@ void PortLink::OpenLink()
         }
         if (!failed) {
             state.linkOpen = 1;
+            if (log_)
+                log_->opened(portName, target);
             return;
         }
+        reportFailure(portName, firstFailure);
         reportOpenFailure(portName);
         (void)comm.setPortOpen(false);
         endFailedOpen();
@@ -97,8 +111,10 @@ void PortLink::OpenLink()
     state.linkFile = std::make_unique<DeviceFile>();
     {
         const LinkHold hold(form_);
-        step(state.linkFile->open(portmap::deviceForName(portName)));
+        step(state.linkFile->open(target));
     }
+    if (failed)
+        reportFailure(portName, firstFailure);
     // The open may wait for a device that is not ready, running the window's events meanwhile: a window
     // that closed then gets no message, and nothing of it is touched any more.
     if (failed && form_.unloaded()) {
@@ -107,6 +123,8 @@ void PortLink::OpenLink()
     }
     if (!failed) {
         state.linkOpen = 1;
+        if (log_)
+            log_->opened(portName, target);
         return;
     }
     reportOpenFailure(portName);
@@ -131,11 +149,15 @@ int PortLink::CloseLink()
         else
             code = form_.MSComm1->setPortOpen(false);
     }
-    if (code != err::Ok)
+    if (code != err::Ok) {
+        reportFailure(form_.Combo1->currentText(), code);
         return code; // the caller decides; linkOpen stays as it was
+    }
     if (parallel)
         state.linkFile.reset();
     state.linkOpen = 0;
+    if (log_)
+        log_->closed(form_.Combo1->currentText(), portmap::deviceForName(form_.Combo1->currentText()));
     return err::Ok;
 }
 
@@ -151,10 +173,23 @@ bool PortLink::usesDeviceFile() const
 
 int PortLink::write(const QByteArray& bytes)
 {
-    if (!usesDeviceFile())
-        return form_.MSComm1->output(bytes);
-    DeviceFile* file = form_.state().linkFile.get();
-    return file ? file->write(bytes) : err::BadFileHandle;
+    const QString portName = form_.Combo1->currentText();
+    int code = err::Ok;
+    // The write may yield, and the window may go with this object meanwhile.
+    const QPointer<PortLink> self(this);
+    if (!usesDeviceFile()) {
+        code = form_.MSComm1->output(bytes);
+    } else {
+        DeviceFile* file = form_.state().linkFile.get();
+        code = file ? file->write(bytes) : err::BadFileHandle;
+    }
+    if (!self)
+        return code;
+    if (code != err::Ok)
+        reportFailure(portName, code);
+    else if (log_)
+        log_->bytes(portName, TrafficLog::Direction::Sent, bytes);
+    return code;
 }
 
 std::unique_ptr<LinkHold> PortLink::holdControls()
@@ -165,6 +200,41 @@ std::unique_ptr<LinkHold> PortLink::holdControls()
 int PortLink::writeText(const QString& text)
 {
     return write(codepage::toAnsi(text));
+}
+
+int PortLink::inBufferCount(int* count)
+{
+    const int code = form_.MSComm1->inBufferCount(count);
+    if (code != err::Ok && code != err::PortNotOpen)
+        reportFailure(form_.Combo1->currentText(), code);
+    return code;
+}
+
+int PortLink::input(QByteArray* bytes)
+{
+    const int code = form_.MSComm1->input(bytes);
+    if (code != err::Ok)
+        reportFailure(form_.Combo1->currentText(), code);
+    else if (log_)
+        log_->bytes(form_.Combo1->currentText(), TrafficLog::Direction::Received, *bytes);
+    return code;
+}
+
+void PortLink::reportFailure(const QString& portName, int code)
+{
+    const QString line =
+        PortFailure::line(portName, portmap::deviceForName(portName), code, QString(), SystemFacts::system());
+    std::fputs((QStringLiteral("quorvane: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    if (log_)
+        log_->failure(line);
+}
+
+void PortLink::transferAborting(int code)
+{
+    if (log_)
+        log_->note(QStringLiteral("the program ends after a failed transfer: ") +
+                   FrmSerial::abortMessage(code));
 }
 
 void PortLink::LockLineSettings()

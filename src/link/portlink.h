@@ -10,6 +10,7 @@ namespace qv
 
 class FrmSerial;
 class LinkHold;
+class TrafficLog;
 
 // The link to the port chosen in Combo1, and keep-open mode (Check1).
 class PortLink : public QObject
@@ -29,6 +30,12 @@ public:
     // Holds the controls that could change or close the link while a write of a transfer without the send's
     // transfer lock (a feed) waits on the line; see LinkHold.
     [[nodiscard]] std::unique_ptr<LinkHold> holdControls();
+    // The reads of the receive loop, through the serial component. A port that is not open has nothing to
+    // give and is no failure.
+    [[nodiscard]] int inBufferCount(int* count);
+    [[nodiscard]] int input(QByteArray* bytes);
+    // Every open, close, byte and failure goes to the log as well (none by default). Not owned.
+    void setTrafficLog(TrafficLog* log) { log_ = log; }
     void LockLineSettings();
     void UnlockLineSettings();
     // The click behaviour of Check1 (runs on every real change of its value, by the user or by code).
@@ -43,10 +50,14 @@ private:
     [[nodiscard]] bool usesDeviceFile() const;
     void describePorts();
     void reportOpenFailure(const QString& portName);
+    // The line on stderr and in the log that says why a port failed.
+    void reportFailure(const QString& portName, int code);
+    void transferAborting(int code);
     // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.
     void endFailedOpen();
 
     FrmSerial& form_;
+    TrafficLog* log_ = nullptr;
 };
 
 } // namespace qv

@@ -9,6 +9,7 @@ namespace
 {
 
 const QString kListPorts = QStringLiteral("list-ports");
+const QString kLog = QStringLiteral("log");
 
 // Qt's own options that the application object takes out of the command line later (a window system
 // plug-in, a style ...): accepted here without being listed.
@@ -58,6 +59,11 @@ CommandLine::CommandLine()
         kListPorts,
         QStringLiteral("Lists the serial devices and printer ports found, and what each port name "
                        "stands for, then exits.")));
+    parser_.addOption(QCommandLineOption(
+        kLog,
+        QStringLiteral("Appends every byte sent and received, and each open, close and failure of a port, "
+                       "to FILE (also QUORVANE_LOG)."),
+        QStringLiteral("FILE")));
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -81,6 +87,10 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         return Action::Help;
     if (parser_.isSet(QStringLiteral("version")))
         return Action::Version;
+    if (parser_.isSet(kLog) && parser_.value(kLog).isEmpty()) {
+        error_ = QStringLiteral("--log needs a file name.") + hint;
+        return Action::Error;
+    }
     if (!parser_.positionalArguments().isEmpty()) {
         error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().constFirst()) +
                  hint;
@@ -99,6 +109,13 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         }
     }
     return parser_.isSet(kListPorts) ? Action::ListPorts : Action::Run;
+}
+
+QString CommandLine::logFile(const QProcessEnvironment& environment) const
+{
+    if (parser_.isSet(kLog))
+        return parser_.value(kLog);
+    return environment.value(QStringLiteral("QUORVANE_LOG"));
 }
 
 PortMap CommandLine::ports(const QString& file, const QProcessEnvironment& environment,

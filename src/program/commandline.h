@@ -37,6 +37,9 @@ public:
     [[nodiscard]] PortMap ports(const QString& file, const QProcessEnvironment& environment,
                                 QStringList* problems) const;
 
+    // The traffic log's file: --log, else QUORVANE_LOG; empty for none.
+    [[nodiscard]] QString logFile(const QProcessEnvironment& environment) const;
+
 private:
     QCommandLineParser parser_;
     QString error_;

@@ -1,10 +1,12 @@
 #include "commandline.h"
 #include "frmserial.h"
+#include "portlink.h"
 #include "portlisting.h"
 #include "portmap.h"
 #include "program.h"
 #include "qttranslations.h"
 #include "sessionend.h"
+#include "trafficlog.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -75,6 +78,17 @@ int main(int argc, char* argv[])
     qv::PortMap::install(
         commandLine.ports(qv::PortMap::userFile(), QProcessEnvironment::systemEnvironment(), &problems));
     printProblems(problems);
+    // Made before the window and gone after it: the link writes into it up to the end.
+    std::unique_ptr<qv::TrafficLog> log;
+    if (const QString logFile = commandLine.logFile(QProcessEnvironment::systemEnvironment());
+        !logFile.isEmpty()) {
+        QString error;
+        log = qv::TrafficLog::open(logFile, &error);
+        if (!log)
+            print(stderr,
+                  QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2; going on without it\n")
+                      .arg(logFile, error));
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -86,6 +100,7 @@ int main(int argc, char* argv[])
     qv::loadQtTranslations(QLocale::system());
 
     qv::Program program;
+    program.link().setTrafficLog(log.get());
     const qv::SessionEnd sessionEnd(program.window());
     program.start();
     // A start-up that already closed the window (a failed transfer at load) ends here.

@@ -18,7 +18,7 @@ Program::Program() : window_(std::make_unique<FrmSerial>())
     link_ = new PortLink(*window_);
     settings_ = new LineSettings(*window_, *link_);
     sender_ = new Sender(SendView::of(*window_), *link_);
-    receiver_ = new Receiver(*window_);
+    receiver_ = new Receiver(*window_, *link_);
     files_ = new DataFiles(*window_);
 }
 

@@ -8,6 +8,7 @@
 #include "frmserial.h"
 #include "intervaltimer.h"
 #include "panewatch.h"
+#include "portlink.h"
 #include "serialcomm.h"
 #include "textpane.h"
 #include "yield.h"
@@ -28,14 +29,14 @@ constexpr qint64 kFrameMs = 16;
 class Receiver::Host : public DumpHost
 {
 public:
-    explicit Host(Receiver& receiver) : r_(receiver), form_(receiver.form_) {}
+    explicit Host(Receiver& receiver) : r_(receiver), form_(receiver.form_), link_(receiver.link_) {}
 
     int inBufferCount(int* count) override
     {
         *count = static_cast<int>(std::min<qsizetype>(pending_.size() - taken_, 1));
         if (*count > 0)
             return err::Ok;
-        const int code = form_.MSComm1->inBufferCount(count);
+        const int code = link_.inBufferCount(count);
         // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a
         // failing device ends the program.
         if (code == err::PortNotOpen) {
@@ -50,7 +51,7 @@ public:
         if (taken_ >= pending_.size()) {
             pending_.clear();
             taken_ = 0;
-            if (const int code = form_.MSComm1->input(&pending_))
+            if (const int code = link_.input(&pending_))
                 return code;
             if (pending_.isEmpty())
                 return err::InvalidCall;
@@ -81,11 +82,12 @@ public:
 private:
     Receiver& r_;
     FrmSerial& form_;
+    PortLink& link_;
     QByteArray pending_;
     qsizetype taken_ = 0;
 };
 
-Receiver::Receiver(FrmSerial& form) : QObject(&form), form_(form)
+Receiver::Receiver(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
 {
     connect(form_.MSComm1, &SerialComm::OnComm, this, &Receiver::MSComm1_OnComm);
     connect(form_.InputProgressBarTimer, &IntervalTimer::Timer, this, &Receiver::InputProgressBarTimer_Timer);

@@ -10,6 +10,7 @@ namespace qv
 {
 
 class FrmSerial;
+class PortLink;
 
 // The received-data hex dump (OnComm of MSComm1, InputProgressBarTimer) and the caret marker (MouseUp and
 // LostFocus of InputTextBox).
@@ -17,7 +18,8 @@ class Receiver : public QObject
 {
     Q_OBJECT
 public:
-    explicit Receiver(FrmSerial& form);
+    // The bytes are read through the link, which logs them.
+    Receiver(FrmSerial& form, PortLink& link);
 
     // Drains every waiting byte into the dump of InputTextBox; any event of the component does it.
     void MSComm1_OnComm();
@@ -41,6 +43,7 @@ private:
     void bringUpToDate();
 
     FrmSerial& form_;
+    PortLink& link_;
     int drainDepth_ = 0;
     bool repaintsHeld_ = false;
     bool painting_ = false;

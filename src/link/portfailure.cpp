@@ -1,0 +1,100 @@
+#include "portfailure.h"
+
+#include "errorcodes.h"
+#include "systemfacts.h"
+
+namespace qv
+{
+
+namespace
+{
+
+QString forbidden(const QString& target, const SystemFacts& facts)
+{
+    const QString base = QStringLiteral("permission denied");
+    const std::optional<QString> group = facts.accessGroup(target);
+    if (!group)
+        return base;
+    if (!facts.processHasGroup(*group)) {
+        if (facts.accountHasGroup(*group))
+            return base + QStringLiteral(": the user was added to the group that owns it (%1) after this "
+                                         "session began; log in again")
+                              .arg(*group);
+        return base + QStringLiteral(": the user is not in the group that owns it (%1)").arg(*group);
+    }
+    return base + QStringLiteral(" (the group that owns it, %1, includes the user)").arg(*group);
+}
+
+QString busy(const QString& target, const SystemFacts& facts)
+{
+    const std::optional<SystemFacts::Holder> holder = facts.holder(target);
+    if (!holder)
+        return QStringLiteral("busy: another program holds it");
+    QString text = QStringLiteral("busy: locked by process %1").arg(holder->pid);
+    if (!holder->name.isEmpty())
+        text += QStringLiteral(" (%1)").arg(holder->name);
+    return text;
+}
+
+QString byCode(int code)
+{
+    switch (code) {
+    case err::FileNotFound:
+        return QStringLiteral("no such device");
+    case err::PathNotFound:
+        return QStringLiteral("no such device: a folder on its path is missing");
+    case err::PathFileAccess:
+        return QStringLiteral("not a device: a folder or a name that cannot be opened");
+    case err::DeviceUnavailable:
+        return QStringLiteral("not ready: the device did not answer in time, or is gone");
+    case err::DeviceIo:
+        return QStringLiteral("input/output error");
+    case err::DiskFull:
+        return QStringLiteral("no space left on the device");
+    case err::BadSettings:
+        return QStringLiteral("the device refused the line settings");
+    case err::InvalidPropertyValue:
+        return QStringLiteral("the device refused a line property");
+    case err::ReadFailed:
+        return QStringLiteral("reading failed: the device went away (unplugged, or the other end closed)");
+    case err::WriteFailed:
+        return QStringLiteral("writing failed: the device went away (unplugged, or the other end closed)");
+    case err::WriteTimeout:
+        return QStringLiteral("the device took no bytes in time (off line, out of paper, or held by flow "
+                              "control)");
+    case err::PortNotOpen:
+        return QStringLiteral("the port is not open");
+    case err::PortAlreadyOpen:
+        return QStringLiteral("the port is open already");
+    case err::InvalidPortNumber:
+        return QStringLiteral("no device for this port number");
+    case err::BadFileHandle:
+        return QStringLiteral("no device file is open");
+    case err::InvalidCall:
+        return QStringLiteral("a second write while one waits");
+    default:
+        break;
+    }
+    return QStringLiteral("failure code %1").arg(code);
+}
+
+} // namespace
+
+QString PortFailure::reason(const QString& target, int code, const QString& systemReason,
+                            const SystemFacts& facts)
+{
+    // For these two the system's own word ("Permission denied") says less than the facts do.
+    if (code == err::PermissionDenied)
+        return forbidden(target, facts);
+    if (code == err::PortBusy)
+        return busy(target, facts);
+    return systemReason.isEmpty() ? byCode(code) : systemReason;
+}
+
+QString PortFailure::line(const QString& portName, const QString& target, int code,
+                          const QString& systemReason, const SystemFacts& facts)
+{
+    return QStringLiteral("%1 (%2): %3").arg(portName, target, reason(target, code, systemReason, facts));
+}
+
+} // namespace qv

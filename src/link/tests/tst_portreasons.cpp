@@ -1,0 +1,313 @@
+// Every port that fails to open, write or read leaves one line on stderr naming the port, its target and
+// the reason in plain words; the message boxes keep their texts.
+
+#include "combolist.h"
+#include "errorcodes.h"
+#include "frmserial.h"
+#include "portfailure.h"
+#include "program.h"
+#include "scratch.h"
+#include "scripteddialogs.h"
+#include "stderrcapture.h"
+#include "systemfacts.h"
+#include "testpty.h"
+#include "textpane.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTest>
+
+#include <grp.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using qv::PortFailure;
+using qv::ScriptedDialogs;
+using qv::SystemFacts;
+using Pty = qv::test::TestPty;
+
+namespace
+{
+
+class FakeFacts : public SystemFacts
+{
+public:
+    std::optional<QString> group;
+    bool inProcess = false;
+    bool inAccount = false;
+    std::optional<Holder> holding;
+
+    std::optional<QString> accessGroup(const QString&) const override { return group; }
+    bool processHasGroup(const QString&) const override { return inProcess; }
+    bool accountHasGroup(const QString&) const override { return inAccount; }
+    std::optional<Holder> holder(const QString&) const override { return holding; }
+};
+
+// Root passes every permission check: for as long as it lives, this thread runs without the capabilities
+// that let it, so that a device of another owner is really forbidden.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[0].effective &= ~(1u << cap);
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+    [[nodiscard]] bool active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+QString openFailure(const QString& port)
+{
+    return port + QStringLiteral(" 포트를 열 수 없습니다. 포트를 바꾸고 다시 시도하시오.");
+}
+
+QString commandName()
+{
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+}
+
+} // namespace
+
+class TestPortReasons : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void reasonInPlainWords_data();
+    void reasonInPlainWords();
+    void missingDeviceSaysSo_data();
+    void missingDeviceSaysSo();
+    void forbiddenDeviceNamesItsGroup();
+    void busyDeviceNamesTheProcessThatHoldsIt();
+    void failedWriteSaysWhy();
+
+private:
+    void startProgram();
+    void selectPort(const QString& name);
+    // Ticks Check1 for a port that does not open: exactly the one box, and the stderr line it returns.
+    QString failingTick(const QString& port);
+
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<qv::Program> program_;
+    ScriptedDialogs* dialogs_ = nullptr;
+};
+
+void TestPortReasons::init()
+{
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
+    qputenv("QUORVANE_COM1", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com1"))));
+    qputenv("QUORVANE_COM2", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com2"))));
+    qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(QStringLiteral("lpt1.out"))));
+    dialogs_ = &ScriptedDialogs::installNew();
+}
+
+void TestPortReasons::cleanup()
+{
+    program_.reset();
+    scratch_.reset();
+}
+
+void TestPortReasons::startProgram()
+{
+    program_ = std::make_unique<qv::Program>();
+    program_->start(true);
+    QVERIFY(QTest::qWaitForWindowActive(&program_->window()));
+    QCOMPARE(dialogs_->records.size(), 0);
+}
+
+void TestPortReasons::selectPort(const QString& name)
+{
+    qv::ComboList* list = program_->window().Combo1;
+    list->setCurrentIndex(list->findText(name));
+    QCOMPARE(list->currentText(), name);
+}
+
+QString TestPortReasons::failingTick(const QString& port)
+{
+    StderrCapture err;
+    QTest::mouseClick(program_->window().Check1, Qt::LeftButton);
+    err.restore();
+    [&] {
+        QCOMPARE(dialogs_->records.size(), 1);
+        QCOMPARE(dialogs_->records.at(0).text, openFailure(port));
+        QVERIFY(!program_->window().Check1->isChecked());
+        QCOMPARE(program_->window().state().linkOpen, 0);
+    }();
+    return err.text();
+}
+
+void TestPortReasons::reasonInPlainWords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("inProcess");
+    QTest::addColumn<bool>("inAccount");
+    QTest::addColumn<qint64>("holder");
+    QTest::addColumn<QString>("systemReason");
+    QTest::addColumn<QString>("line");
+
+    const QString none;
+    QTest::newRow("missing") << qv::err::FileNotFound << none << false << false << qint64(0) << none
+                             << "COM2 (/dev/ttyUSB1): no such device";
+    QTest::newRow("forbidden, not in the group")
+        << qv::err::PermissionDenied << "dialout" << false << false << qint64(0) << none
+        << "COM2 (/dev/ttyUSB1): permission denied: the user is not in the group that owns it (dialout)";
+    QTest::newRow("forbidden, added to the group since login")
+        << qv::err::PermissionDenied << "dialout" << false << true << qint64(0) << none
+        << "COM2 (/dev/ttyUSB1): permission denied: the user was added to the group that owns it (dialout) "
+           "after this session began; log in again";
+    QTest::newRow("forbidden, in the group")
+        << qv::err::PermissionDenied << "dialout" << true << true << qint64(0) << none
+        << "COM2 (/dev/ttyUSB1): permission denied (the group that owns it, "
+           "dialout, includes the user)";
+    QTest::newRow("forbidden, owner only") << qv::err::PermissionDenied << none << false << false << qint64(0)
+                                           << none << "COM2 (/dev/ttyUSB1): permission denied";
+    QTest::newRow("busy, locked") << qv::err::PortBusy << none << false << false << qint64(1234) << none
+                                  << "COM2 (/dev/ttyUSB1): busy: locked by process 1234 (minicom)";
+    QTest::newRow("busy, holder unknown") << qv::err::PortBusy << none << false << false << qint64(0) << none
+                                          << "COM2 (/dev/ttyUSB1): busy: another program holds it";
+    QTest::newRow("the system's words")
+        << qv::err::DeviceUnavailable << none << false << false << qint64(0) << "connection refused"
+        << "COM2 (/dev/ttyUSB1): connection refused";
+    QTest::newRow("gone while writing") << qv::err::WriteFailed << none << false << false << qint64(0) << none
+                                        << "COM2 (/dev/ttyUSB1): writing failed: the device went away "
+                                           "(unplugged, or the other end closed)";
+    QTest::newRow("an unknown code") << 4242 << none << false << false << qint64(0) << none
+                                     << "COM2 (/dev/ttyUSB1): failure code 4242";
+}
+
+void TestPortReasons::reasonInPlainWords()
+{
+    QFETCH(int, code);
+    QFETCH(QString, group);
+    QFETCH(bool, inProcess);
+    QFETCH(bool, inAccount);
+    QFETCH(qint64, holder);
+    QFETCH(QString, systemReason);
+    QFETCH(QString, line);
+    FakeFacts facts;
+    if (!group.isEmpty())
+        facts.group = group;
+    facts.inProcess = inProcess;
+    facts.inAccount = inAccount;
+    if (holder != 0)
+        facts.holding = SystemFacts::Holder{holder, QStringLiteral("minicom")};
+    QCOMPARE(
+        PortFailure::line(QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"), code, systemReason, facts),
+        line);
+}
+
+void TestPortReasons::missingDeviceSaysSo_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("device"); // empty: the scratch path COM1/COM2 point to
+    QTest::newRow("COM1") << "COM1"
+                          << "";
+    QTest::newRow("COM2") << "COM2"
+                          << "";
+    // Under /dev a missing path is a missing device, never a new file.
+    QTest::newRow("LPT1") << "LPT1"
+                          << "/dev/quorvane-no-such-printer";
+}
+
+void TestPortReasons::missingDeviceSaysSo()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, device);
+    if (!device.isEmpty())
+        qputenv("QUORVANE_" + port.toLatin1(), QFile::encodeName(device));
+    else
+        device = scratch_->filePath(QStringLiteral("none/") + port.toLower());
+    startProgram();
+    selectPort(port);
+    QCOMPARE(failingTick(port), QStringLiteral("quorvane: %1 (%2): no such device\n").arg(port, device));
+}
+
+void TestPortReasons::forbiddenDeviceNamesItsGroup()
+{
+    // A printer port of another owner that only its group may write, as udev makes them.
+    const QString device = scratch_->filePath(QStringLiteral("lp-forbidden"));
+    QVERIFY(scratch_->write(QStringLiteral("lp-forbidden"), QByteArray()));
+    const struct group* lp = ::getgrnam("lp");
+    const struct passwd* nobody = ::getpwnam("nobody");
+    QVERIFY2(lp && nobody, "the lp group and the nobody user");
+    const QByteArray path = QFile::encodeName(device);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QVERIFY(::chown(path.constData(), nobody->pw_uid, lp->gr_gid) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+    } else {
+        QVERIFY(::chmod(path.constData(), 0) == 0); // no group may use it: the reason can name none
+    }
+    qputenv("QUORVANE_LPT1", path);
+    startProgram();
+    selectPort(QStringLiteral("LPT1"));
+
+    const WithoutFileOverride unprivileged;
+    QVERIFY(!root || unprivileged.active());
+    const QString line = failingTick(QStringLiteral("LPT1"));
+    const QString reason =
+        root ? QStringLiteral("permission denied: the user is not in the group that owns it (lp)")
+             : QStringLiteral("permission denied");
+    QCOMPARE(line, QStringLiteral("quorvane: LPT1 (%1): %2\n").arg(device, reason));
+}
+
+void TestPortReasons::busyDeviceNamesTheProcessThatHoldsIt()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    qputenv("QUORVANE_COM1", QFile::encodeName(pty.path()));
+    // Another serial program holds the line, with its lock file.
+    QSerialPort other(pty.path());
+    QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+    startProgram();
+    QCOMPARE(failingTick(QStringLiteral("COM1")),
+             QStringLiteral("quorvane: COM1 (%1): busy: locked by process %2 (%3)\n")
+                 .arg(pty.path())
+                 .arg(::getpid())
+                 .arg(commandName()));
+}
+
+void TestPortReasons::failedWriteSaysWhy()
+{
+    qputenv("QUORVANE_LPT1", "/dev/full");
+    startProgram();
+    selectPort(QStringLiteral("LPT1"));
+    program_->window().OutputTextBox->setText(QStringLiteral("41"));
+    StderrCapture err;
+    QTest::mouseClick(program_->window().cmdPrinting, Qt::LeftButton);
+    err.restore();
+    QTRY_VERIFY(program_->window().unloaded());
+    // The abort's box, then the unload's offer to keep the changed port choice.
+    QVERIFY(!dialogs_->records.isEmpty());
+    QCOMPARE(dialogs_->records.at(0).text, qv::FrmSerial::abortMessage(qv::err::DiskFull));
+    QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on the device\n"));
+}
+
+QTEST_MAIN(TestPortReasons)
+#include "tst_portreasons.moc"
