@@ -1,0 +1,330 @@
+// The traffic log: its lines, and what it says of a real transfer both ways through the window, read back
+// against the bytes the far end of a pseudo-terminal saw; a log that cannot be written stops alone.
+
+#include "errorcodes.h"
+#include "frmserial.h"
+#include "portlink.h"
+#include "program.h"
+#include "scratch.h"
+#include "scripteddialogs.h"
+#include "testpty.h"
+#include "textpane.h"
+#include "trafficlog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using qv::ScriptedDialogs;
+using qv::TrafficLog;
+using Pty = qv::test::TestPty;
+
+namespace
+{
+
+const QRegularExpression
+    kLine(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z) (.*)$"));
+
+// The lines of a log without their time stamps; a line without a proper stamp fails the test.
+QStringList readBack(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no log)")};
+    QStringList lines;
+    for (const QString& line :
+         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = kLine.match(line);
+        lines << (match.hasMatch() ? match.captured(2) : QStringLiteral("(no time) ") + line);
+    }
+    return lines;
+}
+
+// The bytes of every line of one port and direction, in order: "COM1 > 1b 40  |.@|".
+QByteArray bytesOf(const QStringList& lines, const QString& port, const QString& direction)
+{
+    QByteArray bytes;
+    const QString head = port + QLatin1Char(' ') + direction + QLatin1Char(' ');
+    for (const QString& line : lines) {
+        if (!line.startsWith(head))
+            continue;
+        const QString hex = line.mid(head.size()).section(QStringLiteral("  |"), 0, 0);
+        bytes += QByteArray::fromHex(hex.toLatin1());
+    }
+    return bytes;
+}
+
+int countOf(const QStringList& lines, const QString& start)
+{
+    int n = 0;
+    for (const QString& line : lines)
+        n += line.startsWith(start) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestTrafficLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dumpsHexAndText_data();
+    void dumpsHexAndText();
+    void stampsEachLineAndAppends();
+    void stopsOnceWhenItCannotWrite_data();
+    void stopsOnceWhenItCannotWrite();
+    void neverWaitsForASlowReader();
+    void unopenableFileIsAnError();
+    void logsTheBytesBothWaysAsThePtySawThem();
+    void logOnAFullDiskLeavesTheProgramWorking();
+    void lastLinesSayWhyTheProgramEnds();
+
+private:
+    void startWithLog(const QString& logPath, const QString& com1);
+
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TrafficLog> log_;
+    std::unique_ptr<qv::Program> program_;
+    ScriptedDialogs* dialogs_ = nullptr;
+    QStringList stopReports_;
+};
+
+void TestTrafficLog::init()
+{
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
+    qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(QStringLiteral("lpt1.out"))));
+    dialogs_ = &ScriptedDialogs::installNew();
+    stopReports_.clear();
+}
+
+void TestTrafficLog::cleanup()
+{
+    program_.reset();
+    log_.reset();
+    scratch_.reset();
+}
+
+void TestTrafficLog::startWithLog(const QString& logPath, const QString& com1)
+{
+    qputenv("QUORVANE_COM1", QFile::encodeName(com1));
+    QString error;
+    log_ = TrafficLog::open(logPath, &error);
+    QVERIFY2(log_, qPrintable(error));
+    log_->setStopReport([this](const QString& line) { stopReports_ << line; });
+    program_ = std::make_unique<qv::Program>();
+    program_->link().setTrafficLog(log_.get());
+    program_->start(true);
+    QVERIFY(QTest::qWaitForWindowActive(&program_->window()));
+}
+
+void TestTrafficLog::dumpsHexAndText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("dump");
+    QTest::newRow("text") << QByteArray("Hi") << "48 69  |Hi|";
+    QTest::newRow("controls and high bytes")
+        << QByteArray("\x1b@\x00\x7f\x80\xff\n", 7) << "1b 40 00 7f 80 ff 0a  |.@.....|";
+    QTest::newRow("blank and tilde") << QByteArray(" ~") << "20 7e  | ~|";
+    QTest::newRow("CP949 Korean") << QByteArray("\xbd\xc3", 2) << "bd c3  |..|";
+}
+
+void TestTrafficLog::dumpsHexAndText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, dump);
+    QCOMPARE(TrafficLog::dump(bytes), dump);
+}
+
+void TestTrafficLog::stampsEachLineAndAppends()
+{
+    const QString path = scratch_->filePath(QStringLiteral("traffic.log"));
+    QVERIFY(scratch_->write(QStringLiteral("traffic.log"), "an earlier run\n"));
+    QString error;
+    auto log = TrafficLog::open(path, &error);
+    QVERIFY(log);
+    log->opened(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
+    log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, QByteArray("\x10\x04\x01", 3));
+    log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Received, QByteArray("\x12", 1));
+    log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Received, QByteArray()); // nothing read
+    log->failure(QStringLiteral("COM1 (/dev/ttyUSB0): no such device"));
+    log->closed(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
+    // Every line is in the file as soon as it is logged, before the log goes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.at(0), QStringLiteral("an earlier run"));
+    const QStringList expected{"COM1 open /dev/ttyUSB0", "COM1 > 10 04 01  |...|", "COM1 < 12  |.|",
+                               "failure COM1 (/dev/ttyUSB0): no such device", "COM1 close /dev/ttyUSB0"};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < expected.size(); ++i) {
+        const QRegularExpressionMatch match = kLine.match(lines.at(i + 1));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(i + 1)));
+        QCOMPARE(match.captured(2), expected.at(i));
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
+        QVERIFY(stamp.isValid());
+        QVERIFY(qAbs(stamp.msecsTo(now)) < 60000);
+    }
+    QCOMPARE(lines.last(), QString());
+}
+
+void TestTrafficLog::stopsOnceWhenItCannotWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("full disk") << "/dev/full"
+                               << "No space left on device";
+    QTest::newRow("file removed") << "remove"
+                                  << "the file was removed";
+}
+
+void TestTrafficLog::stopsOnceWhenItCannotWrite()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, why);
+    const QString path = how == QLatin1String("remove") ? scratch_->filePath(QStringLiteral("t.log")) : how;
+    QString error;
+    auto log = TrafficLog::open(path, &error);
+    QVERIFY(log);
+    log->setStopReport([this](const QString& line) { stopReports_ << line; });
+    if (how == QLatin1String("remove")) {
+        log->opened(QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"));
+        QVERIFY(!log->stopped());
+        QVERIFY(QFile::remove(path));
+    }
+    for (int i = 0; i < 3; ++i)
+        log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, QByteArray("A"));
+    QVERIFY(log->stopped());
+    QCOMPARE(stopReports_,
+             QStringList{QStringLiteral("quorvane: the traffic log %1 stops: %2").arg(path, why)});
+}
+
+void TestTrafficLog::neverWaitsForASlowReader()
+{
+    const QString fifo = scratch_->filePath(QStringLiteral("log.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QString error;
+    auto log = TrafficLog::open(fifo, &error);
+    QVERIFY2(log, qPrintable(error));
+    log->setStopReport([this](const QString& line) { stopReports_ << line; });
+    // The reader reads nothing: the pipe fills, and the log stops instead of holding the caller.
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray chunk(1024, 'x');
+    for (int i = 0; i < 1000 && !log->stopped(); ++i)
+        log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, chunk);
+    ::close(reader);
+    QVERIFY(log->stopped());
+    QCOMPARE(stopReports_.size(), 1);
+    QVERIFY2(stopReports_.at(0).endsWith(QStringLiteral("stops: it does not take the lines fast enough")),
+             qPrintable(stopReports_.at(0)));
+}
+
+void TestTrafficLog::unopenableFileIsAnError()
+{
+    QString error;
+    QVERIFY(!TrafficLog::open(scratch_->filePath(QStringLiteral("no/such/folder/t.log")), &error));
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
+    QVERIFY(!TrafficLog::open(scratch_->path(), &error));
+    QCOMPARE(error, QStringLiteral("Is a directory"));
+}
+
+void TestTrafficLog::logsTheBytesBothWaysAsThePtySawThem()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    const QString logPath = scratch_->filePath(QStringLiteral("traffic.log"));
+    startWithLog(logPath, pty.path());
+    qv::FrmSerial& w = program_->window();
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QCOMPARE(w.state().linkOpen, 1);
+
+    // Bytes, a Korean text (CP949 on the line) and a feed go out.
+    w.OutputTextBox->setText(QStringLiteral("1B 40 \"Hi 시리얼\" 0A 00 FF"));
+    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
+    QTRY_COMPARE(w.state().sending, 0);
+    QTest::mouseClick(w.cmdFeeding, Qt::LeftButton);
+    const QByteArray sent = QByteArray("\x1b@Hi \xbd\xc3\xb8\xae\xbe\xf3\n\x00\xff\n\n", 16);
+    const QByteArray seen = pty.receive(sent.size());
+    QCOMPARE(seen, sent);
+
+    // The device answers, all 256 byte values.
+    QByteArray answer;
+    for (int b = 0; b < 256; ++b)
+        answer += char(b);
+    pty.send(answer);
+    QTRY_VERIFY_WITH_TIMEOUT(bytesOf(readBack(logPath), QStringLiteral("COM1"), QStringLiteral("<")).size() >=
+                                 answer.size(),
+                             5000);
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QCOMPARE(w.state().linkOpen, 0);
+
+    const QStringList lines = readBack(logPath);
+    QCOMPARE(lines.first(), QStringLiteral("COM1 open ") + pty.path());
+    QCOMPARE(lines.last(), QStringLiteral("COM1 close ") + pty.path());
+    QCOMPARE(bytesOf(lines, QStringLiteral("COM1"), QStringLiteral(">")), seen);
+    QCOMPARE(bytesOf(lines, QStringLiteral("COM1"), QStringLiteral("<")), answer);
+    // One line per write: the text goes out as one write, the feed as one.
+    QVERIFY(lines.contains(QStringLiteral("COM1 > 48 69 20 bd c3 b8 ae be f3  |Hi ......|")));
+    QVERIFY(lines.contains(QStringLiteral("COM1 > 0a 0a  |..|")));
+    QCOMPARE(countOf(lines, QStringLiteral("failure")), 0);
+}
+
+void TestTrafficLog::logOnAFullDiskLeavesTheProgramWorking()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    startWithLog(QStringLiteral("/dev/full"), pty.path());
+    qv::FrmSerial& w = program_->window();
+    w.OutputTextBox->setText(QStringLiteral("41 42 43"));
+    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
+    QCOMPARE(pty.receive(3), QByteArray("ABC"));
+    QTRY_COMPARE(w.state().sending, 0);
+    w.OutputTextBox->setText(QStringLiteral("44"));
+    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
+    QCOMPARE(pty.receive(1), QByteArray("D"));
+    QTRY_COMPARE(w.state().sending, 0);
+    QVERIFY(!w.unloaded());
+    QCOMPARE(dialogs_->records.size(), 0);
+    QCOMPARE(stopReports_, QStringList{QStringLiteral(
+                               "quorvane: the traffic log /dev/full stops: No space left on device")});
+}
+
+void TestTrafficLog::lastLinesSayWhyTheProgramEnds()
+{
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(pty->ok());
+    const QString device = pty->path();
+    const QString logPath = scratch_->filePath(QStringLiteral("traffic.log"));
+    startWithLog(logPath, device);
+    qv::FrmSerial& w = program_->window();
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QCOMPARE(w.state().linkOpen, 1);
+    // The device goes away while keep-open mode holds the line.
+    pty.reset();
+    QTRY_VERIFY(w.unloaded());
+    QVERIFY(!dialogs_->records.isEmpty());
+    const QStringList lines = readBack(logPath);
+    QVERIFY(lines.size() >= 3);
+    QCOMPARE(lines.first(), QStringLiteral("COM1 open ") + device);
+    const QString failure = lines.at(lines.size() - 2);
+    QVERIFY2(failure.startsWith(QStringLiteral("failure COM1 (%1): ").arg(device)), qPrintable(failure));
+    const QString abort = dialogs_->records.at(0).text;
+    QCOMPARE(lines.last(), QStringLiteral("the program ends after a failed transfer: ") + abort);
+}
+
+QTEST_MAIN(TestTrafficLog)
+#include "tst_trafficlog.moc"
