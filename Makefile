@@ -4,14 +4,20 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-DEB_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6svg6 \
-	libgl-dev fonts-naver-d2coding fonts-nanum xvfb xdotool xclip imagemagick \
-	clang libclang-rt-14-dev zbar-tools dpkg-dev file
+# What building and running the two programs needs (make run, make demo): the compiler, Qt, the SVG icon's
+# plugin, the Hangul fonts. libxkbcommon-dev keeps Qt's own lookup of XKB quiet at configure time.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6svg6 \
+	libgl-dev libxkbcommon-dev fonts-naver-d2coding fonts-nanum
+# Everything else the tests, the sanitizer and fuzz builds and the package need (make test, make package).
+# A test that needs a tool names its package here.
+DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip imagemagick clang libclang-rt-14-dev zbar-tools dpkg-dev file \
+	lintian
 
-.PHONY: deps configure build test test-sanitize run bench fuzz clean demo package
+.PHONY: deps deps-run configure build programs test test-sanitize run bench fuzz clean demo package
 
-deps:
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# $(call install-missing,PACKAGES): apt-get install those not installed yet.
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -19,17 +25,28 @@ deps:
 	  echo "installing:$$missing"; \
 	  $$SUDO apt-get update && $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
 
-configure: deps
+deps:
+	$(call install-missing,$(DEB_PACKAGES))
+
+deps-run:
+	$(call install-missing,$(RUN_PACKAGES))
+
+configure: deps-run
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD)
 
+# Only the two programs, for run and demo: no test or benchmark is built before the window shows.
+programs: configure
+	cmake --build $(BUILD) --target quorvane quorvane-printer
+
 # The whole suite, then again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer
 # for FUZZ_TEST_SECONDS from its corpus.
 FUZZ_TEST_SECONDS ?= 30
-test: build
+test: deps build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
@@ -43,7 +60,8 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j4 -E '^(tst_e2e|tst_package)$$'
 
-run: build
+run: configure
+	cmake --build $(BUILD) --target quorvane
 	mkdir -p run
 	cd run && $(abspath $(BUILD))/quorvane
 
@@ -64,7 +82,7 @@ clean:
 
 # The tool wired to a simulated receipt printer: the printer's window shows the paper, and what it answers
 # (DLE EOT status bytes) appears in the tool's dump. The printer stops when the tool is closed.
-demo: build
+demo: programs
 	mkdir -p run
 	@rm -f run/printer.out; \
 	$(abspath $(BUILD))/quorvane-printer --link run/printer-link >run/printer.out 2>run/printer.err & sim=$$!; \
@@ -75,6 +93,6 @@ demo: build
 	cd run && QUORVANE_COM1="$$PWD/printer-link" $(abspath $(BUILD))/quorvane
 
 # The Debian package: $(BUILD)/quorvane_<version>_<arch>.deb.
-package: build
+package: deps build
 	cmake --build $(BUILD) --target package
 	@ls -1 $(BUILD)/quorvane_*.deb
