@@ -116,7 +116,7 @@ void TestProgram::closeFromNestedHandlerEndsEventLoop()
         }
         // Still a live window to look at: it lives until the program object goes.
         QVERIFY(!window.isVisible());
-        window.OutputTextBox->text();
+        (void)window.OutputTextBox->text(); // touching it must not crash
         handlerReturned = true;
     });
     QTimer watchdog;
