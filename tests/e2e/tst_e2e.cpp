@@ -73,8 +73,9 @@ QString E2E::run(const QString& program, const QStringList& args, int* exitCode)
 void E2E::initTestCase()
 {
     for (const char* tool : {"Xvfb", "xdotool", "xclip", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+        const QString name = QString::fromLatin1(tool);
+        QVERIFY2(!QStandardPaths::findExecutable(name).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is not installed (make test installs it)").arg(name)));
     }
     QVERIFY(work_.isValid());
     for (int n = 90 + getpid() % 100; n < 300; ++n) {
