@@ -295,6 +295,10 @@ BarcodeSymbol BarcodeEncoder::encode(int system, const QByteArray& data)
     case 68:
         return ean(data, 8);
     case 4:
+        // The NUL-ended form takes no start/stop character in its data; the length form may hold it.
+        if (data.contains('*'))
+            return failed(QStringLiteral("* is not allowed in GS k 4 data"));
+        return code39(data);
     case 69:
         return code39(data);
     case 5:

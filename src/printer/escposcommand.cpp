@@ -1,6 +1,7 @@
 #include "escposcommand.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace qv::printer
 {
@@ -143,6 +144,47 @@ QString statusName(int n)
         return QStringLiteral("paper sensor");
     default:
         return QStringLiteral("status");
+    }
+}
+
+QString twoDimensionName(int cn, int fn, qsizetype dataSize)
+{
+    if (cn == 49) {
+        switch (fn) {
+        case 65:
+            return QStringLiteral("QR code model");
+        case 67:
+            return QStringLiteral("QR code module size");
+        case 69:
+            return QStringLiteral("QR code error correction");
+        case 80:
+            return QStringLiteral("QR code store %1 bytes").arg(std::max<qsizetype>(dataSize - 1, 0));
+        case 81:
+            return QStringLiteral("QR code print");
+        case 82:
+            return QStringLiteral("QR code size, not answered");
+        default:
+            return QStringLiteral("QR code, no such function");
+        }
+    }
+    if (cn == 48)
+        return QStringLiteral("PDF417, not printed");
+    return QStringLiteral("2D code, not printed");
+}
+
+QString codeTableName(int n)
+{
+    switch (n) {
+    case 0:
+        return QStringLiteral("PC437");
+    case 2:
+        return QStringLiteral("PC850");
+    case 16:
+        return QStringLiteral("WPC1252");
+    case 17:
+        return QStringLiteral("PC866");
+    default:
+        return QStringLiteral("table %1").arg(n);
     }
 }
 
@@ -289,6 +331,27 @@ QString EscPosCommand::describe() const
                            QStringLiteral("raster image %1 x %2 dots").arg(n * 8).arg(m));
     case Kind::StatusRequest:
         return withMeaning(QStringLiteral("DLE EOT ") + p1, statusName(n));
+    case Kind::RealTimeRequest:
+        if (raw.size() >= 3 && static_cast<unsigned char>(raw[1]) == 0x05)
+            return withMeaning(QStringLiteral("DLE ENQ ") + p1,
+                               n == 2   ? QStringLiteral("recover, clear buffers")
+                               : n == 1 ? QStringLiteral("recover and go on")
+                                        : QStringLiteral("real-time request"));
+        return withMeaning(QStringLiteral("DLE DC4 ") + hexBytes(raw.mid(2)),
+                           QStringLiteral("clear buffers"));
+    case Kind::AutomaticStatusBack:
+        return withMeaning(QStringLiteral("GS a ") + p1, n == 0 ? QStringLiteral("automatic status back off")
+                                                                : QStringLiteral("automatic status back on"));
+    case Kind::TwoDimensionCode:
+        return withMeaning(QStringLiteral("GS ( k ") + hexBytes(raw.mid(3)),
+                           twoDimensionName(n, m, data.size()));
+    case Kind::CodeTable:
+        return withMeaning(QStringLiteral("ESC t ") + p1, QStringLiteral("code table ") + codeTableName(n));
+    case Kind::UpsideDown:
+        return withMeaning(QStringLiteral("ESC { ") + p1, QStringLiteral("upside-down ") + onOff(n));
+    case Kind::Rotation:
+        return withMeaning(QStringLiteral("ESC V ") + p1, (n & 3) ? QStringLiteral("90 degree rotation on")
+                                                                  : QStringLiteral("90 degree rotation off"));
     case Kind::StatusTransmit:
         if (raw.startsWith('\x1b'))
             return QStringLiteral("ESC v (paper sensor status)");

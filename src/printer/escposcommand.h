@@ -11,44 +11,50 @@ namespace qv::printer
 // command whose data were skipped unread (`skipped` counts those).
 struct EscPosCommand {
     enum class Kind {
-        Text,               // `text`: a run of printable CP949 bytes
-        LineFeed,           // LF
-        CarriageReturn,     // CR
-        FormFeed,           // FF
-        HorizontalTab,      // HT
-        TabPositions,       // ESC D n1 ... NUL: `data` the positions (columns)
-        Nul,                // a NUL outside any command; the printer ignores it
-        Initialize,         // ESC @
-        PrintMode,          // ESC ! n
-        Emphasized,         // ESC E n
-        DoubleStrike,       // ESC G n
-        Underline,          // ESC - n
-        Justification,      // ESC a n
-        FeedLines,          // ESC d n
-        FeedDots,           // ESC J n
-        LineSpacing,        // ESC 3 n
-        DefaultLineSpacing, // ESC 2
-        CharacterSpacing,   // ESC SP n
-        SelectFont,         // ESC M n
-        AbsolutePosition,   // ESC $ nL nH
-        BitImage,           // ESC * m nL nH d...: `data` the image bytes
-        CharacterSize,      // GS ! n
-        Reverse,            // GS B n
-        HriPosition,        // GS H n
-        HriFont,            // GS f n
-        BarcodeHeight,      // GS h n
-        BarcodeWidth,       // GS w n
-        Barcode,            // GS k m ...: `n` the type m, `data` the bar code data
-        Cut,                // GS V m [n], ESC i, ESC m: `n` the mode, `m` the feed (dots)
-        LeftMargin,         // GS L nL nH
-        PrintAreaWidth,     // GS W nL nH
-        RasterImage,        // GS v 0 m xL xH yL yH d...: `data` the image bytes
-        StatusRequest,      // DLE EOT n: real-time status, answered at once
-        StatusTransmit,     // GS r n: status, answered
-        Ignored,            // a known command with no effect on the simulated paper
-        Unknown,            // bytes that start no command the printer knows; skipped
-        Malformed,          // a command whose parameters the printer rejects
-        Truncated,          // the stream ended inside a command
+        Text,                // `text`: a run of printable bytes; `n` their code table (-1: Korean, CP949)
+        LineFeed,            // LF
+        CarriageReturn,      // CR
+        FormFeed,            // FF
+        HorizontalTab,       // HT
+        TabPositions,        // ESC D n1 ... NUL: `data` the positions (columns)
+        Nul,                 // a NUL outside any command; the printer ignores it
+        Initialize,          // ESC @
+        PrintMode,           // ESC ! n
+        Emphasized,          // ESC E n
+        DoubleStrike,        // ESC G n
+        Underline,           // ESC - n
+        Justification,       // ESC a n
+        FeedLines,           // ESC d n
+        FeedDots,            // ESC J n
+        LineSpacing,         // ESC 3 n
+        DefaultLineSpacing,  // ESC 2
+        CharacterSpacing,    // ESC SP n
+        SelectFont,          // ESC M n
+        AbsolutePosition,    // ESC $ nL nH
+        BitImage,            // ESC * m nL nH d...: `data` the image bytes
+        CharacterSize,       // GS ! n
+        Reverse,             // GS B n
+        HriPosition,         // GS H n
+        HriFont,             // GS f n
+        BarcodeHeight,       // GS h n
+        BarcodeWidth,        // GS w n
+        Barcode,             // GS k m ...: `n` the type m, `data` the bar code data
+        Cut,                 // GS V m [n], ESC i, ESC m: `n` the mode, `m` the feed (dots)
+        LeftMargin,          // GS L nL nH
+        PrintAreaWidth,      // GS W nL nH
+        RasterImage,         // GS v 0 m xL xH yL yH d...: `data` the image bytes
+        StatusRequest,       // DLE EOT n: real-time status, answered at once
+        RealTimeRequest,     // DLE ENQ n, DLE DC4 8: real-time recovery and buffer clear
+        AutomaticStatusBack, // GS a n: `n` the kinds of status sent on each change
+        TwoDimensionCode,    // GS ( k: `n` the symbol (cn), `m` the function (fn), `data` its parameters
+        CodeTable,           // ESC t n
+        UpsideDown,          // ESC { n
+        Rotation,            // ESC V n
+        StatusTransmit,      // GS r n: status, answered
+        Ignored,             // a known command with no effect on the simulated paper
+        Unknown,             // bytes that start no command the printer knows; skipped
+        Malformed,           // a command whose parameters the printer rejects
+        Truncated,           // the stream ended inside a command
     };
 
     Kind kind = Kind::Unknown;
@@ -60,6 +66,9 @@ struct EscPosCommand {
     qint64 skipped = 0;
     QString name; // Ignored, Malformed: the command's name, e.g. "ESC p"
     QString note; // a short explanation for the log
+
+    // Text: the text was decoded with this code table (see Kind::Text).
+    static constexpr int KoreanTable = -1;
 
     // The log line: mnemonic, parameters in hexadecimal, and what they mean.
     [[nodiscard]] QString describe() const;

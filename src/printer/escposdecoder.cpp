@@ -2,7 +2,8 @@
 
 #include "codepage.h"
 
-#include <optional>
+#include <array>
+#include <string_view>
 
 namespace qv::printer
 {
@@ -10,6 +11,7 @@ namespace
 {
 
 using Kind = EscPosCommand::Kind;
+using namespace std::literals;
 
 // The outcome of looking at the bytes of one command received so far.
 struct Step {
@@ -44,34 +46,12 @@ Step finished(const QByteArray& buf, qsizetype length, Kind kind, int n = 0, int
     return s;
 }
 
-Step named(const QByteArray& buf, qsizetype length, Kind kind, const char* name, const char* note)
+Step named(const QByteArray& buf, qsizetype length, Kind kind, const QString& name, const char* note)
 {
     Step s = finished(buf, length, kind);
-    s.command.name = QString::fromLatin1(name);
+    s.command.name = name;
     s.command.note = QString::fromUtf8(note);
     return s;
-}
-
-// A command of fixed length whose effect the simulated paper does not show.
-Step ignored(const QByteArray& buf, qsizetype length, const char* name, const char* note)
-{
-    if (buf.size() < length)
-        return needMore(length);
-    return named(buf, length, Kind::Ignored, name, note);
-}
-
-Step fixed(const QByteArray& buf, qsizetype length, Kind kind, int n = 0, int m = 0)
-{
-    if (buf.size() < length)
-        return needMore(length);
-    return finished(buf, length, kind, n, m);
-}
-
-Step simple(const QByteArray& buf, Kind kind)
-{
-    if (buf.size() < 3)
-        return needMore(3);
-    return finished(buf, 3, kind, static_cast<int>(at(buf, 2)));
 }
 
 Step unknown(const QByteArray& buf, qsizetype length)
@@ -79,14 +59,14 @@ Step unknown(const QByteArray& buf, qsizetype length)
     return finished(buf, length, Kind::Unknown);
 }
 
-Step malformed(const QByteArray& buf, qsizetype length, const char* name, const char* note)
+Step malformed(const QByteArray& buf, qsizetype length, const QString& name, const char* note)
 {
     return named(buf, length, Kind::Malformed, name, note);
 }
 
 // A header of headerLength bytes followed by dataLength data bytes: kept when small, skipped when large.
-Step withData(const QByteArray& buf, qsizetype headerLength, qint64 dataLength, Kind kind, const char* name,
-              const char* note)
+Step withData(const QByteArray& buf, qsizetype headerLength, qint64 dataLength, Kind kind,
+              const QString& name, const char* note)
 {
     if (dataLength > EscPosDecoder::MaxData) {
         Step s = named(buf, headerLength, Kind::Ignored, name, "data too large to keep");
@@ -111,45 +91,53 @@ QString functionName(const char* prefix, unsigned fn)
     return QString::fromLatin1(prefix) + QLatin1Char(' ') + f;
 }
 
-Step parseDle(const QByteArray& buf)
+// How the parameters of a command of fixed length become `n` (and `m`).
+enum class Param {
+    None,
+    Byte,     // n: the byte after the selecting bytes
+    Word,     // n: the two bytes after them, low byte first
+    One,      // n = 1 (ESC i and ESC m: a partial cut)
+    MinusOne, // n = -1 (ESC v: GS r's answer without its parameter)
+};
+
+struct Spec;
+using Parser = Step (*)(const QByteArray& buf, const Spec& spec);
+
+// One command the printer knows: the bytes that select it, its form as the manuals write it, and either its
+// fixed length or the parser that works its length out from what follows.
+struct Spec {
+    std::string_view prefix;
+    const char* syntax;
+    Kind kind;
+    int length; // the whole command, when fixed
+    Param param;
+    Parser parse;
+    const char* note;
+
+    // The mnemonic of the selecting bytes: the first words of the syntax, one for each byte ("GS ( k").
+    [[nodiscard]] QString name() const
+    {
+        const QStringList words = QString::fromLatin1(syntax).split(QLatin1Char(' '));
+        return words.mid(0, static_cast<qsizetype>(prefix.size())).join(QLatin1Char(' '));
+    }
+};
+
+Step parseStatusRequest(const QByteArray& buf, const Spec& spec)
 {
-    if (buf.size() < 2)
-        return needMore(2);
-    switch (at(buf, 1)) {
-    case 0x04: { // EOT n
-        if (buf.size() < 3)
-            return needMore(3);
-        const unsigned n = at(buf, 2);
-        if (n >= 1 && n <= 4)
-            return finished(buf, 3, Kind::StatusRequest, static_cast<int>(n));
-        if (n == 7 || n == 8)
-            return ignored(buf, 4, "DLE EOT", "ink status, not answered");
-        return malformed(buf, 3, "DLE EOT", "no such status");
+    if (buf.size() < 3)
+        return needMore(3);
+    const unsigned n = at(buf, 2);
+    if (n >= 1 && n <= 4)
+        return finished(buf, 3, Kind::StatusRequest, static_cast<int>(n));
+    if (n == 7 || n == 8) {
+        if (buf.size() < 4)
+            return needMore(4);
+        return named(buf, 4, Kind::Ignored, spec.name(), "ink status, not answered");
     }
-    case 0x05:
-        return ignored(buf, 3, "DLE ENQ", "real-time request");
-    case 0x14: {
-        if (buf.size() < 3)
-            return needMore(3);
-        switch (at(buf, 2)) {
-        case 1:
-            return ignored(buf, 5, "DLE DC4", "real-time pulse");
-        case 2:
-            return ignored(buf, 5, "DLE DC4", "power off");
-        case 7:
-            return ignored(buf, 4, "DLE DC4", "buzzer");
-        case 8:
-            return ignored(buf, 10, "DLE DC4", "clear buffers");
-        default:
-            return malformed(buf, 3, "DLE DC4", "no such function");
-        }
-    }
-    default:
-        return unknown(buf, 1);
-    }
+    return malformed(buf, 3, spec.name(), "no such status");
 }
 
-Step parseTabPositions(const QByteArray& buf)
+Step parseTabPositions(const QByteArray& buf, const Spec&)
 {
     // ESC D n1 ... nk NUL: at most 32 ascending columns; a byte that is not greater than the one before
     // ends the setting and is read as ordinary data.
@@ -175,138 +163,49 @@ Step parseTabPositions(const QByteArray& buf)
     return s;
 }
 
-Step parseUserCharacters(const QByteArray& buf)
+Step parseUserCharacters(const QByteArray& buf, const Spec& spec)
 {
     // ESC & y c1 c2, then for each character c1..c2 a width x and y*x bytes.
     if (buf.size() < 5)
         return needMore(5);
     const unsigned y = at(buf, 2), c1 = at(buf, 3), c2 = at(buf, 4);
     if (y < 1 || y > 3 || c1 < 32 || c2 > 126 || c1 > c2)
-        return malformed(buf, 5, "ESC &", "bad user-defined character range");
+        return malformed(buf, 5, spec.name(), "bad user-defined character range");
     qsizetype i = 5;
     for (unsigned c = c1; c <= c2; ++c) {
         if (i >= buf.size())
             return needMore(i + 1);
         const unsigned x = at(buf, i);
         if (x > 12)
-            return malformed(buf, i + 1, "ESC &", "user-defined character too wide");
+            return malformed(buf, i + 1, spec.name(), "user-defined character too wide");
         i += 1 + static_cast<qsizetype>(y * x);
     }
-    return ignored(buf, i, "ESC &", "define user-defined characters");
+    if (buf.size() < i)
+        return needMore(i);
+    return named(buf, i, Kind::Ignored, spec.name(), spec.note);
 }
 
-Step parseEsc(const QByteArray& buf)
+Step parseBitImage(const QByteArray& buf, const Spec& spec)
 {
-    if (buf.size() < 2)
-        return needMore(2);
-    switch (at(buf, 1)) {
-    case 0x0C:
-        return ignored(buf, 2, "ESC FF", "print in page mode");
-    case 0x20:
-        return simple(buf, Kind::CharacterSpacing);
-    case 0x21:
-        return simple(buf, Kind::PrintMode);
-    case 0x24:
-        if (buf.size() < 4)
-            return needMore(4);
-        return finished(buf, 4, Kind::AbsolutePosition, static_cast<int>(at(buf, 2) + at(buf, 3) * 256));
-    case 0x25:
-        return ignored(buf, 3, "ESC %", "user-defined character set");
-    case 0x26:
-        return parseUserCharacters(buf);
-    case 0x2A: { // ESC * m nL nH d1 ... dk
-        if (buf.size() < 5)
-            return needMore(5);
-        const unsigned m = at(buf, 2);
-        const qint64 columns = at(buf, 3) + at(buf, 4) * 256;
-        qint64 k;
-        if (m == 0 || m == 1)
-            k = columns;
-        else if (m == 32 || m == 33)
-            k = columns * 3;
-        else
-            return malformed(buf, 5, "ESC *", "no such bit image mode");
-        Step s = withData(buf, 5, k, Kind::BitImage, "ESC *", "");
-        s.command.n = static_cast<int>(m);
-        s.command.m = static_cast<int>(columns);
-        return s;
-    }
-    case 0x2D:
-        return simple(buf, Kind::Underline);
-    case 0x32:
-        return fixed(buf, 2, Kind::DefaultLineSpacing);
-    case 0x33:
-        return simple(buf, Kind::LineSpacing);
-    case 0x3D:
-        return ignored(buf, 3, "ESC =", "select peripheral device");
-    case 0x3F:
-        return ignored(buf, 3, "ESC ?", "cancel user-defined character");
-    case 0x40:
-        return fixed(buf, 2, Kind::Initialize);
-    case 0x44:
-        return parseTabPositions(buf);
-    case 0x45:
-        return simple(buf, Kind::Emphasized);
-    case 0x47:
-        return simple(buf, Kind::DoubleStrike);
-    case 0x4A:
-        return simple(buf, Kind::FeedDots);
-    case 0x4B:
-        return ignored(buf, 3, "ESC K", "print and reverse feed");
-    case 0x4C:
-        return ignored(buf, 2, "ESC L", "select page mode");
-    case 0x4D:
-        return simple(buf, Kind::SelectFont);
-    case 0x52:
-        return ignored(buf, 3, "ESC R", "international character set");
-    case 0x53:
-        return ignored(buf, 2, "ESC S", "select standard mode");
-    case 0x54:
-        return ignored(buf, 3, "ESC T", "print direction in page mode");
-    case 0x56:
-        return ignored(buf, 3, "ESC V", "90 degree rotation");
-    case 0x57:
-        return ignored(buf, 10, "ESC W", "print area in page mode");
-    case 0x5C:
-        return ignored(buf, 4, "ESC \\", "relative print position");
-    case 0x61:
-        return simple(buf, Kind::Justification);
-    case 0x63: {
-        if (buf.size() < 3)
-            return needMore(3);
-        const unsigned fn = at(buf, 2);
-        if (fn == '3' || fn == '4')
-            return ignored(buf, 4, "ESC c", "paper sensors");
-        if (fn == '5')
-            return ignored(buf, 4, "ESC c", "panel buttons");
-        return unknown(buf, 2);
-    }
-    case 0x64:
-        return simple(buf, Kind::FeedLines);
-    case 0x65:
-        return ignored(buf, 3, "ESC e", "print and reverse feed lines");
-    case 0x69:
-        return fixed(buf, 2, Kind::Cut, 1);
-    case 0x6D:
-        return fixed(buf, 2, Kind::Cut, 1);
-    case 0x70:
-        return ignored(buf, 5, "ESC p", "drawer pulse");
-    case 0x72:
-        return ignored(buf, 3, "ESC r", "print colour");
-    case 0x74:
-        return ignored(buf, 3, "ESC t", "character code table");
-    case 0x75:
-        return ignored(buf, 3, "ESC u", "peripheral status, not answered");
-    case 0x76:
-        return fixed(buf, 2, Kind::StatusTransmit, -1);
-    case 0x7B:
-        return ignored(buf, 3, "ESC {", "upside-down printing");
-    default:
-        return unknown(buf, 2);
-    }
+    // ESC * m nL nH d1 ... dk: one byte a column in the 8-dot modes, three in the 24-dot modes.
+    if (buf.size() < 5)
+        return needMore(5);
+    const unsigned m = at(buf, 2);
+    const qint64 columns = at(buf, 3) + at(buf, 4) * 256;
+    qint64 k;
+    if (m == 0 || m == 1)
+        k = columns;
+    else if (m == 32 || m == 33)
+        k = columns * 3;
+    else
+        return malformed(buf, 5, spec.name(), "no such bit image mode");
+    Step s = withData(buf, 5, k, Kind::BitImage, spec.name(), "");
+    s.command.n = static_cast<int>(m);
+    s.command.m = static_cast<int>(columns);
+    return s;
 }
 
-Step parseNvBitImages(const QByteArray& buf)
+Step parseNvBitImages(const QByteArray& buf, const Spec& spec)
 {
     // FS q n, then n images: xL xH yL yH and x*y*8 bytes each.
     if (buf.size() < 3)
@@ -320,50 +219,80 @@ Step parseNvBitImages(const QByteArray& buf)
         const qint64 y = at(buf, i + 2) + at(buf, i + 3) * 256;
         const qint64 size = x * y * 8;
         if (i + 4 + size > EscPosDecoder::MaxData)
-            return malformed(buf, i + 4, "FS q", "NV bit images too large");
+            return malformed(buf, i + 4, spec.name(), "NV bit images too large");
         i += 4 + static_cast<qsizetype>(size);
     }
-    return ignored(buf, i, "FS q", "define NV bit images");
+    if (buf.size() < i)
+        return needMore(i);
+    return named(buf, i, Kind::Ignored, spec.name(), spec.note);
 }
 
-Step parseFs(const QByteArray& buf)
+// FS ( fn pL pH ... and GS ( fn pL pH ...: a function byte, then a two-byte length of what follows.
+Step parseExtended(const QByteArray& buf, const Spec& spec)
 {
-    if (buf.size() < 2)
-        return needMore(2);
-    switch (at(buf, 1)) {
-    case 0x21:
-        return ignored(buf, 3, "FS !", "Korean character print modes");
-    case 0x26:
-        return ignored(buf, 2, "FS &", "Korean character mode on");
-    case 0x28: {
-        if (buf.size() < 5)
-            return needMore(5);
-        Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, "FS (", "extended function");
-        s.command.name = functionName("FS (", at(buf, 2));
-        return s;
-    }
-    case 0x2D:
-        return ignored(buf, 3, "FS -", "Korean character underline");
-    case 0x2E:
-        return ignored(buf, 2, "FS .", "Korean character mode off");
-    case 0x32:
-        return ignored(buf, 4 + 72, "FS 2", "define user Korean character");
-    case 0x43:
-        return ignored(buf, 3, "FS C", "character code system");
-    case 0x53:
-        return ignored(buf, 4, "FS S", "Korean character spacing");
-    case 0x57:
-        return ignored(buf, 3, "FS W", "Korean character quadruple size");
-    case 0x70:
-        return ignored(buf, 4, "FS p", "print NV bit image");
-    case 0x71:
-        return parseNvBitImages(buf);
-    default:
-        return unknown(buf, 2);
-    }
+    if (buf.size() < 5)
+        return needMore(5);
+    const unsigned fn = at(buf, 2);
+    const char* note = spec.note;
+    if (spec.prefix[0] == 0x1D && fn == 'L')
+        note = "graphics, not printed";
+    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, spec.name(), note);
+    s.command.name = functionName(spec.prefix[0] == 0x1C ? "FS (" : "GS (", fn);
+    return s;
 }
 
-Step parseBarcode(const QByteArray& buf)
+// GS ( k pL pH cn fn ...: the 2D codes. At least cn and fn follow the length.
+Step parseTwoDimensionCode(const QByteArray& buf, const Spec& spec)
+{
+    if (buf.size() < 5)
+        return needMore(5);
+    const qint64 length = at(buf, 3) + at(buf, 4) * 256;
+    if (length > EscPosDecoder::MaxData)
+        return withData(buf, 5, length, Kind::Ignored, spec.name(), "");
+    const qsizetype total = 5 + static_cast<qsizetype>(length);
+    if (buf.size() < total)
+        return needMore(total);
+    if (length < 2)
+        return malformed(buf, total, spec.name(), "no symbol and function");
+    Step s = finished(buf, total, Kind::TwoDimensionCode, static_cast<int>(at(buf, 5)),
+                      static_cast<int>(at(buf, 6)));
+    s.command.name = spec.name();
+    s.command.data = buf.mid(7);
+    return s;
+}
+
+Step parseDownloadedImage(const QByteArray& buf, const Spec& spec)
+{
+    if (buf.size() < 4)
+        return needMore(4);
+    return withData(buf, 4, qint64(at(buf, 2)) * at(buf, 3) * 8, Kind::Ignored, spec.name(), spec.note);
+}
+
+Step parseLongExtended(const QByteArray& buf, const Spec& spec)
+{
+    // GS 8 L p1 p2 p3 p4 ...: a four-byte length.
+    if (buf.size() < 7)
+        return needMore(7);
+    const qint64 p =
+        at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
+    return withData(buf, 7, p, Kind::Ignored, spec.name(), spec.note);
+}
+
+Step parseCut(const QByteArray& buf, const Spec& spec)
+{
+    if (buf.size() < 3)
+        return needMore(3);
+    const unsigned m = at(buf, 2);
+    if (m == 0 || m == 1 || m == 48 || m == 49)
+        return finished(buf, 3, Kind::Cut, static_cast<int>(m));
+    if (m == 65 || m == 66 || m == 97 || m == 98 || m == 103 || m == 104)
+        return buf.size() < 4
+                   ? needMore(4)
+                   : finished(buf, 4, Kind::Cut, static_cast<int>(m), static_cast<int>(at(buf, 3)));
+    return malformed(buf, 3, spec.name(), "no such cut mode");
+}
+
+Step parseBarcode(const QByteArray& buf, const Spec& spec)
 {
     if (buf.size() < 3)
         return needMore(3);
@@ -380,9 +309,9 @@ Step parseBarcode(const QByteArray& buf)
                 return s;
             }
             if (b < 0x20)
-                return malformed(buf, i, "GS k", "bar code data not ended by NUL");
+                return malformed(buf, i, spec.name(), "bar code data not ended by NUL");
             if (i - 3 + 1 >= maxData && i + 1 < buf.size() && at(buf, i + 1) != 0)
-                return malformed(buf, i + 1, "GS k", "bar code data too long");
+                return malformed(buf, i + 1, spec.name(), "bar code data too long");
         }
         return needMore();
     }
@@ -396,183 +325,222 @@ Step parseBarcode(const QByteArray& buf)
         s.command.data = buf.mid(4, n);
         return s;
     }
-    return malformed(buf, 3, "GS k", "no such bar code system");
+    return malformed(buf, 3, spec.name(), "no such bar code system");
 }
 
-Step parseGs(const QByteArray& buf)
+Step parseRasterImage(const QByteArray& buf, const Spec& spec)
 {
-    if (buf.size() < 2)
-        return needMore(2);
-    switch (at(buf, 1)) {
-    case 0x21:
-        return simple(buf, Kind::CharacterSize);
-    case 0x24:
-        return ignored(buf, 4, "GS $", "vertical position in page mode");
-    case 0x28: {
-        if (buf.size() < 5)
-            return needMore(5);
-        const unsigned fn = at(buf, 2);
-        const char* note = fn == 'k'   ? "2D code, not printed"
-                           : fn == 'L' ? "graphics, not printed"
-                                       : "extended function";
-        Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, "GS (", note);
-        s.command.name = functionName("GS (", fn);
-        return s;
+    // GS v 0 m xL xH yL yH d1 ... dk: x bytes a row, y rows.
+    if (buf.size() < 8)
+        return needMore(8);
+    const qint64 widthBytes = at(buf, 4) + at(buf, 5) * 256;
+    const qint64 height = at(buf, 6) + at(buf, 7) * 256;
+    Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, spec.name(), "");
+    s.command.n = static_cast<int>(widthBytes);
+    s.command.m = static_cast<int>(height);
+    return s;
+}
+
+// A function byte this command does not have.
+Step parseNoSuchFunction(const QByteArray& buf, const Spec& spec)
+{
+    if (buf.size() < 3)
+        return needMore(3);
+    return malformed(buf, 3, spec.name(), spec.note);
+}
+
+using enum Param;
+constexpr Kind Ign = Kind::Ignored;
+
+// Every command the printer knows. The decoder picks the entry with the longest prefix that the bytes
+// received start with; `--list-commands` prints this table.
+constexpr std::array Commands = {
+    Spec{"\x00"sv, "NUL", Kind::Nul, 1, None, nullptr, "ignored"},
+    Spec{"\x09"sv, "HT", Kind::HorizontalTab, 1, None, nullptr, "horizontal tab"},
+    Spec{"\x0a"sv, "LF", Kind::LineFeed, 1, None, nullptr, "print and line feed"},
+    Spec{"\x0c"sv, "FF", Kind::FormFeed, 1, None, nullptr, "print in page mode (ignored in standard mode)"},
+    Spec{"\x0d"sv, "CR", Kind::CarriageReturn, 1, None, nullptr, "carriage return"},
+    Spec{"\x18"sv, "CAN", Ign, 1, None, nullptr, "cancel page mode data"},
+
+    Spec{"\x10\x04"sv, "DLE EOT n", Kind::StatusRequest, 0, None, parseStatusRequest,
+         "real-time status: 1 printer, 2 off-line cause, 3 error cause, 4 roll paper sensor"},
+    Spec{"\x10\x05"sv, "DLE ENQ n", Kind::RealTimeRequest, 3, Byte, nullptr,
+         "real-time request: 1 recover and go on, 2 recover after clearing the buffers"},
+    Spec{"\x10\x14"sv, "DLE DC4 fn", Kind::Malformed, 0, None, parseNoSuchFunction, "no such function"},
+    Spec{"\x10\x14\x01"sv, "DLE DC4 1 m t", Ign, 5, None, nullptr, "real-time pulse (no drawer)"},
+    Spec{"\x10\x14\x02"sv, "DLE DC4 2 a b", Ign, 5, None, nullptr, "power off"},
+    Spec{"\x10\x14\x07"sv, "DLE DC4 7 m", Ign, 4, None, nullptr, "buzzer"},
+    Spec{"\x10\x14\x08"sv, "DLE DC4 8 d1 d2 d3 d4 d5 d6 d7", Kind::RealTimeRequest, 10, None, nullptr,
+         "clear buffers, answered 37 25 00"},
+
+    Spec{"\x1b\x0c"sv, "ESC FF", Ign, 2, None, nullptr, "print in page mode"},
+    Spec{"\x1b\x20"sv, "ESC SP n", Kind::CharacterSpacing, 3, Byte, nullptr, "character spacing"},
+    Spec{"\x1b\x21"sv, "ESC ! n", Kind::PrintMode, 3, Byte, nullptr, "print modes"},
+    Spec{"\x1b\x24"sv, "ESC $ nL nH", Kind::AbsolutePosition, 4, Word, nullptr, "absolute print position"},
+    Spec{"\x1b\x25"sv, "ESC % n", Ign, 3, None, nullptr, "user-defined character set"},
+    Spec{"\x1b\x26"sv, "ESC & y c1 c2 [x d1...d(y*x)]...", Ign, 0, None, parseUserCharacters,
+         "define user-defined characters"},
+    Spec{"\x1b\x2a"sv, "ESC * m nL nH d1...dk", Kind::BitImage, 0, None, parseBitImage, "bit image"},
+    Spec{"\x1b\x2d"sv, "ESC - n", Kind::Underline, 3, Byte, nullptr, "underline"},
+    Spec{"\x1b\x32"sv, "ESC 2", Kind::DefaultLineSpacing, 2, None, nullptr, "default line spacing"},
+    Spec{"\x1b\x33"sv, "ESC 3 n", Kind::LineSpacing, 3, Byte, nullptr, "line spacing"},
+    Spec{"\x1b\x3d"sv, "ESC = n", Ign, 3, None, nullptr, "select peripheral device"},
+    Spec{"\x1b\x3f"sv, "ESC ? n", Ign, 3, None, nullptr, "cancel user-defined character"},
+    Spec{"\x1b\x40"sv, "ESC @", Kind::Initialize, 2, None, nullptr, "initialize"},
+    Spec{"\x1b\x44"sv, "ESC D n1...nk NUL", Kind::TabPositions, 0, None, parseTabPositions,
+         "horizontal tab positions"},
+    Spec{"\x1b\x45"sv, "ESC E n", Kind::Emphasized, 3, Byte, nullptr, "emphasized"},
+    Spec{"\x1b\x47"sv, "ESC G n", Kind::DoubleStrike, 3, Byte, nullptr, "double-strike"},
+    Spec{"\x1b\x4a"sv, "ESC J n", Kind::FeedDots, 3, Byte, nullptr, "print and feed n dots"},
+    Spec{"\x1b\x4b"sv, "ESC K n", Ign, 3, None, nullptr, "print and reverse feed"},
+    Spec{"\x1b\x4c"sv, "ESC L", Ign, 2, None, nullptr, "select page mode"},
+    Spec{"\x1b\x4d"sv, "ESC M n", Kind::SelectFont, 3, Byte, nullptr, "character font"},
+    Spec{"\x1b\x52"sv, "ESC R n", Ign, 3, None, nullptr, "international character set"},
+    Spec{"\x1b\x53"sv, "ESC S", Ign, 2, None, nullptr, "select standard mode"},
+    Spec{"\x1b\x54"sv, "ESC T n", Ign, 3, None, nullptr, "print direction in page mode"},
+    Spec{"\x1b\x56"sv, "ESC V n", Kind::Rotation, 3, Byte, nullptr, "90 degree clockwise rotation"},
+    Spec{"\x1b\x57"sv, "ESC W xL xH yL yH dxL dxH dyL dyH", Ign, 10, None, nullptr,
+         "print area in page mode"},
+    Spec{"\x1b\x5c"sv, "ESC \\ nL nH", Ign, 4, None, nullptr, "relative print position"},
+    Spec{"\x1b\x61"sv, "ESC a n", Kind::Justification, 3, Byte, nullptr,
+         "justification (at the start of a line)"},
+    Spec{"\x1b\x63\x33"sv, "ESC c 3 n", Ign, 4, None, nullptr, "paper sensors for the paper-end signal"},
+    Spec{"\x1b\x63\x34"sv, "ESC c 4 n", Ign, 4, None, nullptr, "paper sensors that stop printing"},
+    Spec{"\x1b\x63\x35"sv, "ESC c 5 n", Ign, 4, None, nullptr, "panel buttons"},
+    Spec{"\x1b\x64"sv, "ESC d n", Kind::FeedLines, 3, Byte, nullptr, "print and feed n lines"},
+    Spec{"\x1b\x65"sv, "ESC e n", Ign, 3, None, nullptr, "print and reverse feed lines"},
+    Spec{"\x1b\x69"sv, "ESC i", Kind::Cut, 2, One, nullptr, "partial cut"},
+    Spec{"\x1b\x6d"sv, "ESC m", Kind::Cut, 2, One, nullptr, "partial cut"},
+    Spec{"\x1b\x70"sv, "ESC p m t1 t2", Ign, 5, None, nullptr, "drawer pulse"},
+    Spec{"\x1b\x72"sv, "ESC r n", Ign, 3, None, nullptr, "print colour"},
+    Spec{"\x1b\x74"sv, "ESC t n", Kind::CodeTable, 3, Byte, nullptr,
+         "character code table (0 PC437) outside Korean mode"},
+    Spec{"\x1b\x75"sv, "ESC u n", Ign, 3, None, nullptr, "peripheral status, not answered"},
+    Spec{"\x1b\x76"sv, "ESC v", Kind::StatusTransmit, 2, MinusOne, nullptr, "paper sensor status, answered"},
+    Spec{"\x1b\x7b"sv, "ESC { n", Kind::UpsideDown, 3, Byte, nullptr,
+         "upside-down printing (at the start of a line)"},
+
+    Spec{"\x1c\x21"sv, "FS ! n", Ign, 3, None, nullptr, "Korean character print modes"},
+    Spec{"\x1c\x26"sv, "FS &", Ign, 2, None, nullptr, "Korean character mode on (CP949 text)"},
+    Spec{"\x1c\x28"sv, "FS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
+    Spec{"\x1c\x2d"sv, "FS - n", Ign, 3, None, nullptr, "Korean character underline"},
+    Spec{"\x1c\x2e"sv, "FS .", Ign, 2, None, nullptr, "Korean character mode off (ESC t table)"},
+    Spec{"\x1c\x32"sv, "FS 2 c1 c2 d1...d72", Ign, 4 + 72, None, nullptr, "define user Korean character"},
+    Spec{"\x1c\x43"sv, "FS C n", Ign, 3, None, nullptr, "character code system"},
+    Spec{"\x1c\x53"sv, "FS S n1 n2", Ign, 4, None, nullptr, "Korean character spacing"},
+    Spec{"\x1c\x57"sv, "FS W n", Ign, 3, None, nullptr, "Korean character quadruple size"},
+    Spec{"\x1c\x70"sv, "FS p n m", Ign, 4, None, nullptr, "print NV bit image"},
+    Spec{"\x1c\x71"sv, "FS q n [xL xH yL yH d1...dk]...", Ign, 0, None, parseNvBitImages,
+         "define NV bit images"},
+
+    Spec{"\x1d\x21"sv, "GS ! n", Kind::CharacterSize, 3, Byte, nullptr, "character size"},
+    Spec{"\x1d\x24"sv, "GS $ nL nH", Ign, 4, None, nullptr, "vertical position in page mode"},
+    Spec{"\x1d\x28\x6b"sv, "GS ( k pL pH cn fn [parameters]", Kind::TwoDimensionCode, 0, None,
+         parseTwoDimensionCode, "QR code (cn 49): model, module size, error correction, store, print"},
+    Spec{"\x1d\x28"sv, "GS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
+    Spec{"\x1d\x2a"sv, "GS * x y d1...d(x*y*8)", Ign, 0, None, parseDownloadedImage,
+         "define downloaded bit image"},
+    Spec{"\x1d\x2f"sv, "GS / m", Ign, 3, None, nullptr, "print downloaded bit image"},
+    Spec{"\x1d\x38\x4c"sv, "GS 8 L p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
+         "extended function, not printed"},
+    Spec{"\x1d\x38\x44"sv, "GS 8 D p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
+         "extended function, not printed"},
+    Spec{"\x1d\x3a"sv, "GS :", Ign, 2, None, nullptr, "macro definition"},
+    Spec{"\x1d\x42"sv, "GS B n", Kind::Reverse, 3, Byte, nullptr, "white/black reverse"},
+    Spec{"\x1d\x43\x30"sv, "GS C 0 n m", Ign, 5, None, nullptr, "counter print mode"},
+    Spec{"\x1d\x43\x31"sv, "GS C 1 aL aH bL bH n r", Ign, 9, None, nullptr, "counter mode"},
+    Spec{"\x1d\x43\x32"sv, "GS C 2 nL nH", Ign, 5, None, nullptr, "counter value"},
+    Spec{"\x1d\x45"sv, "GS E n", Ign, 3, None, nullptr, "print density"},
+    Spec{"\x1d\x48"sv, "GS H n", Kind::HriPosition, 3, Byte, nullptr, "HRI position"},
+    Spec{"\x1d\x49"sv, "GS I n", Ign, 3, None, nullptr, "printer ID, not answered"},
+    Spec{"\x1d\x4c"sv, "GS L nL nH", Kind::LeftMargin, 4, Word, nullptr, "left margin"},
+    Spec{"\x1d\x50"sv, "GS P x y", Ign, 4, None, nullptr, "motion units"},
+    Spec{"\x1d\x54"sv, "GS T n", Ign, 3, None, nullptr, "print position to line start"},
+    Spec{"\x1d\x56"sv, "GS V m [n]", Kind::Cut, 0, None, parseCut, "cut (and feed)"},
+    Spec{"\x1d\x57"sv, "GS W nL nH", Kind::PrintAreaWidth, 4, Word, nullptr, "print area width"},
+    Spec{"\x1d\x5c"sv, "GS \\ nL nH", Ign, 4, None, nullptr, "relative vertical position"},
+    Spec{"\x1d\x5e"sv, "GS ^ r t m", Ign, 5, None, nullptr, "execute macro"},
+    Spec{"\x1d\x61"sv, "GS a n", Kind::AutomaticStatusBack, 3, Byte, nullptr,
+         "automatic status back: 4 bytes on each change of the enabled kinds"},
+    Spec{"\x1d\x62"sv, "GS b n", Ign, 3, None, nullptr, "smoothing"},
+    Spec{"\x1d\x63"sv, "GS c", Ign, 2, None, nullptr, "print counter"},
+    Spec{"\x1d\x66"sv, "GS f n", Kind::HriFont, 3, Byte, nullptr, "HRI font"},
+    Spec{"\x1d\x67\x30"sv, "GS g 0 m nL nH", Ign, 5, None, nullptr, "initialize maintenance counter"},
+    Spec{"\x1d\x67\x32"sv, "GS g 2 m nL nH", Ign, 5, None, nullptr, "maintenance counter, not answered"},
+    Spec{"\x1d\x68"sv, "GS h n", Kind::BarcodeHeight, 3, Byte, nullptr, "bar code height"},
+    Spec{"\x1d\x6a"sv, "GS j n", Ign, 3, None, nullptr, "automatic status back for ink, not sent"},
+    Spec{"\x1d\x6b"sv, "GS k m d1...dk NUL | GS k m n d1...dn", Kind::Barcode, 0, None, parseBarcode,
+         "bar code: UPC-A, EAN13, EAN8, CODE39, ITF, CODE128"},
+    Spec{"\x1d\x72"sv, "GS r n", Kind::StatusTransmit, 3, Byte, nullptr, "status: 1 paper sensor, 2 drawer"},
+    Spec{"\x1d\x76\x30"sv, "GS v 0 m xL xH yL yH d1...dk", Kind::RasterImage, 0, None, parseRasterImage,
+         "raster bit image"},
+    Spec{"\x1d\x77"sv, "GS w n", Kind::BarcodeWidth, 3, Byte, nullptr, "bar code module width"},
+    Spec{"\x1d\x7a\x30"sv, "GS z 0 t1 t2", Ign, 5, None, nullptr, "online recovery wait time"},
+};
+
+bool startsWith(const QByteArray& buf, std::string_view prefix, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        if (static_cast<char>(buf.at(i)) != prefix[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
+Step fixedLength(const QByteArray& buf, const Spec& spec)
+{
+    if (buf.size() < spec.length)
+        return needMore(spec.length);
+    const auto p = static_cast<qsizetype>(spec.prefix.size());
+    int n = 0;
+    switch (spec.param) {
+    case None:
+        break;
+    case Byte:
+        n = static_cast<int>(at(buf, p));
+        break;
+    case Word:
+        n = static_cast<int>(at(buf, p) + at(buf, p + 1) * 256);
+        break;
+    case One:
+        n = 1;
+        break;
+    case MinusOne:
+        n = -1;
+        break;
     }
-    case 0x2A: {
-        if (buf.size() < 4)
-            return needMore(4);
-        return withData(buf, 4, qint64(at(buf, 2)) * at(buf, 3) * 8, Kind::Ignored, "GS *",
-                        "define downloaded bit image");
+    Step s = finished(buf, spec.length, spec.kind, n);
+    if (spec.kind == Ign) {
+        s.command.name = spec.name();
+        s.command.note = QString::fromUtf8(spec.note);
     }
-    case 0x2F:
-        return ignored(buf, 3, "GS /", "print downloaded bit image");
-    case 0x38: {
-        if (buf.size() < 3)
-            return needMore(3);
-        const unsigned fn = at(buf, 2);
-        if (fn != 'L' && fn != 'D')
-            return unknown(buf, 2);
-        if (buf.size() < 7)
-            return needMore(7);
-        const qint64 p =
-            at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
-        Step s = withData(buf, 7, p, Kind::Ignored, "GS 8", "extended function, not printed");
-        s.command.name = functionName("GS 8", fn);
-        return s;
-    }
-    case 0x3A:
-        return ignored(buf, 2, "GS :", "macro definition");
-    case 0x42:
-        return simple(buf, Kind::Reverse);
-    case 0x43: {
-        if (buf.size() < 3)
-            return needMore(3);
-        switch (at(buf, 2)) {
-        case '0':
-            return ignored(buf, 5, "GS C", "counter print mode");
-        case '1':
-            return ignored(buf, 9, "GS C", "counter mode");
-        case '2':
-            return ignored(buf, 5, "GS C", "counter value");
-        default:
-            return unknown(buf, 2);
-        }
-    }
-    case 0x45:
-        return ignored(buf, 3, "GS E", "print density");
-    case 0x48:
-        return simple(buf, Kind::HriPosition);
-    case 0x49:
-        return ignored(buf, 3, "GS I", "printer ID, not answered");
-    case 0x4C:
-        if (buf.size() < 4)
-            return needMore(4);
-        return finished(buf, 4, Kind::LeftMargin, static_cast<int>(at(buf, 2) + at(buf, 3) * 256));
-    case 0x50:
-        return ignored(buf, 4, "GS P", "motion units");
-    case 0x54:
-        return ignored(buf, 3, "GS T", "print position to line start");
-    case 0x56: {
-        if (buf.size() < 3)
-            return needMore(3);
-        const unsigned m = at(buf, 2);
-        if (m == 0 || m == 1 || m == 48 || m == 49)
-            return finished(buf, 3, Kind::Cut, static_cast<int>(m));
-        if (m == 65 || m == 66 || m == 97 || m == 98 || m == 103 || m == 104)
-            return buf.size() < 4
-                       ? needMore(4)
-                       : finished(buf, 4, Kind::Cut, static_cast<int>(m), static_cast<int>(at(buf, 3)));
-        return malformed(buf, 3, "GS V", "no such cut mode");
-    }
-    case 0x57:
-        if (buf.size() < 4)
-            return needMore(4);
-        return finished(buf, 4, Kind::PrintAreaWidth, static_cast<int>(at(buf, 2) + at(buf, 3) * 256));
-    case 0x5C:
-        return ignored(buf, 4, "GS \\", "relative vertical position");
-    case 0x5E:
-        return ignored(buf, 5, "GS ^", "execute macro");
-    case 0x61:
-        return ignored(buf, 3, "GS a", "automatic status back, not sent");
-    case 0x62:
-        return ignored(buf, 3, "GS b", "smoothing");
-    case 0x63:
-        return ignored(buf, 2, "GS c", "print counter");
-    case 0x66:
-        return simple(buf, Kind::HriFont);
-    case 0x67: {
-        if (buf.size() < 3)
-            return needMore(3);
-        if (at(buf, 2) == '0')
-            return ignored(buf, 5, "GS g", "initialize maintenance counter");
-        if (at(buf, 2) == '2')
-            return ignored(buf, 5, "GS g", "maintenance counter, not answered");
-        return unknown(buf, 2);
-    }
-    case 0x68:
-        return simple(buf, Kind::BarcodeHeight);
-    case 0x6A:
-        return ignored(buf, 3, "GS j", "automatic status back for ink, not sent");
-    case 0x6B:
-        return parseBarcode(buf);
-    case 0x72:
-        return simple(buf, Kind::StatusTransmit);
-    case 0x76: {
-        if (buf.size() < 3)
-            return needMore(3);
-        if (at(buf, 2) != '0')
-            return unknown(buf, 2);
-        if (buf.size() < 8)
-            return needMore(8);
-        const qint64 widthBytes = at(buf, 4) + at(buf, 5) * 256;
-        const qint64 height = at(buf, 6) + at(buf, 7) * 256;
-        Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, "GS v 0", "");
-        s.command.n = static_cast<int>(widthBytes);
-        s.command.m = static_cast<int>(height);
-        return s;
-    }
-    case 0x77:
-        return simple(buf, Kind::BarcodeWidth);
-    case 0x7A: {
-        if (buf.size() < 3)
-            return needMore(3);
-        if (at(buf, 2) != '0')
-            return unknown(buf, 2);
-        return ignored(buf, 5, "GS z", "online recovery wait time");
-    }
-    default:
-        return unknown(buf, 2);
-    }
+    return s;
 }
 
 // buf starts with a control byte (below 0x20).
 Step parse(const QByteArray& buf)
 {
-    switch (at(buf, 0)) {
-    case 0x00:
-        return finished(buf, 1, Kind::Nul);
-    case 0x09:
-        return finished(buf, 1, Kind::HorizontalTab);
-    case 0x0A:
-        return finished(buf, 1, Kind::LineFeed);
-    case 0x0C:
-        return finished(buf, 1, Kind::FormFeed);
-    case 0x0D:
-        return finished(buf, 1, Kind::CarriageReturn);
-    case 0x10:
-        return parseDle(buf);
-    case 0x18:
-        return named(buf, 1, Kind::Ignored, "CAN", "cancel page mode data");
-    case 0x1B:
-        return parseEsc(buf);
-    case 0x1C:
-        return parseFs(buf);
-    case 0x1D:
-        return parseGs(buf);
-    default:
-        return unknown(buf, 1);
+    const Spec* best = nullptr;
+    qsizetype shortestLonger = 0;
+    for (const Spec& spec : Commands) {
+        const auto length = static_cast<qsizetype>(spec.prefix.size());
+        if (!startsWith(buf, spec.prefix, std::min(length, buf.size())))
+            continue;
+        if (length <= buf.size()) {
+            if (!best || length > static_cast<qsizetype>(best->prefix.size()))
+                best = &spec;
+        } else if (shortestLonger == 0 || length < shortestLonger) {
+            shortestLonger = length;
+        }
     }
+    // A longer prefix may still come: wait for it.
+    if (shortestLonger > 0)
+        return needMore(shortestLonger);
+    if (!best) {
+        const unsigned first = at(buf, 0);
+        const bool escape = first == 0x1B || first == 0x1C || first == 0x1D;
+        return unknown(buf, escape && buf.size() >= 2 ? 2 : 1);
+    }
+    return best->parse ? best->parse(buf, *best) : fixedLength(buf, *best);
 }
 
 bool isCp949Lead(unsigned b)
@@ -580,7 +548,51 @@ bool isCp949Lead(unsigned b)
     return b >= 0x81 && b <= 0xFE;
 }
 
+// Code page 437, the upper half.
+constexpr char16_t Pc437[128] = {
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
+    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
+    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
+    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
+    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
+    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
+    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00a0',
+};
+
+QString fromPc437(const QByteArray& bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        s += b < 0x80 ? QChar(b) : QChar(Pc437[b - 0x80]);
+    }
+    return s;
+}
+
 } // namespace
+
+QStringList EscPosDecoder::commandList()
+{
+    QStringList lines;
+    for (const Spec& spec : Commands) {
+        if (spec.kind == Kind::Malformed)
+            continue;
+        QStringList hex;
+        for (char c : spec.prefix)
+            hex << QStringLiteral("%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0')).toUpper();
+        const QString length =
+            spec.parse ? QStringLiteral("varies")
+                       : QStringLiteral("%1 byte%2").arg(spec.length).arg(spec.length == 1 ? "" : "s");
+        lines << QStringLiteral("%1  %2  %3  %4")
+                     .arg(hex.join(QLatin1Char(' ')), -9)
+                     .arg(QString::fromLatin1(spec.syntax), -38)
+                     .arg(length, -8)
+                     .arg(QString::fromUtf8(spec.note));
+    }
+    return lines;
+}
 
 void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
 {
@@ -589,10 +601,27 @@ void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
     EscPosCommand c;
     c.kind = Kind::Text;
     c.raw = text_;
-    c.text = qv::codepage::fromAnsi(text_);
+    c.n = korean_ ? EscPosCommand::KoreanTable : codeTable_;
+    c.text = korean_ ? qv::codepage::fromAnsi(text_) : fromPc437(text_);
     out.push_back(std::move(c));
     text_.clear();
     textLead_ = false;
+}
+
+void EscPosDecoder::follow(const EscPosCommand& command)
+{
+    // The commands that change how text bytes read.
+    if (command.kind == Kind::Initialize) {
+        korean_ = true;
+        codeTable_ = 0;
+    } else if (command.kind == Kind::CodeTable) {
+        codeTable_ = command.n;
+    } else if (command.kind == Kind::Ignored && command.raw.size() == 2 && command.raw.at(0) == '\x1c') {
+        if (command.raw.at(1) == '&')
+            korean_ = true;
+        else if (command.raw.at(1) == '.')
+            korean_ = false;
+    }
 }
 
 std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
@@ -611,7 +640,7 @@ std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
             const auto b = static_cast<unsigned char>(bytes[i]);
             if (b >= 0x20) {
                 text_.append(static_cast<char>(b));
-                textLead_ = !textLead_ && isCp949Lead(b);
+                textLead_ = korean_ && !textLead_ && isCp949Lead(b);
                 ++i;
                 if (text_.size() >= MaxTextRun && !textLead_)
                     emitText(out);
@@ -633,6 +662,7 @@ std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
                 }
                 break;
             }
+            follow(step.command);
             out.push_back(std::move(step.command));
             skipRemaining_ = step.skip;
             skipTotal_ = step.skip;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 #include <vector>
 
 namespace qv::printer
@@ -28,15 +29,26 @@ public:
     [[nodiscard]] std::vector<EscPosCommand> finish();
     // True when no text, no partial command and no data to skip are pending.
     [[nodiscard]] bool idle() const { return pending_.isEmpty() && text_.isEmpty() && skipRemaining_ == 0; }
+    // True while a command has begun and not ended (its parameters or data are being received).
+    [[nodiscard]] bool inCommand() const { return !pending_.isEmpty() || skipRemaining_ > 0; }
+    // The bytes of the command being received.
+    [[nodiscard]] QByteArrayView pending() const { return pending_; }
+
+    // The commands the decoder knows, one a line: selecting bytes, form, length, and what it does.
+    [[nodiscard]] static QStringList commandList();
 
 private:
     void emitText(std::vector<EscPosCommand>& out);
+    void follow(const EscPosCommand& command);
 
     QByteArray pending_;    // the command being received, from its first byte
     QByteArray text_;       // the text run being received
     bool textLead_ = false; // the last text byte is a CP949 lead byte waiting for its trail byte
     qint64 skipRemaining_ = 0;
     qint64 skipTotal_ = 0;
+    // Text bytes read as CP949 in Korean character mode (FS &, on at power-on), else by the ESC t table.
+    bool korean_ = true;
+    int codeTable_ = 0;
 };
 
 } // namespace qv::printer

@@ -1,8 +1,11 @@
+#include "escposdecoder.h"
 #include "fifoline.h"
 #include "printerhost.h"
+#include "printerstatus.h"
 #include "printerwindow.h"
 #include "ptyline.h"
 #include "receiptwriter.h"
+#include "tcpline.h"
 #include "terminationsignal.h"
 
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace qv::printer;
 using qv::TerminationSignal;
@@ -17,32 +21,68 @@ using qv::TerminationSignal;
 namespace
 {
 
+constexpr const char* Program = "quorvane-printer";
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "%s: %s\n", Program, qPrintable(message));
+}
+
+// "paper-end,cover-open": the faults the printer starts with.
+bool parseFaults(const QStringList& values, std::vector<PrinterStatus::Fault>* faults, QString* error)
+{
+    for (const QString& value : values) {
+        for (const QString& name : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto fault = PrinterStatus::fromName(name.trimmed());
+            if (!fault) {
+                *error = QStringLiteral("no such fault: %1 (faults: %2)")
+                             .arg(name, PrinterStatus::names().join(QStringLiteral(", ")));
+                return false;
+            }
+            faults->push_back(*fault);
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString* error)
+{
+    if (options.isSet(QStringLiteral("lpt"))) {
+        auto fifo = std::make_unique<FifoLine>();
+        if (!fifo->open(options.value(QStringLiteral("lpt")), error))
+            return nullptr;
+        return fifo;
+    }
+    if (options.isSet(QStringLiteral("tcp"))) {
+        auto tcp = std::make_unique<TcpLine>();
+        if (!tcp->listen(options.value(QStringLiteral("tcp")), error))
+            return nullptr;
+        return tcp;
+    }
+    auto pty = std::make_unique<PtyLine>();
+    if (!pty->open(options.value(QStringLiteral("link")), error))
+        return nullptr;
+    return pty;
+}
+
 // Everything that runs once the application object exists.
-int run(QGuiApplication& app, const QCommandLineParser& options, bool headless)
+int run(QGuiApplication& app, const QCommandLineParser& options,
+        const std::vector<PrinterStatus::Fault>& faults, bool headless)
 {
     // Before the path is printed: whoever starts the printer may stop it as soon as it knows the path.
     TerminationSignal termination;
-    std::unique_ptr<PrinterLine> line;
     QString error;
-    if (options.isSet(QStringLiteral("lpt"))) {
-        auto fifo = std::make_unique<FifoLine>();
-        if (!fifo->open(options.value(QStringLiteral("lpt")), &error)) {
-            std::fprintf(stderr, "quorvane-printer: %s\n", qPrintable(error));
-            return 1;
-        }
-        line = std::move(fifo);
-    } else {
-        auto pty = std::make_unique<PtyLine>();
-        if (!pty->open(options.value(QStringLiteral("link")), &error)) {
-            std::fprintf(stderr, "quorvane-printer: %s\n", qPrintable(error));
-            return 1;
-        }
-        line = std::move(pty);
+    const std::unique_ptr<PrinterLine> line = openLine(options, &error);
+    if (!line) {
+        fail(error);
+        return 1;
     }
     std::printf("%s\n", qPrintable(line->path()));
     std::fflush(stdout);
 
     PrinterHost host(*line);
+    for (PrinterStatus::Fault fault : faults)
+        host.setFault(fault, true);
     QObject::connect(&termination, &TerminationSignal::terminate, &app, [&] {
         host.shutDown();
         QCoreApplication::quit();
@@ -55,7 +95,7 @@ int run(QGuiApplication& app, const QCommandLineParser& options, bool headless)
         QObject::connect(&host, &PrinterHost::receiptFinished, &app, [&](const Receipt& receipt) {
             QString failure;
             if (!writer->write(receipt, &failure))
-                std::fprintf(stderr, "quorvane-printer: %s\n", qPrintable(failure));
+                fail(failure);
         });
     } else {
         window = std::make_unique<PrinterWindow>(host, line->path());
@@ -74,8 +114,8 @@ int main(int argc, char* argv[])
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
-        "An ESC/POS receipt printer on a pseudo-terminal: shows what it prints and answers status "
-        "requests. Prints the device path on its first line of output."));
+        "An ESC/POS receipt printer on a pseudo-terminal, a FIFO or a TCP port: shows what it prints and "
+        "answers status requests. Prints the device path (or tcp://HOST:PORT) on its first line of output."));
     options.addHelpOption();
     options.addVersionOption();
     options.addOption(
@@ -87,29 +127,69 @@ int main(int argc, char* argv[])
                        QStringLiteral("PATH")});
     options.addOption({QStringLiteral("lpt"), QStringLiteral("Listen on a FIFO (a parallel port) instead."),
                        QStringLiteral("PATH")});
+    options.addOption({QStringLiteral("tcp"),
+                       QStringLiteral("Listen on a raw TCP port instead (host 127.0.0.1 unless given; "
+                                      "9100 by convention)."),
+                       QStringLiteral("[HOST:]PORT")});
+    options.addOption({QStringLiteral("fault"),
+                       QStringLiteral("Start with these faults: %1.")
+                           .arg(PrinterStatus::names().join(QStringLiteral(", "))),
+                       QStringLiteral("FAULT,...")});
+    options.addOption(
+        {QStringLiteral("list-commands"), QStringLiteral("List the commands the printer knows.")});
 
-    QCoreApplication::setApplicationName(QStringLiteral("quorvane-printer"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(Program));
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     if (!options.parse(arguments)) {
-        std::fprintf(stderr, "quorvane-printer: %s\n", qPrintable(options.errorText()));
+        fail(options.errorText() + QStringLiteral(" (see --help)"));
         return 2;
     }
+    // Before any application object: nothing opens, nothing is made.
     if (options.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(options.helpText()));
+        // Without an application object the parser cannot know the program's name.
+        QString help = options.helpText();
+        help.replace(QStringLiteral("<executable_name>"), QString::fromLatin1(Program));
+        std::printf("%s", qPrintable(help));
         return 0;
     }
     if (options.isSet(QStringLiteral("version"))) {
-        std::printf("quorvane-printer %s\n", QV_VERSION);
+        std::printf("%s %s\n", Program, QV_VERSION);
         return 0;
+    }
+    if (options.isSet(QStringLiteral("list-commands"))) {
+        for (const QString& line : EscPosDecoder::commandList())
+            std::printf("%s\n", qPrintable(line));
+        return 0;
+    }
+    if (!options.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument: %1 (see --help)")
+                 .arg(options.positionalArguments().first()));
+        return 2;
     }
     const bool headless = options.isSet(QStringLiteral("headless"));
     if (headless && !options.isSet(QStringLiteral("out"))) {
-        std::fprintf(stderr, "quorvane-printer: --headless needs --out DIR\n");
+        fail(QStringLiteral("--headless needs --out DIR"));
         return 2;
     }
-    if (options.isSet(QStringLiteral("lpt")) && options.isSet(QStringLiteral("link"))) {
-        std::fprintf(stderr, "quorvane-printer: --link and --lpt exclude each other\n");
+    const int lines = int(options.isSet(QStringLiteral("lpt"))) + int(options.isSet(QStringLiteral("link"))) +
+                      int(options.isSet(QStringLiteral("tcp")));
+    if (lines > 1) {
+        fail(QStringLiteral("--link, --lpt and --tcp exclude each other"));
         return 2;
+    }
+    QString error;
+    std::vector<PrinterStatus::Fault> faults;
+    if (!parseFaults(options.values(QStringLiteral("fault")), &faults, &error)) {
+        fail(error);
+        return 2;
+    }
+    if (options.isSet(QStringLiteral("tcp"))) {
+        QHostAddress host;
+        quint16 port = 0;
+        if (!TcpLine::parseAddress(options.value(QStringLiteral("tcp")), &host, &port, &error)) {
+            fail(error);
+            return 2;
+        }
     }
 
     if (headless) {
@@ -117,8 +197,8 @@ int main(int argc, char* argv[])
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return run(app, options, true);
+        return run(app, options, faults, true);
     }
     QApplication app(argc, argv);
-    return run(app, options, false);
+    return run(app, options, faults, false);
 }

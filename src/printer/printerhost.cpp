@@ -11,6 +11,7 @@ PrinterHost::PrinterHost(PrinterLine& line, QObject* parent)
     idle_.setSingleShot(true);
     idle_.setInterval(IdleMs);
     connect(&line_, &PrinterLine::received, this, &PrinterHost::take);
+    connect(&line_, &PrinterLine::ended, this, &PrinterHost::endJob);
     connect(&idle_, &QTimer::timeout, this, [this] {
         printer_.endReceipt();
         publish();
@@ -22,6 +23,23 @@ void PrinterHost::take(const QByteArray& bytes)
     const QByteArray answer = printer_.receive(bytes);
     if (!answer.isEmpty())
         line_.write(answer);
+    idle_.start();
+    publish();
+}
+
+void PrinterHost::endJob()
+{
+    idle_.stop();
+    printer_.finish();
+    publish();
+}
+
+void PrinterHost::setFault(ReceiptPrinter::Fault fault, bool on)
+{
+    const QByteArray answer = printer_.setFault(fault, on);
+    if (!answer.isEmpty())
+        line_.write(answer);
+    // What was held and is printed now ends as any receipt does, after a pause.
     idle_.start();
     publish();
 }
@@ -42,6 +60,7 @@ void PrinterHost::publish()
     }
     if (from < lines.size())
         emit printed(lines.mid(from));
+    emit statusChanged();
 }
 
 void PrinterHost::shutDown()

@@ -24,6 +24,8 @@ public:
 
 signals:
     void received(const QByteArray& bytes);
+    // The sender went away (a network client closed its connection): its job is over.
+    void ended();
 };
 
 } // namespace qv::printer

@@ -1,8 +1,12 @@
 #include "printerwindow.h"
 
 #include "printerhost.h"
+#include "printerstatus.h"
 #include "receiptrenderer.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -10,6 +14,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 namespace qv::printer
 {
@@ -33,7 +38,28 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     paperArea_->setWidget(paper_);
     paperArea_->setWidgetResizable(false);
     paperArea_->setMinimumWidth(ReceiptRenderer::PaperWidth + 40);
-    log_ = new QPlainTextEdit(splitter);
+    auto* side = new QWidget(splitter);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QGroupBox(QStringLiteral("Faults"), side);
+    panel->setObjectName(QStringLiteral("faults"));
+    auto* grid = new QGridLayout(panel);
+    for (int i = 0; i < PrinterStatus::FaultCount; ++i) {
+        const auto fault = static_cast<PrinterStatus::Fault>(i);
+        auto* box = new QCheckBox(PrinterStatus::name(fault), panel);
+        box->setObjectName(PrinterStatus::name(fault));
+        grid->addWidget(box, i / 3, i % 3);
+        connect(box, &QCheckBox::toggled, this, [this, fault](bool on) {
+            if (host_.printer().status().has(fault) != on)
+                host_.setFault(fault, on);
+        });
+        faults_ << box;
+    }
+    held_ = new QLabel(panel);
+    held_->setObjectName(QStringLiteral("held"));
+    grid->addWidget(held_, 2, 0, 1, 3);
+    sideLayout->addWidget(panel);
+    log_ = new QPlainTextEdit(side);
     log_->setObjectName(QStringLiteral("log"));
     log_->setReadOnly(true);
     log_->setUndoRedoEnabled(false);
@@ -42,8 +68,9 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     QFont mono(QStringLiteral("D2Coding"));
     mono.setStyleHint(QFont::Monospace);
     log_->setFont(mono);
+    sideLayout->addWidget(log_, 1);
     splitter->addWidget(paperArea_);
-    splitter->addWidget(log_);
+    splitter->addWidget(side);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     statusBar()->showMessage(QStringLiteral("Listening on %1").arg(linePath));
@@ -51,7 +78,21 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
 
     connect(&host_, &PrinterHost::printed, this, &PrinterWindow::showPrinted);
     connect(&host_, &PrinterHost::receiptFinished, this, &PrinterWindow::keepReceipt);
+    connect(&host_, &PrinterHost::statusChanged, this, &PrinterWindow::showStatus);
     redrawPaper();
+    showStatus();
+}
+
+void PrinterWindow::showStatus()
+{
+    const PrinterStatus& status = host_.printer().status();
+    for (int i = 0; i < faults_.size(); ++i) {
+        const QSignalBlocker quiet(faults_[i]);
+        faults_[i]->setChecked(status.has(static_cast<PrinterStatus::Fault>(i)));
+    }
+    const qsizetype held = host_.printer().heldCommands();
+    held_->setText(status.printing() ? QStringLiteral("Printing")
+                                     : QStringLiteral("Printing stopped: %1 commands held").arg(held));
 }
 
 void PrinterWindow::showPrinted(const QStringList& newLogLines)

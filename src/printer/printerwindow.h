@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -15,7 +16,8 @@ namespace qv::printer
 class PrinterHost;
 
 // The simulator's window: the paper roll growing as bytes arrive, finished receipts above the one in
-// progress with a cut line between them, and the log of decoded commands.
+// progress with a cut line between them, the log of decoded commands, and a panel of the faults a
+// tester may put the printer into.
 class PrinterWindow : public QMainWindow
 {
     Q_OBJECT
@@ -28,11 +30,14 @@ private:
     void showPrinted(const QStringList& newLogLines);
     void keepReceipt(const Receipt& receipt);
     void redrawPaper();
+    void showStatus();
 
     PrinterHost& host_;
     QScrollArea* paperArea_ = nullptr;
     QLabel* paper_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
+    QList<QCheckBox*> faults_; // one a fault, in the order of PrinterStatus::Fault
+    QLabel* held_ = nullptr;
     QList<QImage> receipts_;
 };
 

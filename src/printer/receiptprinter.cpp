@@ -2,46 +2,203 @@
 
 namespace qv::printer
 {
+namespace
+{
 
 using Kind = EscPosCommand::Kind;
 
-char ReceiptPrinter::statusByte(int n)
+QString hexByte(unsigned char b)
 {
-    // Bits 1 and 4 are fixed on; with no drawer signal, on line, no cover open, no paper fed by the
-    // button, no error and paper at both sensors, every other bit is off for n = 1 to 4.
-    return n >= 1 && n <= 4 ? char(0x12) : char(0x00);
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
+QString spacedHex(QByteArrayView bytes)
 {
-    QString line = command.describe();
-    QString remark = renderer_.apply(command);
-    if (command.kind == Kind::StatusRequest || command.kind == Kind::StatusTransmit) {
-        // GS r and ESC v report the paper sensors and drawer: all clear is 0x00.
-        const char reply = command.kind == Kind::StatusRequest ? statusByte(command.n) : char(0x00);
-        if (canAnswer_) {
-            answer.append(reply);
-            remark = QStringLiteral("answered ") +
-                     QStringLiteral("%1")
-                         .arg(static_cast<unsigned char>(reply), 2, 16, QLatin1Char('0'))
-                         .toUpper();
-        } else {
-            remark = QStringLiteral("not answered: no back channel");
-        }
+    QStringList parts;
+    for (char c : bytes)
+        parts << hexByte(static_cast<unsigned char>(c));
+    return parts.join(QLatin1Char(' '));
+}
+
+// The faults that stop printing, for the log.
+QString stoppingFaults(const PrinterStatus& status)
+{
+    QStringList names;
+    for (int i = 0; i < PrinterStatus::FaultCount; ++i) {
+        const auto fault = static_cast<PrinterStatus::Fault>(i);
+        if (fault != PrinterStatus::Fault::PaperNearEnd && status.has(fault))
+            names << PrinterStatus::name(fault);
     }
-    if (!remark.isEmpty())
-        line += QStringLiteral(" [") + remark + QLatin1Char(']');
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void ReceiptPrinter::send(QByteArray& answer, QByteArrayView bytes) const
+{
+    if (canAnswer_)
+        answer.append(bytes);
+}
+
+void ReceiptPrinter::addLog(const QString& line)
+{
     log_ << line;
     newLines_ << line;
-    if (command.kind == Kind::Cut || renderer_.printedHeight() >= MaxReceiptHeight)
-        closeReceipt();
 }
 
 QByteArray ReceiptPrinter::receive(QByteArrayView bytes)
 {
+    // The stream is decoded up to the last byte of each real-time request before it is answered, so that
+    // the log keeps the order of the bytes and knows whether the request stands inside another command.
     QByteArray answer;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const QByteArray request = scanner_.push(bytes[i]);
+        if (request.isEmpty())
+            continue;
+        decode(bytes.sliced(from, i - from), answer);
+        from = i;
+        answerRealTime(request, answer);
+    }
+    decode(bytes.sliced(from), answer);
+    return answer;
+}
+
+void ReceiptPrinter::decode(QByteArrayView bytes, QByteArray& answer)
+{
+    if (bytes.isEmpty())
+        return;
     for (const EscPosCommand& command : decoder_.feed(bytes))
         handle(command, answer);
+}
+
+void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answer)
+{
+    EscPosCommand command;
+    command.raw = request;
+    command.n = static_cast<unsigned char>(request.at(2));
+    command.kind = request.at(1) == 0x04 ? Kind::StatusRequest : Kind::RealTimeRequest;
+    QString line = command.describe();
+    // Unless the decoder holds just this request's own first bytes, it is inside another command.
+    if (decoder_.inCommand() && decoder_.pending() != QByteArrayView(request).chopped(1))
+        line += QStringLiteral(" inside a command");
+    QString remark;
+    const QByteArray before = status_.automaticStatus();
+    if (!canAnswer_ && command.kind == Kind::StatusRequest) {
+        remark = QStringLiteral("not answered: no back channel");
+    } else if (command.kind == Kind::StatusRequest) {
+        const char reply = status_.realTimeStatus(command.n);
+        send(answer, QByteArrayView(&reply, 1));
+        remark = QStringLiteral("answered ") + hexByte(static_cast<unsigned char>(reply));
+    } else if (request.at(1) == 0x05) {
+        if (command.n == 0) {
+            remark = QStringLiteral("ignored");
+        } else if (!status_.recover()) {
+            remark = QStringLiteral("ignored: no recoverable error");
+        } else {
+            remark =
+                command.n == 2 ? QStringLiteral("recovered, buffers cleared") : QStringLiteral("recovered");
+            if (command.n == 2)
+                dropHeld();
+        }
+    } else {
+        dropHeld();
+        static const char cleared[] = {0x37, 0x25, 0x00};
+        send(answer, QByteArrayView(cleared, 3));
+        remark = canAnswer_ ? QStringLiteral("buffers cleared, answered 37 25 00")
+                            : QStringLiteral("buffers cleared, not answered: no back channel");
+    }
+    addLog(line + QStringLiteral(" [") + remark + QLatin1Char(']'));
+    sendStatusChange(before, answer);
+    if (status_.printing())
+        releaseHeld(answer);
+}
+
+void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
+{
+    // The real-time requests were answered as they arrived (see receive).
+    if (command.kind == Kind::StatusRequest ||
+        (command.kind == Kind::RealTimeRequest && RealTimeScanner::recognises(command.raw)))
+        return;
+    if (!status_.printing()) {
+        if (held_.empty())
+            addLog(QStringLiteral("[printing stopped by %1: holding what arrives]")
+                       .arg(stoppingFaults(status_)));
+        held_.push_back(command);
+        return;
+    }
+    execute(command, answer);
+}
+
+void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
+{
+    QString line = command.describe();
+    QString remark = renderer_.apply(command);
+    if (command.kind == Kind::StatusTransmit) {
+        // GS r 1 and ESC v: the paper sensors; GS r 2: the drawer.
+        const bool drawer = command.n == 2 || command.n == '2';
+        const char reply = drawer ? PrinterStatus::drawerStatus() : status_.paperSensorStatus();
+        if (canAnswer_) {
+            answer.append(reply);
+            remark = QStringLiteral("answered ") + hexByte(static_cast<unsigned char>(reply));
+        } else {
+            remark = QStringLiteral("not answered: no back channel");
+        }
+    } else if (command.kind == Kind::AutomaticStatusBack) {
+        // Enabling sends the status at once; from then on each change of an enabled kind sends it again.
+        automaticKinds_ = command.n & 0x0F;
+        if (automaticKinds_ != 0) {
+            const QByteArray block = status_.automaticStatus();
+            send(answer, block);
+            remark = canAnswer_ ? QStringLiteral("sent ") + spacedHex(block)
+                                : QStringLiteral("not sent: no back channel");
+        }
+    } else if (command.kind == Kind::RealTimeRequest) {
+        remark = QStringLiteral("ignored: no such request");
+    }
+    if (!remark.isEmpty())
+        line += QStringLiteral(" [") + remark + QLatin1Char(']');
+    addLog(line);
+    if (command.kind == Kind::Cut || renderer_.printedHeight() >= MaxReceiptHeight)
+        closeReceipt();
+}
+
+void ReceiptPrinter::releaseHeld(QByteArray& answer)
+{
+    if (held_.empty())
+        return;
+    addLog(QStringLiteral("[printing again: %1 commands held]").arg(held_.size()));
+    while (!held_.empty() && status_.printing()) {
+        const EscPosCommand command = std::move(held_.front());
+        held_.pop_front();
+        execute(command, answer);
+    }
+}
+
+void ReceiptPrinter::dropHeld()
+{
+    if (!held_.empty())
+        addLog(QStringLiteral("[%1 held commands dropped]").arg(held_.size()));
+    held_.clear();
+    renderer_.clearLineBuffer();
+}
+
+void ReceiptPrinter::sendStatusChange(const QByteArray& before, QByteArray& answer)
+{
+    const QByteArray after = status_.automaticStatus();
+    if (automaticKinds_ & PrinterStatus::changedKinds(before, after))
+        send(answer, after);
+}
+
+QByteArray ReceiptPrinter::setFault(Fault fault, bool on)
+{
+    QByteArray answer;
+    const QByteArray before = status_.automaticStatus();
+    status_.set(fault, on);
+    addLog(QStringLiteral("[fault %1 %2]").arg(PrinterStatus::name(fault), on ? "set" : "cleared"));
+    sendStatusChange(before, answer);
+    if (status_.printing())
+        releaseHeld(answer);
     return answer;
 }
 
@@ -61,7 +218,7 @@ bool ReceiptPrinter::endReceipt()
     QByteArray ignored;
     for (const EscPosCommand& command : decoder_.flushText())
         handle(command, ignored);
-    if (log_.isEmpty())
+    if (log_.isEmpty() || !status_.printing())
         return false;
     closeReceipt();
     return true;
@@ -72,6 +229,7 @@ bool ReceiptPrinter::finish()
     QByteArray ignored;
     for (const EscPosCommand& command : decoder_.finish())
         handle(command, ignored);
+    scanner_.reset();
     return endReceipt();
 }
 

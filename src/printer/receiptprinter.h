@@ -2,10 +2,13 @@
 
 #include "escposcommand.h"
 #include "escposdecoder.h"
+#include "printerstatus.h"
+#include "realtimescanner.h"
 #include "receipt.h"
 #include "receiptrenderer.h"
 
 #include <QByteArrayView>
+#include <deque>
 #include <vector>
 
 namespace qv::printer
@@ -14,24 +17,35 @@ namespace qv::printer
 // The simulated printer without its line: bytes in, answers and receipts out. A receipt ends with a cut,
 // with a pause on the line (endReceipt) or once its paper reaches MaxReceiptHeight (the command that got
 // it there may take it further, up to ReceiptRenderer::MaxPaperHeight).
+//
+// Real-time requests are answered as their last byte arrives, wherever they stand in the stream. While a
+// fault stops printing, everything else is decoded and held, and printed in order once the fault clears.
 class ReceiptPrinter
 {
 public:
+    using Fault = PrinterStatus::Fault;
     static constexpr int MaxReceiptHeight = 30000;
 
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}
 
-    // The bytes of an idle, on-line printer with paper: the answer to DLE EOT n (n 1..4).
-    [[nodiscard]] static char statusByte(int n);
+    // The answer to DLE EOT n (n 1..4) of an idle, on-line printer with paper.
+    [[nodiscard]] static char statusByte(int n) { return PrinterStatus().realTimeStatus(n); }
 
     // Takes bytes from the line; returns what the printer sends back.
     QByteArray receive(QByteArrayView bytes);
     // A pause on the line: the text received so far is logged and printed, and a receipt that holds
-    // anything ends. Returns true when a receipt ended.
+    // anything ends (not while printing is stopped: what is held belongs to it). True when a receipt ended.
     bool endReceipt();
     // The end of the stream: a command left incomplete is logged as truncated, then the receipt ends.
     bool finish();
+
+    [[nodiscard]] const PrinterStatus& status() const { return status_; }
+    // Puts the printer into a fault or out of it; returns what it sends (automatic status back). Once
+    // nothing stops printing any more, what was held is printed.
+    QByteArray setFault(Fault fault, bool on);
+    // Commands received while printing was stopped, waiting to be printed.
+    [[nodiscard]] qsizetype heldCommands() const { return static_cast<qsizetype>(held_.size()); }
 
     [[nodiscard]] std::vector<Receipt> takeReceipts();
     // Log lines decoded since the last call (for a live view). `receiptEnds` receives, for each receipt
@@ -42,12 +56,25 @@ public:
     [[nodiscard]] int receiptCount() const { return receiptCount_; }
 
 private:
+    void decode(QByteArrayView bytes, QByteArray& answer);
+    void answerRealTime(const QByteArray& request, QByteArray& answer);
     void handle(const EscPosCommand& command, QByteArray& answer);
+    void execute(const EscPosCommand& command, QByteArray& answer);
+    void releaseHeld(QByteArray& answer);
+    void dropHeld();
+    // After a change of state: the automatic status, when a kind that GS a enabled changed.
+    void sendStatusChange(const QByteArray& before, QByteArray& answer);
+    void send(QByteArray& answer, QByteArrayView bytes) const;
+    void addLog(const QString& line);
     void closeReceipt();
 
     bool canAnswer_;
     EscPosDecoder decoder_;
+    RealTimeScanner scanner_;
     ReceiptRenderer renderer_;
+    PrinterStatus status_;
+    std::deque<EscPosCommand> held_;
+    int automaticKinds_ = 0; // GS a n
     QStringList log_;
     QStringList newLines_;
     std::vector<qsizetype> newReceiptEnds_;

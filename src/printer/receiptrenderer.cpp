@@ -1,9 +1,11 @@
 #include "receiptrenderer.h"
 
 #include "barcodeencoder.h"
+#include "qrencoder.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
 
 namespace qv::printer
@@ -18,9 +20,9 @@ constexpr int BottomMargin = 24;
 constexpr int HriGap = 4;
 
 // A character from a double-byte CP949 sequence is printed at twice the width of an ASCII character.
-bool isWide(QChar ch)
+bool isWide(QChar ch, bool korean)
 {
-    return ch.unicode() >= 0x80 && ch.unicode() != 0xFFFD;
+    return korean && ch.unicode() >= 0x80 && ch.unicode() != 0xFFFD;
 }
 
 int cellWidth(bool fontB)
@@ -65,15 +67,15 @@ ReceiptRenderer::ReceiptRenderer()
 
 int ReceiptRenderer::printableWidth() const
 {
-    return std::clamp(state_.areaWidth, 1, PaperWidth - state_.leftMargin);
+    return std::clamp(state_.areaWidth, 1, PrintWidth - state_.leftMargin);
 }
 
-QImage ReceiptRenderer::glyph(QChar ch, bool fontB, bool bold)
+QImage ReceiptRenderer::glyph(QChar ch, bool wide, bool fontB, bool bold)
 {
-    const quint64 key = (quint64(ch.unicode()) << 2) | (fontB ? 1 : 0) | (bold ? 2 : 0);
+    const quint64 key = (quint64(ch.unicode()) << 3) | (fontB ? 1 : 0) | (bold ? 2 : 0) | (wide ? 4 : 0);
     if (auto it = glyphs_.constFind(key); it != glyphs_.constEnd())
         return *it;
-    const int w = cellWidth(fontB) * (isWide(ch) ? 2 : 1);
+    const int w = cellWidth(fontB) * (wide ? 2 : 1);
     const int h = cellHeight(fontB);
     QImage cell = blank(w, h);
     QFont font;
@@ -106,9 +108,11 @@ QImage ReceiptRenderer::glyph(QChar ch, bool fontB, bool bold)
     return cell;
 }
 
-QImage ReceiptRenderer::characterCell(QChar ch)
+QImage ReceiptRenderer::characterCell(QChar ch, bool wide)
 {
-    const QImage base = glyph(ch, state_.fontB, state_.emphasized || state_.doubleStrike);
+    QImage base = glyph(ch, wide, state_.fontB, state_.emphasized || state_.doubleStrike);
+    if (state_.rotated)
+        base = base.transformed(QTransform().rotate(90));
     const int w = base.width() * state_.widthMul;
     const int h = base.height() * state_.heightMul;
     const int spacing = state_.charSpacing * state_.widthMul;
@@ -135,10 +139,10 @@ void ReceiptRenderer::addItem(QImage image)
     lineX_ += width;
 }
 
-void ReceiptRenderer::addText(const QString& text)
+void ReceiptRenderer::addText(const QString& text, bool korean)
 {
     for (QChar ch : text)
-        addItem(characterCell(ch));
+        addItem(characterCell(ch, isWide(ch, korean)));
 }
 
 void ReceiptRenderer::horizontalTab()
@@ -183,15 +187,23 @@ void ReceiptRenderer::printLine()
     if (!items_.empty()) {
         ensureHeight(y_ + height);
         const int area = printableWidth();
-        int offset = state_.leftMargin;
+        int offset = 0;
         if (state_.justification == 1)
             offset += std::max(0, (area - used) / 2);
         else if (state_.justification == 2)
             offset += std::max(0, area - used);
+        QImage line = blank(area, height);
+        {
+            QPainter painter(&line);
+            // Characters of different heights stand on one base line.
+            for (const Item& item : items_)
+                painter.drawImage(offset + item.x, height - item.image.height(), item.image);
+        }
+        // Upside down, the head prints the line turned by 180 degrees within the print area.
+        if (state_.upsideDown)
+            line = line.mirrored(true, true);
         QPainter painter(&paper_);
-        // Characters of different heights stand on one base line.
-        for (const Item& item : items_)
-            painter.drawImage(offset + item.x, y_ + height - item.image.height(), item.image);
+        painter.drawImage(SideMargin + state_.leftMargin, y_, line);
     }
     items_.clear();
     lineX_ = 0;
@@ -208,7 +220,7 @@ void ReceiptRenderer::placeBlock(const QImage& block)
 {
     ensureHeight(y_ + block.height());
     const int area = printableWidth();
-    int x = state_.leftMargin;
+    int x = SideMargin + state_.leftMargin;
     if (state_.justification == 1)
         x += std::max(0, (area - block.width()) / 2);
     else if (state_.justification == 2)
@@ -224,12 +236,12 @@ QImage ReceiptRenderer::hriText(const QString& text)
     const bool fontB = state_.hriFontB;
     int width = 0;
     for (QChar ch : text)
-        width += glyph(ch, fontB, false).width();
+        width += glyph(ch, false, fontB, false).width();
     QImage line = blank(width, cellHeight(fontB));
     QPainter painter(&line);
     int x = 0;
     for (QChar ch : text) {
-        const QImage g = glyph(ch, fontB, false);
+        const QImage g = glyph(ch, false, fontB, false);
         painter.drawImage(x, 0, g);
         x += g.width();
     }
@@ -282,7 +294,8 @@ QString ReceiptRenderer::bitImage(const EscPosCommand& command)
     const int xScale = (command.n == 0 || command.n == 32) ? 2 : 1;
     const int yScale = tall ? 1 : 3;
     const int bytesPerColumn = tall ? 3 : 1;
-    const int columns = command.m;
+    // Columns beyond the print area are not printed; they are not drawn either.
+    const int columns = std::min(command.m, (printableWidth() + xScale - 1) / xScale);
     QImage image = blank(columns * xScale, 8 * bytesPerColumn * yScale);
     for (int c = 0; c < columns; ++c) {
         for (int b = 0; b < bytesPerColumn; ++b) {
@@ -338,7 +351,7 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
 {
     switch (c.kind) {
     case Kind::Text:
-        addText(c.text);
+        addText(c.text, c.n == EscPosCommand::KoreanTable);
         break;
     case Kind::LineFeed: {
         const bool empty = items_.empty();
@@ -401,9 +414,29 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         const int n = zeroOrAscii(c.n);
         if (n > 2)
             return QStringLiteral("ignored: no such justification");
+        if (!atLineStart())
+            return QStringLiteral("ignored: not at the start of a line");
         state_.justification = n;
         break;
     }
+    case Kind::UpsideDown:
+        if (!atLineStart())
+            return QStringLiteral("ignored: not at the start of a line");
+        state_.upsideDown = c.n & 1;
+        break;
+    case Kind::Rotation: {
+        const int n = zeroOrAscii(c.n);
+        if (n > 2)
+            return QStringLiteral("ignored: no such rotation");
+        state_.rotated = n != 0;
+        break;
+    }
+    case Kind::CodeTable:
+        if (c.n != 0)
+            return QStringLiteral("table not built in: PC437 used");
+        break;
+    case Kind::TwoDimensionCode:
+        return twoDimensionCode(c);
     case Kind::LineSpacing:
         state_.lineSpacing = c.n;
         break;
@@ -425,6 +458,9 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
     case Kind::BitImage:
         return bitImage(c);
     case Kind::CharacterSize:
+        // Bits 3 and 7 are not part of any size: such an n selects nothing.
+        if (c.n & 0x88)
+            return QStringLiteral("ignored: no such size");
         state_.widthMul = ((c.n >> 4) & 7) + 1;
         state_.heightMul = (c.n & 7) + 1;
         break;
@@ -459,10 +495,10 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
             feed(c.m);
         break;
     case Kind::LeftMargin:
-        state_.leftMargin = std::min(c.n, PaperWidth - 1);
+        state_.leftMargin = std::min(c.n, PrintWidth - 1);
         break;
     case Kind::PrintAreaWidth:
-        state_.areaWidth = c.n == 0 ? PaperWidth : c.n;
+        state_.areaWidth = c.n == 0 ? PrintWidth : c.n;
         break;
     case Kind::RasterImage:
         return rasterImage(c);
@@ -471,6 +507,8 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
     case Kind::CarriageReturn:
     case Kind::Nul:
     case Kind::StatusRequest:
+    case Kind::RealTimeRequest:
+    case Kind::AutomaticStatusBack:
     case Kind::StatusTransmit:
     case Kind::Ignored:
     case Kind::Unknown:
@@ -480,6 +518,70 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
     }
     if (y_ >= MaxPaperHeight)
         y_ = MaxPaperHeight;
+    return QString();
+}
+
+void ReceiptRenderer::clearLineBuffer()
+{
+    items_.clear();
+    lineX_ = 0;
+}
+
+QString ReceiptRenderer::twoDimensionCode(const EscPosCommand& c)
+{
+    if (c.n != 49)
+        return c.n == 48 ? QStringLiteral("not printed: PDF417 is not built in") : QStringLiteral("ignored");
+    const QByteArray& p = c.data;
+    const int first = p.isEmpty() ? -1 : static_cast<unsigned char>(p[0]);
+    switch (c.m) {
+    case 65: // model: 49 model 1, 50 model 2, 51 micro
+        if (first != 49 && first != 50)
+            return QStringLiteral("ignored: only models 1 and 2 are built in");
+        return first == 49 ? QStringLiteral("printed as model 2") : QString();
+    case 67:
+        if (first < 1 || first > 16)
+            return QStringLiteral("ignored: module size must be 1 to 16");
+        state_.qrModule = first;
+        return QString();
+    case 69:
+        if (first < 48 || first > 51)
+            return QStringLiteral("ignored: no such error correction level");
+        state_.qrLevel = first - 48;
+        return QString();
+    case 80: // m = 48, then the data
+        if (first != 48)
+            return QStringLiteral("ignored: m must be 48");
+        state_.qrData = p.mid(1);
+        return QString();
+    case 81:
+        return printQrCode();
+    case 82:
+        return QStringLiteral("not answered");
+    default:
+        return QStringLiteral("ignored: no such function");
+    }
+}
+
+QString ReceiptRenderer::printQrCode()
+{
+    const QrSymbol symbol = QrEncoder::encode(state_.qrData, static_cast<QrEncoder::Level>(state_.qrLevel));
+    if (!symbol.ok())
+        return QStringLiteral("not printed: ") + symbol.error;
+    const int unit = state_.qrModule;
+    const int side = symbol.size * unit;
+    const int area = printableWidth();
+    if (side > area)
+        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(side).arg(area);
+    // The quiet zone of four modules, narrowed where the print area is too narrow for it.
+    const int quiet = std::min(4 * unit, (area - side) / 2);
+    printLine();
+    QImage block = blank(side + 2 * quiet, side + 2 * quiet);
+    for (int y = 0; y < symbol.size; ++y)
+        for (int x = 0; x < symbol.size; ++x)
+            if (symbol.dark(x, y))
+                for (int dy = 0; dy < unit; ++dy)
+                    std::fill_n(block.scanLine(quiet + y * unit + dy) + quiet + x * unit, unit, uchar(0));
+    placeBlock(block);
     return QString();
 }
 

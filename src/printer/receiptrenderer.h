@@ -10,16 +10,20 @@
 namespace qv::printer
 {
 
-// The paper of an 80 mm receipt printer at 203 dpi (576 dots a line) and the print state that commands
-// change. Characters collect in a line buffer and reach the paper when the line is printed (LF, ESC d,
-// a full line, ...), as on the real printer. Needs a QGuiApplication for its fonts.
+// The paper of an 80 mm receipt printer at 203 dpi: 640 dots wide, of which the print head reaches the
+// middle 576 (a margin of 32 dots each side), and the print state that commands change. Characters collect in
+// a line buffer and reach the paper when the line is printed (LF, ESC d, a full line, ...), as on the real
+// printer. Needs a QGuiApplication for its fonts.
 class ReceiptRenderer
 {
 public:
-    static constexpr int PaperWidth = 576;
+    static constexpr int PaperWidth = 640;
+    static constexpr int PrintWidth = 576;
+    static constexpr int SideMargin = (PaperWidth - PrintWidth) / 2;
     static constexpr int DefaultLineSpacing = 30;
     static constexpr int DefaultBarcodeHeight = 162;
-    static constexpr int DefaultModuleWidth = 2;
+    static constexpr int DefaultModuleWidth = 3;
+    static constexpr int DefaultQrModule = 3;
     // The longest piece of paper one receipt can be; feeds beyond it are lost.
     static constexpr int MaxPaperHeight = 1 << 15;
 
@@ -33,6 +37,8 @@ public:
     // Height of the printed part in dots.
     [[nodiscard]] int printedHeight() const { return y_; }
     [[nodiscard]] bool lineBufferEmpty() const { return items_.empty(); }
+    // DLE DC4 8 and DLE ENQ 2: what waits in the line buffer is dropped.
+    void clearLineBuffer();
     // Ends the receipt: its paper, with a margin below the last line; the next receipt starts on blank
     // paper with the print state kept.
     [[nodiscard]] QImage takeReceipt();
@@ -54,7 +60,12 @@ private:
         int lineSpacing = DefaultLineSpacing;
         int charSpacing = 0;
         int leftMargin = 0;
-        int areaWidth = PaperWidth;
+        int areaWidth = PrintWidth;
+        bool upsideDown = false;
+        bool rotated = false;
+        int qrModule = DefaultQrModule;
+        int qrLevel = 0; // L, M, Q, H
+        QByteArray qrData;
         int hriPosition = 0;
         bool hriFontB = false;
         int barcodeHeight = DefaultBarcodeHeight;
@@ -63,7 +74,8 @@ private:
     };
 
     [[nodiscard]] int printableWidth() const;
-    void addText(const QString& text);
+    [[nodiscard]] bool atLineStart() const { return items_.empty() && lineX_ == 0; }
+    void addText(const QString& text, bool korean);
     void addItem(QImage image);
     void horizontalTab();
     void printLine();
@@ -73,8 +85,10 @@ private:
     QString barcode(const EscPosCommand& command);
     QString bitImage(const EscPosCommand& command);
     QString rasterImage(const EscPosCommand& command);
-    [[nodiscard]] QImage glyph(QChar ch, bool fontB, bool bold);
-    [[nodiscard]] QImage characterCell(QChar ch);
+    QString twoDimensionCode(const EscPosCommand& command);
+    QString printQrCode();
+    [[nodiscard]] QImage glyph(QChar ch, bool wide, bool fontB, bool bold);
+    [[nodiscard]] QImage characterCell(QChar ch, bool wide);
     [[nodiscard]] QImage hriText(const QString& text);
 
     State state_;

@@ -137,6 +137,163 @@ QByteArray randomStream(QRandomGenerator& rng, int pieces)
     return stream;
 }
 
+// One whole example of every command in the decoder's table, in the table's order.
+const QList<QByteArray>& everyCommand()
+{
+    static const QList<QByteArray> examples = {
+        QByteArray("\x00", 1),
+        "\x09",
+        "\x0a",
+        "\x0c",
+        "\x0d",
+        "\x18",
+        "\x10\x04\x01",
+        "\x10\x05\x01",
+        QByteArray("\x10\x14\x01\x00\x05", 5),
+        "\x10\x14\x02\x01\x08",
+        "\x10\x14\x07\x01",
+        "\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08",
+        "\x1b\x0c",
+        "\x1b\x20\x02",
+        "\x1b!\x08",
+        QByteArray("\x1b$\x10\x00", 4),
+        "\x1b%\x01",
+        "\x1b&\x03\x41\x41\x01\x01\x02\x03",
+        QByteArray("\x1b*\x00\x02\x00\xff\x81", 7),
+        "\x1b-\x01",
+        "\x1b"
+        "2",
+        "\x1b"
+        "3\x40",
+        "\x1b=\x01",
+        "\x1b?\x41",
+        "\x1b@",
+        QByteArray("\x1b"
+                   "D\x08\x10\x00",
+                   5),
+        "\x1b"
+        "E\x01",
+        "\x1b"
+        "G\x01",
+        "\x1b"
+        "J\x10",
+        "\x1b"
+        "K\x10",
+        "\x1b"
+        "L",
+        "\x1b"
+        "M\x01",
+        QByteArray("\x1bR\x00", 3),
+        "\x1bS",
+        QByteArray("\x1bT\x00", 3),
+        "\x1bV\x01",
+        QByteArray("\x1bW\x00\x00\x00\x00\x40\x02\x00\x04", 10),
+        QByteArray("\x1b\\\x10\x00", 4),
+        "\x1b"
+        "a\x01",
+        QByteArray("\x1b"
+                   "c3\x00",
+                   4),
+        QByteArray("\x1b"
+                   "c4\x00",
+                   4),
+        QByteArray("\x1b"
+                   "c5\x00",
+                   4),
+        "\x1b"
+        "d\x02",
+        "\x1b"
+        "e\x01",
+        "\x1bi",
+        "\x1bm",
+        QByteArray("\x1bp\x00\x19\xfa", 5),
+        QByteArray("\x1br\x00", 3),
+        QByteArray("\x1bt\x00", 3),
+        QByteArray("\x1bu\x00", 3),
+        "\x1bv",
+        "\x1b{\x01",
+        QByteArray("\x1c!\x00", 3),
+        "\x1c&",
+        QByteArray("\x1c(A\x02\x00\x30\x30", 7),
+        "\x1c-\x01",
+        "\x1c.",
+        "\x1c"
+        "2\xa1\xa1" +
+            QByteArray(72, '\x55'),
+        QByteArray("\x1c"
+                   "C\x00",
+                   3),
+        QByteArray("\x1cS\x00\x00", 4),
+        "\x1cW\x01",
+        QByteArray("\x1cp\x01\x00", 4),
+        QByteArray("\x1cq\x01\x01\x00\x01\x00", 7) + QByteArray(8, '\x55'),
+        "\x1d!\x11",
+        QByteArray("\x1d$\x00\x00", 4),
+        QByteArray("\x1d(k\x03\x00\x31\x43\x04", 8),
+        QByteArray("\x1d(E\x03\x00\x01\x02\x03", 8),
+        "\x1d*\x01\x01" + QByteArray(8, '\x55'),
+        QByteArray("\x1d/\x00", 3),
+        QByteArray("\x1d"
+                   "8L\x02\x00\x00\x00\x30\x30",
+                   9),
+        QByteArray("\x1d"
+                   "8D\x01\x00\x00\x00\x00",
+                   8),
+        "\x1d:",
+        "\x1d"
+        "B\x01",
+        QByteArray("\x1d"
+                   "C0\x00\x00",
+                   5),
+        QByteArray("\x1d"
+                   "C1\x01\x00\x09\x00\x01\x00",
+                   9),
+        QByteArray("\x1d"
+                   "C2\x01\x00",
+                   5),
+        "\x1d"
+        "E\x01",
+        "\x1dH\x02",
+        "\x1dI\x01",
+        QByteArray("\x1dL\x10\x00", 4),
+        QByteArray("\x1dP\x00\x00", 4),
+        QByteArray("\x1dT\x00", 3),
+        "\x1dV\x42\x10",
+        QByteArray("\x1dW\x00\x01", 4),
+        QByteArray("\x1d\\\x10\x00", 4),
+        QByteArray("\x1d^\x01\x00\x00", 5),
+        "\x1d"
+        "a\x0f",
+        "\x1d"
+        "b\x01",
+        "\x1d"
+        "c",
+        "\x1d"
+        "f\x01",
+        QByteArray("\x1dg0\x00\x14\x00", 6).left(5),
+        QByteArray("\x1dg2\x00\x14\x00", 6).left(5),
+        "\x1dh\x50",
+        QByteArray("\x1dj\x00", 3),
+        QByteArray("\x1dk\x04"
+                   "12\x00",
+                   6),
+        "\x1dr\x01",
+        QByteArray("\x1dv0\x00\x01\x00\x01\x00\xff", 9),
+        "\x1dw\x02",
+        QByteArray("\x1dz0\x00\x00", 5),
+    };
+    return examples;
+}
+
+QByteArray prefixBytes(const QString& listLine)
+{
+    QByteArray bytes;
+    for (const QString& hex :
+         listLine.section(QStringLiteral("  "), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        bytes += static_cast<char>(hex.toInt(nullptr, 16));
+    return bytes;
+}
+
 } // namespace
 
 class TestEscPosDecoder : public QObject
@@ -154,6 +311,8 @@ private slots:
     void longTextComesInPiecesWithoutSplittingACharacter();
     void everyLeadingByteIsAccountedFor();
     void chunkingDoesNotChangeTheDecoding();
+    void theListIsTheTable();
+    void everyTruncationOfEveryCommand();
 };
 
 void TestEscPosDecoder::decodesCommands_data()
@@ -217,7 +376,7 @@ void TestEscPosDecoder::decodesCommands_data()
         QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x03"
                    "A",
                    9),
-        {"GS ( k 03 00 31 43 03 (2D code, not printed)", "TEXT \"A\""});
+        {"GS ( k 03 00 31 43 03 (QR code module size)", "TEXT \"A\""});
     row("raster image", QByteArray("\x1d\x76\x30\x00\x01\x00\x02\x00\xff\x81", 10),
         {"GS v 0 00 01 00 02 00 (raster image 8 x 2 dots)"});
     row("bit image", QByteArray("\x1b\x2a\x21\x01\x00\x01\x02\x03", 8),
@@ -227,6 +386,17 @@ void TestEscPosDecoder::decodesCommands_data()
                    "Z",
                    11),
         {"ESC & 03 41 42 01 01 02 03 00 (define user-defined characters)", "TEXT \"Z\""});
+    row("code table", QByteArray("\x1b\x74\x00", 3), {"ESC t 00 (code table PC437)"});
+    row("upside down", "\x1b\x7b\x01", {"ESC { 01 (upside-down on)"});
+    row("rotation", "\x1b\x56\x31", {"ESC V 31 (90 degree rotation on)"});
+    row("automatic status back", "\x1d\x61\x0f", {"GS a 0F (automatic status back on)"});
+    row("enquiry", "\x10\x05\x02", {"DLE ENQ 02 (recover, clear buffers)"});
+    row("clear buffers", "\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08",
+        {"DLE DC4 08 01 03 14 01 06 02 08 (clear buffers)"});
+    row("qr store", QByteArray("\x1d\x28\x6b\x06\x00\x31\x50\x30\x41\x42\x43", 11),
+        {"GS ( k 06 00 31 50 30 41 42 43 (QR code store 3 bytes)"});
+    row("pc437 text", QByteArray("\x1c\x2e\xb0\xe1", 4),
+        {"FS . (Korean character mode off (ESC t table))", "TEXT \"░ß\""});
     row("unknown esc",
         "\x1b\x7f"
         "A",
@@ -424,6 +594,47 @@ void TestEscPosDecoder::chunkingDoesNotChangeTheDecoding()
                                  .arg(round)
                                  .arg(whole.size())
                                  .arg(chunked.size())));
+    }
+}
+
+void TestEscPosDecoder::theListIsTheTable()
+{
+    // One line per command of the table, each line's bytes selecting the command of the same name.
+    const QStringList list = EscPosDecoder::commandList();
+    QCOMPARE(list.size(), everyCommand().size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QByteArray example = everyCommand().at(i);
+        QVERIFY2(example.startsWith(prefixBytes(list[i])), qPrintable(list[i]));
+        const auto commands = decodeWhole(example);
+        QCOMPARE(commands.size(), size_t(1));
+        const auto kind = commands[0].kind;
+        QVERIFY2(kind != EscPosCommand::Kind::Unknown && kind != EscPosCommand::Kind::Malformed &&
+                     kind != EscPosCommand::Kind::Truncated,
+                 qPrintable(list[i]));
+        // The mnemonic the list shows is the one the log shows.
+        const QString mnemonic =
+            list[i].mid(11).section(QLatin1Char(' '), 0, prefixBytes(list[i]).size() - 1);
+        QVERIFY2(commands[0].describe().startsWith(mnemonic.section(QLatin1Char(' '), 0, 0)),
+                 qPrintable(commands[0].describe() + QStringLiteral(" / ") + list[i]));
+    }
+}
+
+void TestEscPosDecoder::everyTruncationOfEveryCommand()
+{
+    // Cut off after every byte: the piece is one truncated command, all its bytes accounted for, and a
+    // decoder that then goes on with the rest decodes the command whole.
+    for (const QByteArray& example : everyCommand()) {
+        for (qsizetype cut = 1; cut < example.size(); ++cut) {
+            const QByteArray head = example.left(cut);
+            const auto commands = decodeWhole(head);
+            const QString where =
+                QStringLiteral("%1 cut at %2").arg(QString::fromLatin1(example.toHex(' '))).arg(cut);
+            QVERIFY2(!commands.empty() && commands.back().kind == EscPosCommand::Kind::Truncated,
+                     qPrintable(where));
+            QVERIFY2(accountedBytes(commands) == head.size(), qPrintable(where));
+            const auto split = decodeChunks({head, example.mid(cut)});
+            QVERIFY2(split == decodeWhole(example), qPrintable(where));
+        }
     }
 }
 

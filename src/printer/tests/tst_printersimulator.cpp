@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -39,12 +41,13 @@ public:
         }
     }
 
-    // Starts with --link (or --lpt) at `path`; returns the device path from its first line of output.
-    QString start(const QString& option, const QString& path)
+    // Starts with --link (or --lpt, --tcp) at `path`; returns the device path from its first line of output.
+    QString start(const QString& option, const QString& path, const QStringList& more = {})
     {
         process_.setProgram(QStringLiteral(QV_PRINTER_BINARY));
         process_.setArguments(
-            {QStringLiteral("--headless"), QStringLiteral("--out"), outDir(), option, path});
+            QStringList({QStringLiteral("--headless"), QStringLiteral("--out"), outDir(), option, path}) +
+            more);
         process_.start();
         if (!process_.waitForStarted(10000))
             return QString();
@@ -128,12 +131,67 @@ private:
     int fd_ = -1;
 };
 
+// A network client of the printer at tcp://HOST:PORT.
+class Client
+{
+public:
+    explicit Client(const QString& url)
+    {
+        const QUrl u(url);
+        socket_.connectToHost(u.host(), static_cast<quint16>(u.port()));
+        socket_.waitForConnected(5000);
+    }
+    [[nodiscard]] bool ok() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    bool send(const QByteArray& bytes)
+    {
+        if (socket_.write(bytes) != bytes.size())
+            return false;
+        while (socket_.bytesToWrite() > 0)
+            if (!socket_.waitForBytesWritten(5000))
+                return false;
+        return true;
+    }
+    QByteArray read(int count, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (socket_.bytesAvailable() < count && !deadline.hasExpired())
+            socket_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        return socket_.read(count);
+    }
+    void close()
+    {
+        socket_.disconnectFromHost();
+        if (socket_.state() != QAbstractSocket::UnconnectedState)
+            socket_.waitForDisconnected(5000);
+    }
+    // Gone without a goodbye: the connection is reset.
+    void vanish() { socket_.abort(); }
+
+private:
+    QTcpSocket socket_;
+};
+
+// A receipt of the commands receipts use: text, a QR code, a raster image, then a cut.
+QByteArray richReceipt()
+{
+    QByteArray b = qv::codepage::toAnsi(QStringLiteral("영수증 RECEIPT\x0a"));
+    b += QByteArray("\x1b\x61\x01\x1d\x28\x6b\x03\x00\x31\x43\x04", 11);
+    b += QByteArray("\x1d\x28\x6b\x0b\x00\x31\x50\x30"
+                    "Quorvane",
+                    16);
+    b += QByteArray("\x1d\x28\x6b\x03\x00\x31\x51\x30\x0a", 9);
+    b += QByteArray("\x1d\x76\x30\x00\x02\x00\x08\x00", 8) + QByteArray(16, '\x5a');
+    b += QByteArray("\x1b\x61\x00TOTAL\x09"
+                    "12,500\x0a\x1d\x56\x41\x10",
+                    20);
+    return b;
+}
+
 bool writeFifo(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size();
 }
-
 
 } // namespace
 
@@ -153,6 +211,12 @@ private slots:
     void testPageFromTheWindow_data();
     void testPageFromTheWindow();
     void statusAnswerReachesTheDump();
+    void commandLineAnswersBeforeAnythingOpens_data();
+    void commandLineAnswersBeforeAnythingOpens();
+    void tcpJobEqualsTheSameBytesThroughAPty();
+    void tcpClientsPrintInTurn();
+    void tcpClientVanishingMidCommand();
+    void faultOptionSetsTheStatus();
 
 private:
     [[nodiscard]] QStringList readBarcodes(const QString& png) const;
@@ -272,7 +336,7 @@ void TestPrinterSimulator::cutAndPauseEndReceipts()
     QCOMPARE(sim.log(2), QStringList({"TEXT \"SECOND\"", "LF"}));
     QVERIFY(sim.terminate());
     QVERIFY(!QFile::exists(sim.file(3, "log")));
-    QCOMPARE(QImage(sim.file(2, "png")).width(), 576);
+    QCOMPARE(QImage(sim.file(2, "png")).width(), 640);
 }
 
 void TestPrinterSimulator::refusesToReplaceWhatIsNotALink()
@@ -373,6 +437,154 @@ void TestPrinterSimulator::statusAnswerReachesTheDump()
     w.Check1->setChecked(false);
     QVERIFY(sim.terminate());
     QCOMPARE(sim.log(1), QStringList({"DLE EOT 01 (printer status) [answered 12]"}));
+}
+
+void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("help") << QStringList{"--help", "--link", "made-link"} << 0
+                          << "Usage: quorvane-printer [options]"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version", "--link", "made-link"} << 0
+                             << "quorvane-printer 1.33\n"
+                             << "";
+    QTest::newRow("list of commands") << QStringList{"--list-commands", "--tcp", "9100"} << 0
+                                      << "1D 28 6B   GS ( k pL pH cn fn [parameters]"
+                                      << "";
+    QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << ""
+                                    << "quorvane-printer: Unknown option 'colour'. (see --help)\n";
+    QTest::newRow("unknown fault")
+        << QStringList{"--fault", "paper-end,jam"} << 2 << ""
+        << "quorvane-printer: no such fault: jam (faults: paper-near-end, paper-end, "
+           "cover-open, offline, cutter-error, recoverable-error)\n";
+    QTest::newRow("bad tcp port")
+        << QStringList{"--tcp", "localhost:99999"} << 2 << ""
+        << "quorvane-printer: localhost:99999 is not [HOST:]PORT (a port is 0 to 65535)\n";
+    QTest::newRow("two lines") << QStringList{"--tcp", "0", "--lpt", "x"} << 2 << ""
+                               << "quorvane-printer: --link, --lpt and --tcp exclude each other\n";
+}
+
+void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    // With a link and an output folder asked for, neither is made, and no display is needed.
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QV_PRINTER_BINARY), arguments + QStringList{"--out", "made"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(output.isEmpty() ? out.isEmpty() : out.contains(output), qPrintable(out));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), error);
+    QVERIFY(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+}
+
+void TestPrinterSimulator::tcpJobEqualsTheSameBytesThroughAPty()
+{
+    const QByteArray job = richReceipt();
+    Simulator pty(dir_->filePath(QStringLiteral("pty")));
+    const QString link = dir_->filePath(QStringLiteral("printer"));
+    QVERIFY(!pty.start(QStringLiteral("--link"), link).isEmpty());
+    {
+        LineEnd line(link);
+        QVERIFY(line.send(job));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pty.file(1, "png")), 5000);
+    }
+    QVERIFY(pty.terminate());
+
+    Simulator tcp(dir_->filePath(QStringLiteral("tcp")));
+    const QString url = tcp.start(QStringLiteral("--tcp"), QStringLiteral("0"));
+    QVERIFY2(url.startsWith(QStringLiteral("tcp://127.0.0.1:")), qPrintable(url));
+    Client client(url);
+    QVERIFY(client.ok());
+    QVERIFY(client.send(job));
+    client.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tcp.file(1, "png")), 5000);
+    QVERIFY(tcp.terminate());
+
+    QCOMPARE(tcp.log(1), pty.log(1));
+    QVERIFY(tcp.log(1).contains(QStringLiteral("GS ( k 03 00 31 51 30 (QR code print)")));
+    QCOMPARE(QImage(tcp.file(1, "png")), QImage(pty.file(1, "png")));
+    QVERIFY2(!QFile::exists(tcp.file(2, "log")), qPrintable(tcp.log(2).join(QLatin1Char('\n'))));
+}
+
+void TestPrinterSimulator::tcpClientsPrintInTurn()
+{
+    Simulator sim(dir_->path());
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"));
+    Client first(url);
+    QVERIFY(first.ok());
+    QVERIFY(first.send("A1\x0a"));
+    QCOMPARE(first.read(1, 200), QByteArray());
+    // The second is accepted but waits: its status request is answered only when its turn comes.
+    Client second(url);
+    QVERIFY(second.ok());
+    QVERIFY(second.send("B1\x0a\x10\x04\x01"));
+    QCOMPARE(second.read(1, 500), QByteArray());
+    QVERIFY(first.send("A2\x0a\x10\x04\x01"));
+    QCOMPARE(first.read(1, 5000), QByteArray("\x12"));
+    first.close();
+    QCOMPARE(second.read(1, 5000), QByteArray("\x12"));
+    second.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
+    QVERIFY(sim.terminate());
+    QCOMPARE(sim.log(1), QStringList({"TEXT \"A1\"", "LF", "TEXT \"A2\"", "LF",
+                                      "DLE EOT 01 (printer status) [answered 12]"}));
+    QCOMPARE(sim.log(2), QStringList({"TEXT \"B1\"", "LF", "DLE EOT 01 (printer status) [answered 12]"}));
+}
+
+void TestPrinterSimulator::tcpClientVanishingMidCommand()
+{
+    Simulator sim(dir_->path());
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"));
+    {
+        Client client(url);
+        QVERIFY(client.ok());
+        // A raster image of 16 bytes, of which 4 come.
+        QVERIFY(client.send(QByteArray("GONE\x0a\x1d\x76\x30\x00\x02\x00\x08\x00\xff\xff\xff\xff", 17)));
+        QTest::qWait(100);
+        client.vanish();
+    }
+    // Its job ends there, and the next client starts afresh.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 5000);
+    QCOMPARE(sim.log(1),
+             QStringList({"TEXT \"GONE\"", "LF", "truncated 1D 76 30 00 02 00 08 00 FF FF FF FF"}));
+    Client next(url);
+    QVERIFY(next.ok());
+    QVERIFY(next.send("NEXT\x0a\x10\x04\x04"));
+    QCOMPARE(next.read(1, 5000), QByteArray("\x12"));
+    next.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
+    QVERIFY(sim.terminate());
+    QCOMPARE(sim.log(2), QStringList({"TEXT \"NEXT\"", "LF", "DLE EOT 04 (paper sensor) [answered 12]"}));
+}
+
+void TestPrinterSimulator::faultOptionSetsTheStatus()
+{
+    Simulator sim(dir_->path());
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
+                                  {QStringLiteral("--fault"), QStringLiteral("paper-near-end,cover-open")});
+    Client client(url);
+    QVERIFY(client.ok());
+    QVERIFY(client.send("WAIT\x0a\x10\x04\x02\x10\x04\x04"));
+    QCOMPARE(client.read(2, 5000), QByteArray("\x16\x1e"));
+    client.close();
+    // With the cover open nothing is printed: the receipt waits for the cover, and the end of the job
+    // does not end it.
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(sim.file(1, "log")));
+    QVERIFY(sim.terminate());
 }
 
 QTEST_MAIN(TestPrinterSimulator)

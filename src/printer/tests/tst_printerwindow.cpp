@@ -1,9 +1,13 @@
 #include "printerhost.h"
 #include "printerline.h"
+#include "printerstatus.h"
 #include "printerwindow.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,6 +45,8 @@ private slots:
     void pauseEndsTheReceipt();
     void shutDownReadsWhatIsWaiting();
     void windowShowsLogAndGrowingPaper();
+    void faultPanelPutsThePrinterIntoFaults();
+    void screenshotOfAReceiptWithQrCodeImageAndFaults();
 };
 
 void TestPrinterWindow::answersGoBackOnTheLine()
@@ -110,7 +116,7 @@ void TestPrinterWindow::windowShowsLogAndGrowingPaper()
     QCOMPARE(log->toPlainText(), QStringLiteral("TEXT \"HELLO\"\nLF"));
     const int oneLine = paper->pixmap().height();
     QVERIFY(oneLine > blank);
-    QCOMPARE(paper->pixmap().width(), 576);
+    QCOMPARE(paper->pixmap().width(), 640);
 
     line.deliver(QByteArray("\x1d\x56\x00"
                             "NEXT\x0a",
@@ -119,6 +125,89 @@ void TestPrinterWindow::windowShowsLogAndGrowingPaper()
         QLatin1String("GS V 00 (full cut)\n---- receipt 1 ended ----\nTEXT \"NEXT\"")));
     // The finished receipt stays above the one in progress.
     QVERIFY(paper->pixmap().height() > oneLine + 20);
+}
+
+void TestPrinterWindow::faultPanelPutsThePrinterIntoFaults()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    PrinterWindow window(host, line.path());
+    window.show();
+    auto* paperEnd = window.findChild<QCheckBox*>(QStringLiteral("paper-end"));
+    auto* cutter = window.findChild<QCheckBox*>(QStringLiteral("cutter-error"));
+    auto* held = window.findChild<QLabel*>(QStringLiteral("held"));
+    QVERIFY(paperEnd && cutter && held);
+    QCOMPARE(held->text(), QStringLiteral("Printing"));
+
+    // GS a enables automatic status: ticking the box sends the new status on the line.
+    line.deliver("\x1d\x61\x08");
+    line.written.clear();
+    paperEnd->click();
+    QVERIFY(host.printer().status().has(PrinterStatus::Fault::PaperEnd));
+    QCOMPARE(line.written, QByteArray("\x18\x00\x0c\x00", 4));
+    line.deliver("\x10\x04\x04WAITING\x0a");
+    QCOMPARE(line.written.right(1), QByteArray("\x72"));
+    QCOMPARE(held->text(), QStringLiteral("Printing stopped: 2 commands held"));
+    paperEnd->click();
+    QCOMPARE(held->text(), QStringLiteral("Printing"));
+    QVERIFY(host.printer().currentLog().contains(QStringLiteral("TEXT \"WAITING\"")));
+
+    // A DLE ENQ recovery from the line clears the box.
+    cutter->click();
+    QVERIFY(cutter->isChecked());
+    line.deliver("\x10\x05\x01");
+    QVERIFY(!cutter->isChecked());
+    QVERIFY(host.printer().status().printing());
+}
+
+void TestPrinterWindow::screenshotOfAReceiptWithQrCodeImageAndFaults()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    PrinterWindow window(host, line.path());
+    window.resize(1280, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A logo as a raster image: a ring 96 dots across.
+    QByteArray logo("\x1d\x76\x30\x00\x0c\x00\x60\x00", 8);
+    for (int y = 0; y < 96; ++y)
+        for (int xb = 0; xb < 12; ++xb) {
+            int bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int dx = xb * 8 + bit - 48, dy = y - 48;
+                const int r2 = dx * dx + dy * dy;
+                if (r2 < 46 * 46 && r2 > 30 * 30)
+                    bits |= 0x80 >> bit;
+            }
+            logo += static_cast<char>(bits);
+        }
+    const QByteArray qr = QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x05", 8) +
+                          QByteArray("\x1d\x28\x6b\x1f\x00\x31\x50\x30", 8) + "https://example.com/r/000123" +
+                          QByteArray("\x1d\x28\x6b\x03\x00\x31\x51\x30", 8);
+    // Parameters that switch a mode off are given as '0' or an even byte, so that no NUL ends a literal.
+    line.deliver("\x1b\x61\x01" + logo + "\x0a\x1b\x21\x30QUORVANE\x0a\x1b\x21\x40Receipt 000123\x0a" +
+                 "\x1b\x61\x30\x1b\x44\x1e" + QByteArray(1, '\0') +
+                 "Coffee\x09"
+                 "3,500\x0a" +
+                 "Bagel\x09"
+                 "4,000\x0a\x1b\x45\x01TOTAL\x09"
+                 "7,500\x0a\x1b\x45\x02\x1b\x61\x31" +
+                 qr + "\x0a\x1b\x7b\x01upside down\x0a\x1b\x7b\x02\x1b\x56\x31R90\x0a\x1b\x56\x30\x0a");
+    window.findChild<QCheckBox*>(QStringLiteral("paper-near-end"))->click();
+    window.findChild<QCheckBox*>(QStringLiteral("cover-open"))->click();
+    line.deliver("held until the cover closes\x0a");
+    QTest::qWait(50);
+    const QImage shot = window.grab().toImage();
+    QVERIFY(QDir().mkpath(QStringLiteral(QV_SHOT_DIR)));
+    const QString file = QStringLiteral(QV_SHOT_DIR "/printer-receipt-qr-image-faults.png");
+    QVERIFY(shot.save(file));
+    QVERIFY(shot.width() >= 1000);
+    // The paper on it holds the QR code: zbarimg reads it from the screenshot.
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), file});
+    QVERIFY2(zbar.waitForFinished(30000), "zbarimg (Debian package zbar-tools) is needed");
+    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+             QStringLiteral("https://example.com/r/000123"));
 }
 
 QTEST_MAIN(TestPrinterWindow)

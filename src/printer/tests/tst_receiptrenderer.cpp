@@ -1,4 +1,5 @@
 #include "codepage.h"
+#include "qrencoder.h"
 #include "receiptprinter.h"
 #include "receiptrenderer.h"
 
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <climits>
+#include <sys/resource.h>
 
+using qv::printer::QrEncoder;
 using qv::printer::ReceiptPrinter;
 using qv::printer::ReceiptRenderer;
 
@@ -28,10 +31,14 @@ std::vector<qv::printer::Receipt> printAll(const QByteArray& bytes)
     return printer.takeReceipts();
 }
 
+// The part of the first receipt's paper that the print head reaches (the roll's margins cut off).
 QImage print(const QByteArray& bytes)
 {
     auto receipts = printAll(bytes);
-    return receipts.empty() ? QImage() : receipts.front().paper;
+    if (receipts.empty())
+        return QImage();
+    const QImage& paper = receipts.front().paper;
+    return paper.copy(ReceiptRenderer::SideMargin, 0, ReceiptRenderer::PrintWidth, paper.height());
 }
 
 bool black(const QImage& image, int x, int y)
@@ -65,6 +72,45 @@ double blackShare(const QImage& image, const QRect& r)
     return double(count) / (r.width() * r.height());
 }
 
+// GS ( k for a QR code: module size, error correction level (0..3 for L..H), store, print.
+QByteArray qrCommands(const QByteArray& data, int moduleSize, int level)
+{
+    const auto function = [](char fn, const QByteArray& parameters) {
+        const qsizetype length = parameters.size() + 2;
+        return QByteArray("\x1d\x28\x6b") + char(length & 0xFF) + char(length >> 8) + '\x31' + fn +
+               parameters;
+    };
+    return function('\x41', QByteArray("\x32\x00", 2)) + function('\x43', QByteArray(1, char(moduleSize))) +
+           function('\x45', QByteArray(1, char(48 + level))) + function('\x50', '\x30' + data) +
+           function('\x51', QByteArray(1, '\x30'));
+}
+
+// GS v 0 with the dots of `image` (black is a dot), in mode m.
+QByteArray raster(const QImage& image, int mode)
+{
+    const int widthBytes = (image.width() + 7) / 8;
+    QByteArray b = QByteArray("\x1d\x76\x30") + char(mode) + char(widthBytes & 0xFF) + char(widthBytes >> 8) +
+                   char(image.height() & 0xFF) + char(image.height() >> 8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int xb = 0; xb < widthBytes; ++xb) {
+            int bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = xb * 8 + bit;
+                if (x < image.width() && qGray(image.pixel(x, y)) < 128)
+                    bits |= 0x80 >> bit;
+            }
+            b += char(bits);
+        }
+    return b;
+}
+
+long maxResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 QByteArray testPage(const char* portWord)
 {
     QByteArray b = ansi(portWord) + ansi("중입니다") + "\x0a";
@@ -92,7 +138,7 @@ class TestReceiptRenderer : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void paperIsOneLineOf576Dots();
+    void paperIsAnEightyMillimetreRoll();
     void testPageBarcodeReads();
     void barcodesRead_data();
     void barcodesRead();
@@ -114,6 +160,21 @@ private slots:
     void statusRequestsAreAnswered();
     void longPaperIsSplit();
     void randomStreamsNeverBreakThePaper();
+    void qrCodeReadsBack_data();
+    void qrCodeReadsBack();
+    void qrCodeErrors_data();
+    void qrCodeErrors();
+    void rasterImageReadsBack_data();
+    void rasterImageReadsBack();
+    void hugeImagesAreNotKept_data();
+    void hugeImagesAreNotKept();
+    void justificationOnlyAtTheStartOfALine();
+    void characterSizeOutOfRangeIsIgnored();
+    void upsideDownTurnsTheLine();
+    void rotationTurnsTheCharacters();
+    void spacingAndTabs();
+    void codeTables();
+    void doubleStrikeIsHeavier();
 
 private:
     // What zbarimg reads in the image, one symbol a line ("CODE-39:123"); skips without zbarimg.
@@ -144,11 +205,17 @@ QStringList TestReceiptRenderer::readBarcodes(const QImage& image)
     return QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void TestReceiptRenderer::paperIsOneLineOf576Dots()
+void TestReceiptRenderer::paperIsAnEightyMillimetreRoll()
 {
-    const QImage paper = print("A\x0a");
-    QCOMPARE(paper.width(), 576);
-    QCOMPARE(ReceiptRenderer::PaperWidth, 576);
+    // 640 dots of paper, 576 of them printed: a full line of H and a right-justified one stay 32 dots
+    // clear of either edge.
+    const auto receipts = printAll(QByteArray(48, 'H') + "\x0a\x1b\x61\x02X\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    const QImage& paper = receipts[0].paper;
+    QCOMPARE(paper.width(), 640);
+    const QRect ink = inkBounds(paper);
+    QVERIFY2(ink.left() >= 32 && ink.left() < 36, qPrintable(QString::number(ink.left())));
+    QVERIFY2(ink.right() < 608 && ink.right() >= 600, qPrintable(QString::number(ink.right())));
 }
 
 void TestReceiptRenderer::testPageBarcodeReads()
@@ -170,11 +237,11 @@ void TestReceiptRenderer::barcodesRead_data()
     };
     // Every CODE39 character, a piece at a time (the whole alphabet is wider than the paper).
     QTest::newRow("code39 digits") << codeB(69, "0123456789") << "CODE-39:0123456789";
-    QTest::newRow("code39 A-M") << codeB(69, "ABCDEFGHIJKLM") << "CODE-39:ABCDEFGHIJKLM";
-    QTest::newRow("code39 N-Z") << codeB(69, "NOPQRSTUVWXYZ") << "CODE-39:NOPQRSTUVWXYZ";
+    // Thirteen characters are too wide for the paper at the default module width of 3.
+    QTest::newRow("code39 A-M") << "\x1d\x77\x02" + codeB(69, "ABCDEFGHIJKLM") << "CODE-39:ABCDEFGHIJKLM";
+    QTest::newRow("code39 N-Z") << "\x1d\x77\x02" + codeB(69, "NOPQRSTUVWXYZ") << "CODE-39:NOPQRSTUVWXYZ";
     QTest::newRow("code39 symbols") << codeB(69, "-. $/+%") << "CODE-39:-. $/+%";
-    QTest::newRow("code39 with its own stars")
-        << QByteArray("\x1d\x6b\x04*AB12*", 9) + '\0' << "CODE-39:AB12";
+    QTest::newRow("code39 with its own stars") << codeB(69, "*AB12*") << "CODE-39:AB12";
     QTest::newRow("ean13 check digit added") << QByteArray("\x1d\x6b\x02"
                                                            "490123456789",
                                                            15) +
@@ -212,6 +279,9 @@ void TestReceiptRenderer::barcodeErrorsAreLoggedAndNothingPrinted_data()
                                                         6) +
                                                  '\0'
                                           << "GS k 04 CODE39 \"abc\" [not printed: character not in CODE39]";
+    QTest::newRow("star in code39 nul form")
+        << QByteArray("\x1d\x6b\x04*AB12*", 9) + '\0'
+        << "GS k 04 CODE39 \"*AB12*\" [not printed: * is not allowed in GS k 4 data]";
     QTest::newRow("wrong ean13 check digit")
         << QByteArray("\x1d\x6b\x43\x0d"
                       "4901234567890",
@@ -251,16 +321,24 @@ void TestReceiptRenderer::moduleWidthScalesTheSymbol()
                                        "1234",
                                        7) +
                             '\0';
-    const QRect narrow = inkBounds(print(code));
-    const QRect wide = inkBounds(print("\x1d\x77\x03" + code));
-    // *1234*: six characters of 16 modules less the last gap.
+    const QRect standard = inkBounds(print(code));
+    const QRect narrow = inkBounds(print("\x1d\x77\x02" + code));
+    // *1234*: six characters of 16 modules less the last gap; 3 dots a module unless GS w says otherwise.
+    QCOMPARE(standard.width(), (6 * 16 - 1) * 3);
     QCOMPARE(narrow.width(), (6 * 16 - 1) * 2);
-    QCOMPARE(wide.width(), (6 * 16 - 1) * 3);
-    QCOMPARE(narrow.height(), ReceiptRenderer::DefaultBarcodeHeight);
+    QCOMPARE(standard.height(), ReceiptRenderer::DefaultBarcodeHeight);
     // The quiet zone: no ink within ten modules left of the first bar.
+    QCOMPARE(standard.left(), 10 * 3);
     QCOMPARE(narrow.left(), 10 * 2);
     const QRect low = inkBounds(print("\x1d\x68\x28" + code));
     QCOMPARE(low.height(), 40);
+    // *123456789* is 175 modules, 525 dots: the bars keep their width and the quiet zone gives way.
+    const QRect full = inkBounds(print(QByteArray("\x1d\x6b\x04"
+                                                  "123456789",
+                                                  12) +
+                                       '\0'));
+    QCOMPARE(full.width(), 175 * 3);
+    QCOMPARE(full.left(), (576 - 525) / 2);
 }
 
 void TestReceiptRenderer::hriGoesWhereGsHPutsIt()
@@ -479,7 +557,7 @@ void TestReceiptRenderer::longPaperIsSplit()
 void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
 {
     // Command prefixes with random parameters, text and any bytes: every receipt stays a strip of paper
-    // 576 dots wide and no longer than a receipt may be.
+    // 640 dots wide and no longer than a receipt may be.
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator rng(seed);
     static const QList<QByteArray> prefixes = {
@@ -503,7 +581,8 @@ void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
             }
         }
         for (const auto& receipt : printAll(stream)) {
-            if (receipt.paper.width() != 576 || receipt.paper.height() > ReceiptRenderer::MaxPaperHeight)
+            if (receipt.paper.width() != ReceiptRenderer::PaperWidth ||
+                receipt.paper.height() > ReceiptRenderer::MaxPaperHeight)
                 QFAIL(qPrintable(QStringLiteral("seed %1 round %2: paper %3 x %4")
                                      .arg(seed)
                                      .arg(round)
@@ -511,6 +590,275 @@ void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
                                      .arg(receipt.paper.height())));
         }
     }
+}
+
+void TestReceiptRenderer::qrCodeReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("moduleSize");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("version");
+    QTest::newRow("short, L") << QByteArray("Quorvane 1.33") << 3 << 0 << 1;
+    QTest::newRow("url, M") << QByteArray("https://example.com/receipt?id=0001&total=12,500") << 4 << 1 << 4;
+    QTest::newRow("utf-8, Q") << QString::fromUtf8("영수증 번호 123").toUtf8() << 5 << 2 << 2;
+    QTest::newRow("repeated text, H") << QByteArray(60, 'x') << 3 << 3 << 7;
+    QTest::newRow("version 7 with version bits") << QByteArray(150, 'Q') << 3 << 0 << 7;
+    QTest::newRow("interleaved blocks") << QByteArray(400, '7') << 3 << 1 << 15;
+    QTest::newRow("long, several alignment rows") << QByteArray(1000, 'a') << 2 << 0 << 22;
+}
+
+void TestReceiptRenderer::qrCodeReadsBack()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, moduleSize);
+    QFETCH(int, level);
+    QFETCH(int, version);
+    QVERIFY2(!zbarimg_.isEmpty(), "zbarimg (Debian package zbar-tools) is needed");
+    const auto receipts = printAll(qrCommands(data, moduleSize, level) + "\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    const QImage& paper = receipts[0].paper;
+    // The symbol is as wide as its version and module size say.
+    const QRect ink = inkBounds(paper);
+    QCOMPARE(ink.width(), (17 + 4 * version) * moduleSize);
+    QCOMPARE(ink.height(), ink.width());
+    QCOMPARE(readBarcodes(paper), QStringList({QStringLiteral("QR-Code:") + QString::fromUtf8(data)}));
+}
+
+void TestReceiptRenderer::qrCodeErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("nothing stored") << QByteArray("\x1d\x28\x6b\x03\x00\x31\x51\x30", 8)
+                                    << "GS ( k 03 00 31 51 30 (QR code print) [not printed: no data stored]";
+    QTest::newRow("too much data") << qrCommands(
+                                          QByteArray(QrEncoder::capacity(QrEncoder::Level::H) + 1, 'z'), 1, 3)
+                                   << "GS ( k 03 00 31 51 30 (QR code print) [not printed: 1274 bytes do not "
+                                      "fit a symbol (at most 1273 at "
+                                      "this level)]";
+    QTest::newRow("wider than the paper")
+        << qrCommands(QByteArray(200, 'w'), 16, 0)
+        << "GS ( k 03 00 31 51 30 (QR code print) [not printed: 848 dots wide, the "
+           "print area has 576]";
+    QTest::newRow("module size 0")
+        << QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x00", 8)
+        << "GS ( k 03 00 31 43 00 (QR code module size) [ignored: module size must be 1 to "
+           "16]";
+    QTest::newRow("micro QR")
+        << QByteArray("\x1d\x28\x6b\x04\x00\x31\x41\x33\x00", 9)
+        << "GS ( k 04 00 31 41 33 00 (QR code model) [ignored: only models 1 and 2 are built in]";
+    QTest::newRow("PDF417")
+        << QByteArray("\x1d\x28\x6b\x03\x00\x30\x51\x30", 8)
+        << "GS ( k 03 00 30 51 30 (PDF417, not printed) [not printed: PDF417 is not built in]";
+    // The store announces 300 bytes and the stream ends after 3: nothing is stored, nothing printed.
+    QTest::newRow("store longer than its data") << QByteArray("\x1d\x28\x6b\x2f\x01\x31\x50\x30"
+                                                              "abc",
+                                                              11)
+                                                << "truncated 1D 28 6B 2F 01 31 50 30 61 62 63 0A";
+}
+
+void TestReceiptRenderer::qrCodeErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logLine);
+    const auto receipts = printAll(bytes + "\x0a");
+    QVERIFY(!receipts.empty());
+    QVERIFY2(receipts[0].log.contains(logLine), qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+    QVERIFY(inkBounds(receipts[0].paper).isNull());
+}
+
+void TestReceiptRenderer::rasterImageReadsBack_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("dotsPerModule");
+    QTest::newRow("normal") << 0 << 4;
+    QTest::newRow("double width") << 1 << 2;
+    QTest::newRow("double height") << 2 << 2;
+    QTest::newRow("quadruple, ascii m") << 51 << 2;
+}
+
+void TestReceiptRenderer::rasterImageReadsBack()
+{
+    QFETCH(int, mode);
+    QFETCH(int, dotsPerModule);
+    QVERIFY2(!zbarimg_.isEmpty(), "zbarimg (Debian package zbar-tools) is needed");
+    // A QR symbol drawn as a bitmap (with its quiet zone) and sent as a raster image; the doubled modes
+    // stretch the other direction, so the image is drawn squeezed in that direction.
+    const auto symbol = QrEncoder::encode("raster 0123456789", QrEncoder::Level::M);
+    QVERIFY(symbol.ok());
+    const int m = mode >= 48 ? mode - 48 : mode;
+    const int sx = (m & 1) ? dotsPerModule : dotsPerModule * (m == 2 ? 2 : 1);
+    const int sy = (m & 2) ? dotsPerModule : dotsPerModule * (m == 1 ? 2 : 1);
+    const int quiet = 4;
+    QImage image((symbol.size + 2 * quiet) * sx, (symbol.size + 2 * quiet) * sy, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < symbol.size; ++y)
+        for (int x = 0; x < symbol.size; ++x)
+            if (symbol.dark(x, y))
+                for (int dy = 0; dy < sy; ++dy)
+                    for (int dx = 0; dx < sx; ++dx)
+                        image.setPixel((x + quiet) * sx + dx, (y + quiet) * sy + dy, 0);
+    const auto receipts = printAll(raster(image, mode) + "\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    const QRect ink = inkBounds(receipts[0].paper);
+    const int side = symbol.size * (m == 0 ? dotsPerModule : dotsPerModule * 2);
+    QCOMPARE(ink.width(), side);
+    QCOMPARE(ink.height(), side);
+    QCOMPARE(readBarcodes(receipts[0].paper), QStringList({"QR-Code:raster 0123456789"}));
+}
+
+void TestReceiptRenderer::hugeImagesAreNotKept_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("dataBytes");
+    QTest::addColumn<QString>("logLine");
+    // 65535 x 65535 dots: 536 MB of raster data announced, 4 MiB of it sent.
+    QTest::newRow("raster 65535 x 65535 dots")
+        << QByteArray("\x1d\x76\x30\x00\x00\x20\xff\xff", 8) << 4 * 1024 * 1024
+        << "GS v 0 00 00 20 FF FF (data too large to keep, 536862720 data bytes skipped)";
+    QTest::newRow("raster 65535 bytes x 65535")
+        << QByteArray("\x1d\x76\x30\x00\xff\xff\xff\xff", 8) << 4 * 1024 * 1024
+        << "GS v 0 00 FF FF FF FF (data too large to keep, 4294836225 data bytes skipped)";
+    // The largest image kept, 1 MiB: 8192 dots wide and 1024 rows, printed as wide as the paper is.
+    QTest::newRow("raster 1 MiB") << QByteArray("\x1d\x76\x30\x00\x00\x04\x00\x04", 8) << 1024 * 1024
+                                  << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots)";
+    // 65535 columns of 24 dots: 196605 bytes, kept, and drawn only as far as the paper reaches.
+    QTest::newRow("bit image 65535 columns") << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
+                                             << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)";
+}
+
+void TestReceiptRenderer::hugeImagesAreNotKept()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, dataBytes);
+    QFETCH(QString, logLine);
+    ReceiptPrinter printer;
+    const long before = maxResidentKb();
+    (void)printer.receive(header);
+    // The data in pieces as a line brings them.
+    const QByteArray piece(64 * 1024, '\x55');
+    for (int sent = 0; sent < dataBytes; sent += static_cast<int>(piece.size()))
+        (void)printer.receive(
+            QByteArrayView(piece).first(std::min<qsizetype>(piece.size(), dataBytes - sent)));
+    (void)printer.receive("\x0a");
+    printer.finish();
+    const long grown = maxResidentKb() - before;
+    QVERIFY2(grown < 12 * 1024, qPrintable(QStringLiteral("%1 kB more resident").arg(grown)));
+    const auto receipts = printer.takeReceipts();
+    QVERIFY(!receipts.empty());
+    QVERIFY2(receipts[0].log.contains(logLine), qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+    QCOMPARE(receipts[0].paper.width(), ReceiptRenderer::PaperWidth);
+    QVERIFY(receipts[0].paper.height() < 1200);
+}
+
+void TestReceiptRenderer::justificationOnlyAtTheStartOfALine()
+{
+    const auto receipts = printAll("AB\x1b\x61\x02"
+                                   "CD\x0a"
+                                   "EF\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    QVERIFY(
+        receipts[0].log.contains(QStringLiteral("ESC a 02 (right) [ignored: not at the start of a line]")));
+    // Both lines stay left-justified.
+    const QImage paper = print("AB\x1b\x61\x02"
+                               "CD\x0a"
+                               "EF\x0a");
+    QVERIFY(inkBounds(paper).right() < 4 * 12);
+    // At the start of the next line it takes effect.
+    const QImage next = print("AB\x0a\x1b\x61\x02"
+                              "CD\x0a");
+    QVERIFY(inkBounds(next).right() > 560);
+}
+
+void TestReceiptRenderer::characterSizeOutOfRangeIsIgnored()
+{
+    const QRect normal = inkBounds(print("HH\x0a"));
+    for (const char n : {'\x08', '\x80', '\x88', '\xff'}) {
+        const auto receipts = printAll(QByteArray("\x1d\x21\x11\x1d\x21") + n + "HH\x0a");
+        QVERIFY2(receipts[0].log.value(1).endsWith(QStringLiteral("[ignored: no such size]")),
+                 qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+        // The size set before stays: twice as wide and high.
+        const QRect ink = inkBounds(print(QByteArray("\x1d\x21\x11\x1d\x21") + n + "HH\x0a"));
+        QVERIFY(qAbs(ink.width() - 2 * normal.width()) <= 3);
+    }
+}
+
+void TestReceiptRenderer::upsideDownTurnsTheLine()
+{
+    const QImage normal = print("AB\x0a");
+    const QImage turned = print("\x1b\x7b\x01"
+                                "AB\x0a");
+    // The line's band, turned by 180 degrees within the print area.
+    const QRect band(0, 8, ReceiptRenderer::PrintWidth, 24);
+    QCOMPARE(turned.copy(band), normal.copy(band).mirrored(true, true));
+    QVERIFY(inkBounds(turned).left() > 500);
+    // Not in the middle of a line.
+    const auto receipts = printAll("A\x1b\x7b\x01"
+                                   "B\x0a");
+    QVERIFY(receipts[0].log.value(1).endsWith(QStringLiteral("[ignored: not at the start of a line]")));
+}
+
+void TestReceiptRenderer::rotationTurnsTheCharacters()
+{
+    const QRect upright = inkBounds(print("I\x0a"));
+    const QRect turned = inkBounds(print("\x1b\x56\x01"
+                                         "I\x0a"));
+    QVERIFY(upright.height() > upright.width());
+    QVERIFY2(turned.width() > turned.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(turned.width()).arg(turned.height())));
+}
+
+void TestReceiptRenderer::spacingAndTabs()
+{
+    // ESC SP 6: each cell 6 dots wider.
+    const QImage spaced = print(QByteArray("\x1b\x20\x06"
+                                           "H\x1b\x20\x00"
+                                           "H\x0a",
+                                           9));
+    const QRect second = inkBounds(spaced, QRect(14, 0, 40, spaced.height()));
+    const QRect first = inkBounds(spaced, QRect(0, 0, 14, spaced.height()));
+    QCOMPARE(second.left() - first.left(), 18);
+    // ESC D 10 NUL: HT goes to column 10 (120 dots).
+    const QImage tabbed = print(QByteArray("\x1b\x44\x0a\x00"
+                                           "A\x09"
+                                           "B\x0a",
+                                           9));
+    const QRect b = inkBounds(tabbed, QRect(60, 0, 200, tabbed.height()));
+    QVERIFY2(b.left() >= 120 && b.left() < 124, qPrintable(QString::number(b.left())));
+    // GS W: the print area is 240 dots, so a centred line centres within it.
+    const QImage area = print(QByteArray("\x1d\x57\xf0\x00\x1b\x61\x01"
+                                         "ABCD\x0a",
+                                         12));
+    QVERIFY2(qAbs(inkBounds(area).center().x() - 120) <= 3,
+             qPrintable(QString::number(inkBounds(area).center().x())));
+}
+
+void TestReceiptRenderer::codeTables()
+{
+    // Korean mode (on at power-on) reads CP949; FS . leaves it and ESC t 0's PC437 applies, one byte a
+    // character of one cell; FS & goes back.
+    const QByteArray bytes =
+        ansi("가") + QByteArray("\x1c\x2e\x1b\x74\x00\xb0\xc4\xdb\x0a\x1c\x26", 11) + ansi("나") + "\x0a";
+    const auto receipts = printAll(bytes);
+    QCOMPARE(receipts[0].log,
+             QStringList({"TEXT \"가\"", "FS . (Korean character mode off (ESC t table))",
+                          "ESC t 00 (code table PC437)", "TEXT \"░─█\"", "LF",
+                          "FS & (Korean character mode on (CP949 text))", "TEXT \"나\"", "LF"}));
+    const QImage paper = print(QByteArray("\x1c\x2e\xdb\xdb\x0a"));
+    // Two full blocks, 12 dots each.
+    QVERIFY2(qAbs(inkBounds(paper).width() - 24) <= 2, qPrintable(QString::number(inkBounds(paper).width())));
+    // A table that is not built in is said so.
+    QVERIFY(printAll("\x1b\x74\x10")
+                .at(0)
+                .log.value(0)
+                .endsWith(QStringLiteral("[table not built in: PC437 used]")));
+}
+
+void TestReceiptRenderer::doubleStrikeIsHeavier()
+{
+    const QImage plain = print("HHHH\x0a");
+    const QImage struck = print("\x1b\x47\x01"
+                                "HHHH\x0a");
+    QVERIFY(blackShare(struck, inkBounds(plain)) > blackShare(plain, inkBounds(plain)) * 1.2);
 }
 
 QTEST_MAIN(TestReceiptRenderer)

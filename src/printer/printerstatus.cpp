@@ -1,0 +1,111 @@
+#include "printerstatus.h"
+
+#include <array>
+
+namespace qv::printer
+{
+namespace
+{
+
+using Fault = PrinterStatus::Fault;
+
+constexpr std::array<const char*, PrinterStatus::FaultCount> FaultNames = {
+    "paper-near-end", "paper-end", "cover-open", "offline", "cutter-error", "recoverable-error"};
+
+constexpr char Fixed = 0x12; // bits 1 and 4 of every DLE EOT answer
+
+} // namespace
+
+QString PrinterStatus::name(Fault fault)
+{
+    return QString::fromLatin1(FaultNames[static_cast<size_t>(fault)]);
+}
+
+std::optional<Fault> PrinterStatus::fromName(const QString& name)
+{
+    for (size_t i = 0; i < FaultNames.size(); ++i)
+        if (name == QLatin1String(FaultNames[i]))
+            return static_cast<Fault>(i);
+    return std::nullopt;
+}
+
+QStringList PrinterStatus::names()
+{
+    QStringList list;
+    for (const char* n : FaultNames)
+        list << QString::fromLatin1(n);
+    return list;
+}
+
+void PrinterStatus::set(Fault fault, bool on)
+{
+    const unsigned bit = 1U << static_cast<int>(fault);
+    faults_ = on ? faults_ | bit : faults_ & ~bit;
+}
+
+bool PrinterStatus::recover()
+{
+    if (!has(Fault::CutterError) && !has(Fault::RecoverableError))
+        return false;
+    set(Fault::CutterError, false);
+    set(Fault::RecoverableError, false);
+    return true;
+}
+
+bool PrinterStatus::printing() const
+{
+    return !has(Fault::PaperEnd) && !has(Fault::CoverOpen) && !has(Fault::Offline) &&
+           !has(Fault::CutterError) && !has(Fault::RecoverableError);
+}
+
+char PrinterStatus::realTimeStatus(int n) const
+{
+    const bool error = has(Fault::CutterError) || has(Fault::RecoverableError);
+    int bits = Fixed;
+    switch (n) {
+    case 1: // bit 3: off-line
+        bits |= printing() ? 0 : 0x08;
+        break;
+    case 2: // bit 2: cover open; bit 5: printing stopped by paper end; bit 6: an error
+        bits |= (has(Fault::CoverOpen) ? 0x04 : 0) | (has(Fault::PaperEnd) ? 0x20 : 0) | (error ? 0x40 : 0);
+        break;
+    case 3: // bit 2: recoverable error; bit 3: autocutter error
+        bits |= (has(Fault::RecoverableError) ? 0x04 : 0) | (has(Fault::CutterError) ? 0x08 : 0);
+        break;
+    case 4: // bits 2-3: paper near end; bits 5-6: paper end
+        bits |= (has(Fault::PaperNearEnd) ? 0x0C : 0) | (has(Fault::PaperEnd) ? 0x60 : 0);
+        break;
+    default:
+        return 0;
+    }
+    return static_cast<char>(bits);
+}
+
+char PrinterStatus::paperSensorStatus() const
+{
+    return static_cast<char>((has(Fault::PaperNearEnd) ? 0x03 : 0) | (has(Fault::PaperEnd) ? 0x0C : 0));
+}
+
+QByteArray PrinterStatus::automaticStatus() const
+{
+    QByteArray block(4, '\0');
+    block[0] = static_cast<char>(0x10 | (printing() ? 0 : 0x08) | (has(Fault::CoverOpen) ? 0x20 : 0));
+    block[1] =
+        static_cast<char>((has(Fault::RecoverableError) ? 0x04 : 0) | (has(Fault::CutterError) ? 0x08 : 0));
+    block[2] = paperSensorStatus();
+    return block;
+}
+
+int PrinterStatus::changedKinds(const QByteArray& before, const QByteArray& after)
+{
+    int kinds = 0;
+    if (before.at(0) != after.at(0))
+        kinds |= 0x02;
+    if (before.at(1) != after.at(1))
+        kinds |= 0x04;
+    if (before.at(2) != after.at(2))
+        kinds |= 0x08;
+    return kinds;
+}
+
+} // namespace qv::printer

@@ -1,0 +1,258 @@
+#include "printerstatus.h"
+#include "receiptprinter.h"
+
+#include <QTest>
+
+using qv::printer::PrinterStatus;
+using qv::printer::ReceiptPrinter;
+using Fault = PrinterStatus::Fault;
+
+namespace
+{
+
+const QByteArray Requests("\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04"
+                          "\x1d\x72\x01\x1d\x72\x02",
+                          18);
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+bool hasInk(const QImage& paper)
+{
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            if (qGray(paper.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestPrinterFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statusBitsPerFault_data();
+    void statusBitsPerFault();
+    void faultNamesRoundTrip();
+    void stoppedPrinterKeepsWhatItReceives_data();
+    void stoppedPrinterKeepsWhatItReceives();
+    void enquiryRecoversFromRecoverableErrors();
+    void clearBuffersDropsWhatWasHeld();
+    void automaticStatusBackOnEachChange();
+    void realTimeRequestInsideParameters_data();
+    void realTimeRequestInsideParameters();
+};
+
+void TestPrinterFaults::statusBitsPerFault_data()
+{
+    // DLE EOT 1..4, GS r 1, GS r 2, then the automatic status block of GS a.
+    QTest::addColumn<QList<int>>("faults");
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<QByteArray>("automatic");
+    const auto row = [](const char* name, QList<int> faults, QByteArray answers, QByteArray automatic) {
+        QTest::newRow(name) << faults << answers << automatic;
+    };
+    row("ready", {}, bytes({0x12, 0x12, 0x12, 0x12, 0x00, 0x00}), bytes({0x10, 0x00, 0x00, 0x00}));
+    row("paper near end", {int(Fault::PaperNearEnd)}, bytes({0x12, 0x12, 0x12, 0x1E, 0x03, 0x00}),
+        bytes({0x10, 0x00, 0x03, 0x00}));
+    row("paper end", {int(Fault::PaperEnd)}, bytes({0x1A, 0x32, 0x12, 0x72, 0x0C, 0x00}),
+        bytes({0x18, 0x00, 0x0C, 0x00}));
+    row("paper near end and end", {int(Fault::PaperNearEnd), int(Fault::PaperEnd)},
+        bytes({0x1A, 0x32, 0x12, 0x7E, 0x0F, 0x00}), bytes({0x18, 0x00, 0x0F, 0x00}));
+    row("cover open", {int(Fault::CoverOpen)}, bytes({0x1A, 0x16, 0x12, 0x12, 0x00, 0x00}),
+        bytes({0x38, 0x00, 0x00, 0x00}));
+    row("offline", {int(Fault::Offline)}, bytes({0x1A, 0x12, 0x12, 0x12, 0x00, 0x00}),
+        bytes({0x18, 0x00, 0x00, 0x00}));
+    row("cutter error", {int(Fault::CutterError)}, bytes({0x1A, 0x52, 0x1A, 0x12, 0x00, 0x00}),
+        bytes({0x18, 0x08, 0x00, 0x00}));
+    row("recoverable error", {int(Fault::RecoverableError)}, bytes({0x1A, 0x52, 0x16, 0x12, 0x00, 0x00}),
+        bytes({0x18, 0x04, 0x00, 0x00}));
+    row("cover open with paper end", {int(Fault::CoverOpen), int(Fault::PaperEnd)},
+        bytes({0x1A, 0x36, 0x12, 0x72, 0x0C, 0x00}), bytes({0x38, 0x00, 0x0C, 0x00}));
+}
+
+void TestPrinterFaults::statusBitsPerFault()
+{
+    QFETCH(QList<int>, faults);
+    QFETCH(QByteArray, answers);
+    QFETCH(QByteArray, automatic);
+    ReceiptPrinter printer;
+    PrinterStatus status;
+    for (int f : faults) {
+        QVERIFY(printer.setFault(static_cast<Fault>(f), true).isEmpty());
+        status.set(static_cast<Fault>(f), true);
+    }
+    // The real-time requests are answered at once, also while printing is stopped.
+    QCOMPARE(printer.receive(Requests.left(12)), answers.left(4));
+    // GS r is an ordinary command: a stopped printer answers it only once it prints again.
+    const QByteArray transmitted = printer.receive(Requests.mid(12));
+    QCOMPARE(transmitted, status.printing() ? answers.mid(4) : QByteArray());
+    QCOMPARE(bytes({status.paperSensorStatus(), PrinterStatus::drawerStatus()}), answers.mid(4));
+    // The automatic status block, as GS a sends it when it is enabled.
+    QCOMPARE(status.automaticStatus(), automatic);
+    if (status.printing())
+        QCOMPARE(printer.receive("\x1d\x61\x0f"), automatic);
+    // The first byte has bit 4 on and bits 0-1 off, the other three bit 4 off.
+    QCOMPARE(automatic.at(0) & 0x13, 0x10);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(automatic.at(i) & 0x10, 0);
+}
+
+void TestPrinterFaults::faultNamesRoundTrip()
+{
+    QCOMPARE(PrinterStatus::names(), QStringList({"paper-near-end", "paper-end", "cover-open", "offline",
+                                                  "cutter-error", "recoverable-error"}));
+    for (const QString& name : PrinterStatus::names())
+        QCOMPARE(PrinterStatus::name(*PrinterStatus::fromName(name)), name);
+    QVERIFY(!PrinterStatus::fromName(QStringLiteral("jam")));
+}
+
+void TestPrinterFaults::stoppedPrinterKeepsWhatItReceives_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("paper end") << int(Fault::PaperEnd) << true;
+    QTest::newRow("cover open") << int(Fault::CoverOpen) << true;
+    QTest::newRow("offline") << int(Fault::Offline) << true;
+    QTest::newRow("cutter error") << int(Fault::CutterError) << true;
+    QTest::newRow("paper near end") << int(Fault::PaperNearEnd) << false;
+}
+
+void TestPrinterFaults::stoppedPrinterKeepsWhatItReceives()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, stops);
+    ReceiptPrinter printer;
+    (void)printer.setFault(static_cast<Fault>(fault), true);
+    QCOMPARE(printer.receive("HELD\x0a\x1d\x72\x01"), stops ? QByteArray() : QByteArray(1, '\x03'));
+    // A pause does not end a receipt whose commands wait.
+    QCOMPARE(printer.endReceipt(), !stops);
+    if (!stops) {
+        QVERIFY(hasInk(printer.takeReceipts().at(0).paper));
+        return;
+    }
+    QVERIFY(!hasInk(printer.currentPaper()));
+    QCOMPARE(printer.heldCommands(), 3);
+    // After recovery everything is printed and answered in the order it came.
+    QCOMPARE(printer.setFault(static_cast<Fault>(fault), false), QByteArray(1, '\0'));
+    QCOMPARE(printer.heldCommands(), 0);
+    QVERIFY(hasInk(printer.currentPaper()));
+    const QStringList log = printer.currentLog();
+    const qsizetype text = log.indexOf(QStringLiteral("TEXT \"HELD\""));
+    QVERIFY2(text > 0 && log.at(text - 1).startsWith(QStringLiteral("[printing again: 3 commands held]")),
+             qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY(printer.endReceipt());
+}
+
+void TestPrinterFaults::enquiryRecoversFromRecoverableErrors()
+{
+    ReceiptPrinter printer;
+    (void)printer.setFault(Fault::CutterError, true);
+    QCOMPARE(printer.receive("A\x0a\x10\x04\x03"), QByteArray(1, '\x1a'));
+    QCOMPARE(printer.heldCommands(), 2);
+    // DLE ENQ 1: the error is cleared and printing goes on from where it stopped.
+    QCOMPARE(printer.receive("\x10\x05\x01\x10\x04\x03"), QByteArray(1, '\x12'));
+    QVERIFY(printer.status().printing());
+    QCOMPARE(printer.heldCommands(), 0);
+    QVERIFY(hasInk(printer.currentPaper()));
+    // DLE ENQ 2: cleared, and what was held is dropped.
+    (void)printer.setFault(Fault::RecoverableError, true);
+    (void)printer.receive("B\x0a");
+    (void)printer.receive("\x10\x05\x02");
+    QVERIFY(printer.status().printing());
+    QVERIFY(printer.currentLog().contains(QStringLiteral("[2 held commands dropped]")));
+    QVERIFY(!printer.currentLog().contains(QStringLiteral("TEXT \"B\"")));
+    // Paper end is no recoverable error: DLE ENQ leaves it.
+    (void)printer.setFault(Fault::PaperEnd, true);
+    (void)printer.receive("\x10\x05\x01");
+    QVERIFY(!printer.status().printing());
+    QVERIFY(printer.currentLog().last().endsWith(QStringLiteral("[ignored: no recoverable error]")));
+}
+
+void TestPrinterFaults::clearBuffersDropsWhatWasHeld()
+{
+    ReceiptPrinter printer;
+    (void)printer.setFault(Fault::CoverOpen, true);
+    (void)printer.receive("LOST\x0a");
+    QCOMPARE(printer.receive(QByteArray("\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08", 10)),
+             bytes({0x37, 0x25, 0x00}));
+    QCOMPARE(printer.heldCommands(), 0);
+    (void)printer.setFault(Fault::CoverOpen, false);
+    QVERIFY(!hasInk(printer.currentPaper()));
+    // Wrong check bytes: not the real-time command.
+    QCOMPARE(printer.receive(QByteArray("\x10\x14\x08\x01\x03\x14\x01\x06\x02\x09", 10)), QByteArray());
+}
+
+void TestPrinterFaults::automaticStatusBackOnEachChange()
+{
+    ReceiptPrinter printer;
+    // Enabled for on/off-line and paper: the block comes at once, then on each change of those kinds.
+    QCOMPARE(printer.receive("\x1d\x61\x0a"), bytes({0x10, 0x00, 0x00, 0x00}));
+    QCOMPARE(printer.setFault(Fault::PaperNearEnd, true), bytes({0x10, 0x00, 0x03, 0x00}));
+    QCOMPARE(printer.setFault(Fault::PaperEnd, true), bytes({0x18, 0x00, 0x0F, 0x00}));
+    QCOMPARE(printer.setFault(Fault::PaperEnd, false), bytes({0x10, 0x00, 0x03, 0x00}));
+    // Errors were not enabled; the error byte alone changing sends nothing... but the printer goes
+    // off-line with it, which was enabled.
+    QCOMPARE(printer.setFault(Fault::CutterError, true), bytes({0x18, 0x08, 0x03, 0x00}));
+    // A DLE ENQ recovery is a change too.
+    QCOMPARE(printer.receive("\x10\x05\x01"), bytes({0x10, 0x00, 0x03, 0x00}));
+    // GS a 0 ends it.
+    QCOMPARE(printer.receive(QByteArray("\x1d\x61\x00", 3)), QByteArray());
+    QCOMPARE(printer.setFault(Fault::CoverOpen, true), QByteArray());
+    // A parallel port sends nothing at all.
+    ReceiptPrinter parallel(false);
+    QCOMPARE(parallel.receive("\x1d\x61\x0f"), QByteArray());
+    QCOMPARE(parallel.setFault(Fault::PaperEnd, true), QByteArray());
+}
+
+void TestPrinterFaults::realTimeRequestInsideParameters_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("enclosing");
+    // The request's bytes also stay what they are to the command they stand in.
+    QTest::newRow("raster image data")
+        << QByteArray("\x1d\x76\x30\x00\x01\x00\x05\x00\xff", 9) << QByteArray("\x00", 1)
+        << "GS v 0 00 01 00 05 00 (raster image 8 x 5 dots)";
+    QTest::newRow("bit image data") << QByteArray("\x1b\x2a\x00\x05\x00\x01", 6) << QByteArray("\x02", 1)
+                                    << "ESC * 00 05 00 (bit image, 5 columns of 8 dots)";
+    QTest::newRow("qr store") << QByteArray("\x1d\x28\x6b\x08\x00\x31\x50\x30\x41", 9) << QByteArray("B", 1)
+                              << "GS ( k 08 00 31 50 30 41 10 04 04 42 (QR code store 5 bytes)";
+    // The request's bytes are the parameters: the command ends with the request.
+    QTest::newRow("as the parameters")
+        << QByteArray("\x1b\x2a", 2) << QByteArray() << "malformed ESC * 10 04 04 (no such bit image mode)";
+}
+
+void TestPrinterFaults::realTimeRequestInsideParameters()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, enclosing);
+    // Byte by byte and in one piece: answered the moment its last byte arrives.
+    for (bool bytewise : {false, true}) {
+        ReceiptPrinter printer;
+        (void)printer.setFault(Fault::PaperNearEnd, true);
+        QByteArray answer;
+        const QByteArray head = before + QByteArray("\x10\x04\x04", 3);
+        if (bytewise) {
+            for (char c : head)
+                answer += printer.receive(QByteArrayView(&c, 1));
+        } else {
+            answer = printer.receive(head);
+        }
+        QCOMPARE(answer, QByteArray(1, '\x1e'));
+        QCOMPARE(printer.receive(after), QByteArray());
+        const QStringList log = printer.currentLog();
+        QCOMPARE(log.value(1), QStringLiteral("DLE EOT 04 (paper sensor) inside a command [answered 1E]"));
+        QVERIFY2(log.value(2).startsWith(enclosing), qPrintable(log.join(QLatin1Char('\n'))));
+    }
+}
+
+QTEST_MAIN(TestPrinterFaults)
+#include "tst_printerfaults.moc"
