@@ -2,7 +2,11 @@
 
 #include "codepage.h"
 #include "errorcodes.h"
+#include "failurereason.h"
+#include "parityunmarker.h"
 #include "portmap.h"
+#include "serialkernel.h"
+#include "ttykernel.h"
 #include "waitarm.h"
 
 #include <QElapsedTimer>
@@ -11,6 +15,8 @@
 #include <QSerialPort>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -29,6 +35,9 @@ constexpr int kWaitSliceMs = 10;
 constexpr int kDrainMarginMs = 500;
 // A line that takes nothing for this long beyond four buffers' worth of line time is stuck.
 constexpr int kStallMarginMs = 2000;
+// A device that reports another baud rate than the one set runs at it: more than this is a refusal (a UART
+// frame tolerates about 2 to 3 percent).
+constexpr double kSpeedTolerance = 0.02;
 
 struct LineSettings {
     qint32 baud = 9600;
@@ -120,6 +129,27 @@ bool isPseudoTerminal(int fd)
     return (m >= 136 && m <= 143) || m == 3;
 }
 
+// What a path that opened but is no terminal is, for the reason of the failure.
+QString notATerminal(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("not a serial device: a plain file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("not a serial device: a FIFO");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("not a serial device: a block device");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("not a serial device: a character device without a serial line");
+    return QStringLiteral("not a serial device");
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 QSerialPort::FlowControl flowFor(int handshaking)
 {
     switch (handshaking) {
@@ -162,6 +192,12 @@ struct SerialComm::Impl {
     QByteArray rx;
     qsizetype rxPos = 0;
 
+    std::unique_ptr<SerialKernel> kernel; // while the device is open
+    KernelWrapper wrapper;
+    ParityUnmarker unmarker;
+    bool marking = false; // the kernel marks bytes received with errors
+    QString reason;
+
     [[nodiscard]] qsizetype waiting() const { return rx.size() - rxPos; }
     void clearReceived()
     {
@@ -173,9 +209,7 @@ struct SerialComm::Impl {
     {
         if (!open || !port->isOpen() || port->bytesAvailable() <= 0)
             return;
-        QByteArray got = port->readAll();
-        if (nullDiscard)
-            got.removeIf([](char c) { return c == '\0'; });
+        QByteArray got = take();
         if (rxPos > 0 && rxPos == rx.size())
             clearReceived();
         else if (rxPos >= 65536 && rxPos * 2 >= rx.size()) {
@@ -183,6 +217,16 @@ struct SerialComm::Impl {
             rxPos = 0;
         }
         rx.append(got);
+    }
+    // What the port has read, unmarked and without zero bytes when NullDiscard is on.
+    QByteArray take()
+    {
+        QByteArray got = port->readAll();
+        if (marking)
+            got = unmarker.unmark(got);
+        if (nullDiscard)
+            got.removeIf([](char c) { return c == '\0'; });
+        return got;
     }
     [[nodiscard]] int operationState() const
     {
@@ -195,6 +239,7 @@ struct SerialComm::Impl {
 SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->port = new QSerialPort(this);
+    d->unmarker.setReplacement(codepage::toAnsi(d->parityReplace));
     connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(d->port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onErrorOccurred(static_cast<int>(e)); });
@@ -228,8 +273,9 @@ int SerialComm::setDTREnable(bool enable)
         return err::Ok;
     // A device without modem lines (a pty) refuses; a line that does not exist is not raised either way.
     if (!d->port->setDataTerminalReady(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
-        return d->failure != 0 ? d->failure : err::DeviceIo;
-    return err::Ok;
+        return fail(d->failure != 0 ? d->failure : err::DeviceIo,
+                    QStringLiteral("setting DTR failed: ") + lowerFirst(d->port->errorString()));
+    return verifyModemLine(true);
 }
 
 int SerialComm::setDispatch28(bool value)
@@ -295,6 +341,7 @@ int SerialComm::setParityReplace(const QString& replacement)
     if (replacement.size() > 1)
         return err::InvalidPropertyValue;
     d->parityReplace = replacement;
+    d->unmarker.setReplacement(codepage::toAnsi(replacement));
     return err::Ok;
 }
 
@@ -312,8 +359,9 @@ int SerialComm::setRTSEnable(bool enable)
     if (!d->open)
         return err::Ok;
     if (!d->port->setRequestToSend(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
-        return d->failure != 0 ? d->failure : err::DeviceIo;
-    return err::Ok;
+        return fail(d->failure != 0 ? d->failure : err::DeviceIo,
+                    QStringLiteral("setting RTS failed: ") + lowerFirst(d->port->errorString()));
+    return verifyModemLine(false);
 }
 
 int SerialComm::setSettings(const QString& settings)
@@ -364,11 +412,20 @@ int SerialComm::applySettings()
     step(p->setParity(d->line.parity));
     step(p->setStopBits(d->line.stopBits));
     step(p->setFlowControl(flowFor(d->handshaking)));
-    return ok ? err::Ok : err::BadSettings;
+    // Setting the parity turns the kernel's input checking off again.
+    d->marking = d->kernel && d->kernel->markInputErrors();
+    if (!ok)
+        return fail(err::BadSettings, QStringLiteral("the device refused the settings ") + d->settingsText);
+    return verifyFraming();
 }
 
-int SerialComm::verifyFraming() const
+int SerialComm::verifyFraming()
 {
+    // Many USB adapters round a baud rate they cannot make and say so only when read back.
+    if (const qint32 speed = d->kernel ? d->kernel->lineSpeed() : 0;
+        speed > 0 && std::abs(double(speed) - d->line.baud) > d->line.baud * kSpeedTolerance)
+        return fail(err::BadSettings,
+                    QStringLiteral("the device runs at %1 baud instead of %2").arg(speed).arg(d->line.baud));
     // open() applies the settings without reading them back; a device that silently keeps other framing
     // (an adapter without five data bits, say) has refused them.
     const int fd = static_cast<int>(d->port->handle());
@@ -401,7 +458,23 @@ int SerialComm::verifyFraming() const
     if (d->line.stopBits == QSerialPort::TwoStop)
         want |= CSTOPB;
     const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    return (t.c_cflag & mask) == want ? err::Ok : err::BadSettings;
+    if ((t.c_cflag & mask) != want)
+        return fail(err::BadSettings, QStringLiteral("the device keeps another framing than ") + d->settingsText);
+    return err::Ok;
+}
+
+int SerialComm::verifyModemLine(bool dtr)
+{
+    const std::optional<SerialKernel::ModemLines> lines = d->kernel ? d->kernel->modemLines() : std::nullopt;
+    if (!lines)
+        return err::Ok; // no modem lines (a pty): nothing to raise or lower
+    const bool wanted = dtr ? d->dtr : d->rts;
+    const bool is = dtr ? lines->dtr : lines->rts;
+    if (is == wanted)
+        return err::Ok;
+    return fail(err::DeviceIo, QStringLiteral("the device keeps %1 %2")
+                                   .arg(dtr ? QStringLiteral("DTR") : QStringLiteral("RTS"),
+                                        is ? QStringLiteral("raised") : QStringLiteral("lowered")));
 }
 
 int SerialComm::setPortOpen(bool open)
@@ -409,45 +482,73 @@ int SerialComm::setPortOpen(bool open)
     if (!open)
         return drainAndClose(true);
     if (d->open)
-        return err::PortAlreadyOpen;
+        return fail(err::PortAlreadyOpen, QStringLiteral("the port is open already"));
+    if (d->closing)
+        return fail(err::InvalidCall, QStringLiteral("the port is still closing"));
     // A fresh open forgets an earlier failure that nobody collected.
     d->failure = 0;
     d->failureEventPending = false;
-    if (d->port->isOpen())
-        d->port->close();
-    d->clearReceived();
+    d->reason.clear();
+    closePort();
 
     const QString device = deviceName();
     if (device.isEmpty())
-        return err::InvalidPortNumber;
-    const QFileInfo info(device);
-    if (!info.exists())
-        return err::FileNotFound;
-    if (info.isDir())
-        return err::PathFileAccess;
+        return fail(err::InvalidPortNumber, QStringLiteral("no device for port number %1").arg(d->commPort));
+    return openDevice(device);
+}
+
+int SerialComm::openDevice(const QString& device)
+{
+    // A descriptor of our own first: it tells a missing, forbidden or busy device apart by errno, shows a
+    // path that is no terminal (which QSerialPort would take for one), and keeps the device's settings to
+    // restore at the close. Non-blocking: a FIFO or a modem line without carrier never hangs the open.
     const QByteArray path = QFile::encodeName(device);
-    if (::access(path.constData(), R_OK | W_OK) != 0)
-        return err::PermissionDenied;
+    const int probe = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        const int error = errno;
+        const int code = error == EBUSY ? err::PortBusy : err::fromErrno(error, err::DeviceIo);
+        return fail(code, failurereason::forOpen(error, device));
+    }
+    struct stat st {
+    };
+    termios saved{};
+    if (::fstat(probe, &st) != 0 || !S_ISCHR(st.st_mode) || ::tcgetattr(probe, &saved) != 0) {
+        ::close(probe);
+        return fail(err::PathFileAccess, notATerminal(st));
+    }
 
     d->port->setPortName(device);
     (void)applySettings();
-    if (!d->port->open(QIODevice::ReadWrite)) {
+    const bool opened = d->port->open(QIODevice::ReadWrite);
+    // Ours goes only now: closing the device's last descriptor would drop DTR between the two opens.
+    ::close(probe);
+    if (!opened) {
+        const QString text = lowerFirst(d->port->errorString());
         switch (d->port->error()) {
         case QSerialPort::PermissionError:
-            return err::PortBusy; // access() passed: the lock file or exclusive mode of another program
+            // Our own open passed: the lock file or exclusive mode of another program.
+            return fail(err::PortBusy, failurereason::busy(device));
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::ResourceError:
-            return err::DeviceUnavailable;
+            return fail(err::DeviceUnavailable, text);
         case QSerialPort::UnsupportedOperationError:
-            return err::BadSettings;
+            return fail(err::BadSettings, QStringLiteral("the device refused the settings ") + d->settingsText);
         default:
-            return err::DeviceIo;
+            return fail(err::DeviceIo, text);
         }
     }
+    d->kernel = std::make_unique<TtyKernel>(*d->port, saved);
+    if (d->wrapper)
+        d->kernel = d->wrapper(std::move(d->kernel));
     d->open = true;
-    if (const int framing = verifyFraming(); framing != err::Ok) {
+    // Bytes that came in while the port was closed (a late answer to the previous send) are not this
+    // session's: the receive sees only what arrives from now on.
+    d->kernel->discardInput();
+    d->unmarker.reset();
+    d->marking = d->kernel->markInputErrors();
+    if (const int line = verifyFraming(); line != err::Ok) {
         closePort();
-        return framing;
+        return line;
     }
     // Opening a tty raises DTR and RTS; lower them unless enabled. A pty has no modem lines to lower.
     const int dtr = setDTREnable(d->dtr);
@@ -475,39 +576,92 @@ int SerialComm::drainAndClose(bool yielding)
         return err::Ok;
     // A close nested in the wait of this one (from a handler run by its yield) has nothing left to do.
     if (d->closing)
-        return err::InvalidCall;
-    // QSerialPort::close() drops whatever is still queued; give the line the time it needs first.
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite()) + kDrainMarginMs;
+        return fail(err::InvalidCall, QStringLiteral("the port is closing already"));
     // Received bytes are about to be dropped: no receive handler runs during the close.
     d->closing = true;
     QPointer<SerialComm> alive(this);
-    while (d->port->bytesToWrite() > 0 && d->failure == 0 && clock.elapsed() < bound) {
-        const qint64 left = bound - clock.elapsed();
-        d->port->waitForBytesWritten(static_cast<int>(std::clamp<qint64>(left, 1, kWaitSliceMs)));
-        if (!yielding)
-            continue;
-        // The window repaints and its timers run while the line takes the bytes; it may even close.
-        WaitArm::yield();
-        if (!alive)
-            return err::DeviceUnavailable;
-    }
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = drained(yielding, alive);
+    if (!alive)
+        return err::DeviceUnavailable;
     d->closing = false;
-    const int code =
-        d->failure != 0 ? d->failure : (d->port->bytesToWrite() > 0 ? err::WriteTimeout : err::Ok);
+    int code = d->failure;
+    if (code == err::Ok && !done) {
+        code = fail(err::WriteTimeout,
+                    QStringLiteral("the line did not take the queued bytes within %1 ms").arg(clock.elapsed()));
+        // Nothing will take them: the kernel would otherwise hold the close for up to 30 s trying.
+        if (d->kernel)
+            d->kernel->discardOutput();
+    }
     closePort();
     d->failure = 0;
     d->failureEventPending = false;
     return code;
 }
 
+bool SerialComm::drained(bool yielding, const QPointer<SerialComm>& alive)
+{
+    // QSerialPort::close() would drop what it still queues, and restoring the device's settings before the
+    // kernel's queue and the UART are empty would send the rest at the old baud rate: everything leaves
+    // first, within the line time of what is queued plus a margin.
+    const auto kernelQueue = [this] { return d->kernel ? d->kernel->outputQueue() : 0; };
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite() + kernelQueue()) + kDrainMarginMs;
+    for (;;) {
+        if (d->failure != 0)
+            return true; // the failure's code says the rest
+        const qint64 inPort = d->port->bytesToWrite();
+        const qint64 inKernel = inPort > 0 ? 0 : kernelQueue();
+        if (inPort == 0 && inKernel == 0 && (!d->kernel || d->kernel->transmitterEmpty()))
+            return true;
+        const qint64 left = bound - clock.elapsed();
+        if (left <= 0)
+            return false;
+        const qint64 slice = std::clamp<qint64>(left, 1, kWaitSliceMs);
+        if (inPort > 0)
+            d->port->waitForBytesWritten(static_cast<int>(slice));
+        else
+            ::usleep(static_cast<useconds_t>(std::clamp<qint64>(d->line.lineTimeMs(inKernel), 1, slice) * 1000));
+        if (!yielding)
+            continue;
+        // The window repaints and its timers run while the line takes the bytes; it may even close.
+        WaitArm::yield();
+        if (!alive)
+            return false;
+    }
+}
+
 void SerialComm::closePort()
 {
     d->open = false;
+    if (d->kernel) {
+        if (d->port->isOpen())
+            d->kernel->restore();
+        d->kernel->close();
+        d->kernel.reset();
+    }
     if (d->port->isOpen())
         d->port->close();
+    d->marking = false;
     d->clearReceived();
+}
+
+int SerialComm::fail(int code, const QString& reason)
+{
+    d->reason = reason;
+    return code;
+}
+
+QString SerialComm::lastFailureReason() const
+{
+    return d->reason;
+}
+
+void SerialComm::setKernelWrapper(KernelWrapper wrapper)
+{
+    d->wrapper = std::move(wrapper);
 }
 
 bool SerialComm::portOpen() const
@@ -619,13 +773,14 @@ int SerialComm::output(const QByteArray& bytes)
         if (room > 0) {
             const qint64 n = std::min<qint64>(room, bytes.size() - sent);
             if (d->port->write(bytes.constData() + sent, n) != n)
-                return finish(d->failure != 0 ? d->failure : err::WriteFailed);
+                return finish(fail(d->failure != 0 ? d->failure : err::WriteFailed,
+                                   QStringLiteral("writing failed: ") + lowerFirst(d->port->errorString())));
             sent += n;
             lastQueued += n;
             continue;
         }
         if (stall.elapsed() > stallBound)
-            return finish(err::WriteTimeout);
+            return finish(fail(err::WriteTimeout, QStringLiteral("the line took no byte for %1 ms").arg(stallBound)));
         // Delivers readyRead and errorOccurred synchronously; either may run handlers that close the
         // port or destroy this component.
         d->port->waitForBytesWritten(kWaitSliceMs);
@@ -714,6 +869,20 @@ void SerialComm::onErrorOccurred(int error)
     }
     d->failure = code;
     d->failureEventPending = true;
+    switch (code) {
+    case err::ReadFailed:
+        d->reason = QStringLiteral("the device stopped answering: reading failed");
+        break;
+    case err::WriteFailed:
+        d->reason = QStringLiteral("the device stopped answering: writing failed");
+        break;
+    case err::DeviceUnavailable:
+        d->reason = QStringLiteral("the device went away");
+        break;
+    default:
+        d->reason = lowerFirst(d->port->errorString());
+        break;
+    }
     d->open = false;
     // Closing inside QSerialPort's own error emission is not safe; the queued call runs at the next pass of
     // the event loop, and until then every further error is ignored above.
@@ -726,10 +895,7 @@ void SerialComm::finishFailure()
         return;
     if (d->port->isOpen()) {
         // Bytes the port read before it failed stay readable (nothing else reads them once failed).
-        QByteArray got = d->port->readAll();
-        if (d->nullDiscard)
-            got.removeIf([](char c) { return c == '\0'; });
-        d->rx.append(got);
+        d->rx.append(d->take());
         d->port->close();
     }
     if (d->failureEventPending) {

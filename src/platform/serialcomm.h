@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSerialPort;
@@ -10,8 +12,28 @@ class QSerialPort;
 namespace qv
 {
 
-// The serial communications component. Every property is a separate step that can fail; each returns 0
-// or a code of errorcodes.h. Port numbers map to devices through portmap.h.
+class SerialKernel;
+
+// The serial communications component.
+//
+// Principles of operation
+// - Every property is a separate step that can fail; each returns 0 or a code of errorcodes.h, and
+//   lastFailureReason() then says why in the system's words. Port numbers map to devices through portmap.h.
+// - Waits. Nothing blocks the window's thread for long: a write on a full queue (Output), the drain at
+//   PortOpen = false, yield to the event loop in slices of 10 ms (WaitArm::yield), so that the window
+//   repaints and its timers run; handlers that must not be re-entered arm a WaitArm. Every wait is bounded by
+//   the line time of what is queued at the set baud rate plus a margin; a line that takes nothing within it
+//   is WriteTimeout (8022).
+// - Open (PortOpen = true): the device must be a terminal (a plain file, a FIFO, /dev/null or a directory
+//   fails at once with PathFileAccess), free (PortBusy, with the lock's owner in the reason) and permitted
+//   (PermissionDenied). Bytes that arrived while the port was closed are discarded. The settings, and DTR and
+//   RTS on a device with modem lines, are read back: a device that runs at another baud rate or framing
+//   fails with BadSettings (8015), modem lines that do not follow with DeviceIo (57).
+// - Close (PortOpen = false): the bytes in QSerialPort's queue, then in the kernel's and the UART's, leave
+//   the line at the set baud rate; only then are the device's earlier settings restored and the device
+//   closed. The kernel's side is reached through SerialKernel, which a test replaces.
+// - Receive: bytes with a parity or framing error are replaced by ParityReplace before Input sees them (the
+//   kernel marks them; ParityUnmarker undoes the marking); NullDiscard then drops zero bytes.
 //
 // Start values: CommPort 1, DTREnable and RTSEnable false, Handshaking 0, InBufferSize 1024, InputLen 0
 // (every waiting byte), InputMode 0, NullDiscard false, OutBufferSize 512, ParityReplace "?",
@@ -33,6 +55,17 @@ public:
     explicit SerialComm(QObject* parent = nullptr);
     ~SerialComm() override;
 
+    // Why the last failing step failed, in plain words from the system, without the port's name: "no such
+    // device", "permission denied: the user is not in the group that owns it (dialout)", "busy: locked by
+    // process 1234", "not a serial device: a plain file", "the line took no byte within 1532 ms". Set by every
+    // step that returns a code other than 0 and by a device failure; cleared by a successful PortOpen = true.
+    [[nodiscard]] QString lastFailureReason() const;
+
+    // Given the kernel side of a device just opened, returns the one to use: a test or benchmark models a real
+    // UART over a pseudo-terminal with it. Without one the device's own is used.
+    using KernelWrapper = std::function<std::unique_ptr<SerialKernel>(std::unique_ptr<SerialKernel> device)>;
+    void setKernelWrapper(KernelWrapper wrapper);
+
     // The fifteen properties, in the order the port link sets them.
     [[nodiscard]] int setCommPort(int port);      // 1 or 2; not while open
     [[nodiscard]] int setDTREnable(bool enable);  // applied at once when open
@@ -50,7 +83,7 @@ public:
     // only) or 2 (six to eight); anything else, or a value the device refuses, fails with BadSettings.
     [[nodiscard]] int setSettings(const QString& settings);
     [[nodiscard]] int setSThreshold(int bytes); // 0..32767, kept only
-    [[nodiscard]] int setPortOpen(bool open);   // false drains queued bytes first
+    [[nodiscard]] int setPortOpen(bool open);   // false sends every queued byte first (bounded, yielding)
     [[nodiscard]] bool portOpen() const;
     [[nodiscard]] int commPort() const;
     [[nodiscard]] QString settings() const;
@@ -89,9 +122,17 @@ private:
     void onErrorOccurred(int error);
     void finishFailure();
     [[nodiscard]] int applySettings();
-    [[nodiscard]] int verifyFraming() const;
+    // The settings as the device holds them: baud rate and framing.
+    [[nodiscard]] int verifyFraming();
+    // DTR (true) or RTS as set, on a device with modem lines.
+    [[nodiscard]] int verifyModemLine(bool dtr);
+    [[nodiscard]] int openDevice(const QString& device);
     [[nodiscard]] int drainAndClose(bool yielding);
+    // Waits until QSerialPort's queue, the kernel's and the transmitter are empty, within the bound.
+    [[nodiscard]] bool drained(bool yielding, const QPointer<SerialComm>& alive);
     void closePort();
+    // Returns code, with reason as lastFailureReason().
+    int fail(int code, const QString& reason);
 
     struct Impl;
     std::unique_ptr<Impl> d;
