@@ -16,8 +16,9 @@ namespace
 {
 
 // Where the serial tools of this system keep their lock files, in the order they look.
-constexpr const char* kLockDirectories[] = {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
-                                            "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev"};
+constexpr const char* kLockDirectories[] = {"/var/lock",        "/run/lock",        "/etc/locks",
+                                            "/var/spool/locks", "/var/spool/uucp",  "/tmp",
+                                            "/var/tmp",         "/var/lock/lockdev"};
 
 bool inGroup(gid_t group)
 {
@@ -49,8 +50,9 @@ QString forOpen(int error, const QString& path)
 {
     switch (error) {
     case ENOENT:
-        return QFileInfo(path).absoluteFilePath().startsWith(QLatin1String("/dev/")) ? QStringLiteral("no such device")
-                                                                                     : forErrno(error);
+        return QFileInfo(path).absoluteFilePath().startsWith(QLatin1String("/dev/"))
+                   ? QStringLiteral("no such device")
+                   : forErrno(error);
     case EACCES:
     case EPERM:
         return permissionDenied(path);

@@ -459,7 +459,8 @@ int SerialComm::verifyFraming()
         want |= CSTOPB;
     const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     if ((t.c_cflag & mask) != want)
-        return fail(err::BadSettings, QStringLiteral("the device keeps another framing than ") + d->settingsText);
+        return fail(err::BadSettings,
+                    QStringLiteral("the device keeps another framing than ") + d->settingsText);
     return err::Ok;
 }
 
@@ -532,7 +533,8 @@ int SerialComm::openDevice(const QString& device)
         case QSerialPort::ResourceError:
             return fail(err::DeviceUnavailable, text);
         case QSerialPort::UnsupportedOperationError:
-            return fail(err::BadSettings, QStringLiteral("the device refused the settings ") + d->settingsText);
+            return fail(err::BadSettings,
+                        QStringLiteral("the device refused the settings ") + d->settingsText);
         default:
             return fail(err::DeviceIo, text);
         }
@@ -588,8 +590,9 @@ int SerialComm::drainAndClose(bool yielding)
     d->closing = false;
     int code = d->failure;
     if (code == err::Ok && !done) {
-        code = fail(err::WriteTimeout,
-                    QStringLiteral("the line did not take the queued bytes within %1 ms").arg(clock.elapsed()));
+        code =
+            fail(err::WriteTimeout,
+                 QStringLiteral("the line did not take the queued bytes within %1 ms").arg(clock.elapsed()));
         // Nothing will take them: the kernel would otherwise hold the close for up to 30 s trying.
         if (d->kernel)
             d->kernel->discardOutput();
@@ -623,7 +626,8 @@ bool SerialComm::drained(bool yielding, const QPointer<SerialComm>& alive)
         if (inPort > 0)
             d->port->waitForBytesWritten(static_cast<int>(slice));
         else
-            ::usleep(static_cast<useconds_t>(std::clamp<qint64>(d->line.lineTimeMs(inKernel), 1, slice) * 1000));
+            ::usleep(
+                static_cast<useconds_t>(std::clamp<qint64>(d->line.lineTimeMs(inKernel), 1, slice) * 1000));
         if (!yielding)
             continue;
         // The window repaints and its timers run while the line takes the bytes; it may even close.
@@ -780,7 +784,8 @@ int SerialComm::output(const QByteArray& bytes)
             continue;
         }
         if (stall.elapsed() > stallBound)
-            return finish(fail(err::WriteTimeout, QStringLiteral("the line took no byte for %1 ms").arg(stallBound)));
+            return finish(
+                fail(err::WriteTimeout, QStringLiteral("the line took no byte for %1 ms").arg(stallBound)));
         // Delivers readyRead and errorOccurred synchronously; either may run handlers that close the
         // port or destroy this component.
         d->port->waitForBytesWritten(kWaitSliceMs);

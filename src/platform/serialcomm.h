@@ -57,12 +57,13 @@ public:
 
     // Why the last failing step failed, in plain words from the system, without the port's name: "no such
     // device", "permission denied: the user is not in the group that owns it (dialout)", "busy: locked by
-    // process 1234", "not a serial device: a plain file", "the line took no byte within 1532 ms". Set by every
-    // step that returns a code other than 0 and by a device failure; cleared by a successful PortOpen = true.
+    // process 1234", "not a serial device: a plain file", "the line took no byte within 1532 ms". Set by
+    // every step that returns a code other than 0 and by a device failure; cleared by a successful PortOpen =
+    // true.
     [[nodiscard]] QString lastFailureReason() const;
 
-    // Given the kernel side of a device just opened, returns the one to use: a test or benchmark models a real
-    // UART over a pseudo-terminal with it. Without one the device's own is used.
+    // Given the kernel side of a device just opened, returns the one to use: a test or benchmark models a
+    // real UART over a pseudo-terminal with it. Without one the device's own is used.
     using KernelWrapper = std::function<std::unique_ptr<SerialKernel>(std::unique_ptr<SerialKernel> device)>;
     void setKernelWrapper(KernelWrapper wrapper);
 

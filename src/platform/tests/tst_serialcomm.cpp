@@ -1,5 +1,6 @@
 #include "errorcodes.h"
 #include "serialcomm.h"
+#include "slowuart.h"
 #include "testpty.h"
 
 #include <QDir>
@@ -14,9 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -259,6 +263,9 @@ void compareFraming(int slave, uint speed, uint parity, uint size, bool twoStop)
     }
 }
 
+using qv::test::SlowUart;
+using qv::test::useSlowUart;
+
 } // namespace
 
 class TstSerialComm : public QObject
@@ -297,6 +304,14 @@ private slots:
     void failureReachesTheReceiveHandler();
     void deviceNameFollowsThePortMap_data();
     void deviceNameFollowsThePortMap();
+    void closeWaitsForTheKernelQueue_data();
+    void closeWaitsForTheKernelQueue();
+    void staleInputDiscardedAtOpen();
+    void inputErrorsMarkedAndUnmarked();
+    void lineReadBackAfterOpen_data();
+    void lineReadBackAfterOpen();
+    void notATerminalFailsAtOnce_data();
+    void notATerminalFailsAtOnce();
 };
 
 void TstSerialComm::propertyStep_data()
@@ -832,6 +847,7 @@ void TstSerialComm::secondOpenOfTheSameDeviceFails()
     configureAsLink(second, QStringLiteral("9600,N,8,1"));
     QCOMPARE(first.setPortOpen(true), 0);
     QCOMPARE(second.setPortOpen(true), err::PortBusy);
+    QCOMPARE(second.lastFailureReason(), QStringLiteral("busy: locked by process %1").arg(::getpid()));
     QVERIFY(!second.portOpen());
     QCOMPARE(first.output(QByteArray("still mine")), 0);
     QCOMPARE(pty.receive(10), QByteArray("still mine"));
@@ -846,7 +862,7 @@ void TstSerialComm::unusableDeviceFailsOpen_data()
     QTest::newRow("missing") << QStringLiteral("missing") << int(err::FileNotFound);
     QTest::newRow("missing folder") << QStringLiteral("missing folder") << int(err::FileNotFound);
     QTest::newRow("directory") << QStringLiteral("directory") << int(err::PathFileAccess);
-    QTest::newRow("plain file") << QStringLiteral("plain file") << -1; // some code, which one is not fixed
+    QTest::newRow("plain file") << QStringLiteral("plain file") << int(err::PathFileAccess);
     QTest::newRow("not permitted") << QStringLiteral("not permitted") << int(err::PermissionDenied);
 }
 
@@ -977,6 +993,204 @@ void TstSerialComm::deviceNameFollowsThePortMap()
     const QString name = comm.deviceName();
     qputenv(variable.constData(), saved);
     QCOMPARE(name, device);
+}
+
+void TstSerialComm::closeWaitsForTheKernelQueue_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("bytesPerSecond");
+    QTest::addColumn<int>("code");
+    // 960 bytes at 9600,N,8,1 are one second of line; the UART below takes them at the line's rate.
+    QTest::newRow("a UART that drains") << 960 << 960 << 0;
+    QTest::newRow("an empty UART") << 0 << 0 << 0;
+    QTest::newRow("a UART that never drains") << 960 << 0 << int(err::WriteTimeout);
+}
+
+void TstSerialComm::closeWaitsForTheKernelQueue()
+{
+    QFETCH(int, queued);
+    QFETCH(int, bytesPerSecond);
+    QFETCH(int, code);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    QStringList log;
+    useSlowUart(comm, {queued, bytesPerSecond, 0, std::nullopt}, &log);
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.output(QByteArray("job")), 0);
+    QCOMPARE(pty.receive(3), QByteArray("job"));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(comm.setPortOpen(false), code);
+    const qint64 took = clock.elapsed();
+    QVERIFY(!comm.portOpen());
+
+    // Restore, then close, each once and last; before them only looks at the queue and the transmitter.
+    const qsizetype restore = log.indexOf(QStringLiteral("restore"));
+    QVERIFY2(restore > 0, qPrintable(log.join(u',')));
+    QCOMPARE(log.mid(restore), (QStringList{QStringLiteral("restore"), QStringLiteral("close")}));
+    const QStringList before = log.mid(0, restore);
+    qsizetype lastQueue = before.size() - 1;
+    while (lastQueue >= 0 && !before[lastQueue].startsWith(QLatin1String("queue ")))
+        --lastQueue;
+    QVERIFY(lastQueue >= 0);
+    const int lineMs = queued * 10 * 1000 / 9600;
+    if (code == 0) {
+        // The kernel's queue was empty, and the transmitter too, before the old settings came back.
+        QCOMPARE(before[lastQueue], QStringLiteral("queue 0"));
+        QCOMPARE(before.last(), QStringLiteral("transmitter"));
+        QVERIFY2(took >= lineMs * 9 / 10, qPrintable(QString::number(took)));
+        QVERIFY(comm.lastFailureReason().isEmpty());
+    } else {
+        // Bounded by the line time of what was queued plus a margin; what is left is dropped, then restore.
+        QCOMPARE(before.last(), QStringLiteral("discard output"));
+        QCOMPARE(before[lastQueue], QStringLiteral("queue %1").arg(queued));
+        QVERIFY2(took >= lineMs && took < lineMs + 3000, qPrintable(QString::number(took)));
+        QVERIFY(
+            comm.lastFailureReason().startsWith(QStringLiteral("the line did not take the queued bytes")));
+    }
+    // The window's timers ran during the wait.
+    if (queued > 0)
+        QVERIFY2(ticks >= int(took / 10) / 2,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+}
+
+void TstSerialComm::staleInputDiscardedAtOpen()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QCOMPARE(comm.setPortOpen(false), 0);
+    // The device's late answer to the previous send, while the port is closed.
+    pty.send("late");
+    QTest::qWait(50);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    pty.send("new");
+    QCOMPARE(drainOneByOne(comm, 3), QByteArray("new"));
+    QTest::qWait(50);
+    int count = -1;
+    QCOMPARE(comm.inBufferCount(&count), 0);
+    QCOMPARE(count, 0);
+}
+
+void TstSerialComm::inputErrorsMarkedAndUnmarked()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("9600,E,7,1"));
+    QCOMPARE(comm.setPortOpen(true), 0);
+    const auto marking = [&] {
+        termios t{};
+        QVERIFY(::tcgetattr(pty.slave(), &t) == 0);
+        QCOMPARE(t.c_iflag & (INPCK | PARMRK | IGNPAR | ISTRIP), tcflag_t(INPCK | PARMRK));
+    };
+    marking();
+    // A change of parity while open keeps the checking on.
+    QCOMPARE(comm.setSettings(QStringLiteral("9600,O,8,1")), 0);
+    marking();
+    // The kernel doubles a data byte FF under PARMRK; every value, FF among them, arrives as sent.
+    QByteArray all = allByteValues() + QByteArray("\xff\xff\x00\xff", 4);
+    pty.send(all);
+    QCOMPARE(drainOneByOne(comm, all.size()), all);
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::lineReadBackAfterOpen_data()
+{
+    QTest::addColumn<int>("speed"); // what the device reports for 19200
+    QTest::addColumn<int>("lines"); // -1 no modem lines; else bit 0 DTR, bit 1 RTS as the device reports
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("as set, no modem lines") << 0 << -1 << 0 << QString();
+    QTest::newRow("as set, lines lowered") << 0 << 0 << 0 << QString();
+    QTest::newRow("rounded within a frame's tolerance") << 19231 << 0 << 0 << QString();
+    QTest::newRow("baud rate refused") << 9600 << 0 << int(err::BadSettings)
+                                       << QStringLiteral("the device runs at 9600 baud instead of 19200");
+    QTest::newRow("DTR stays raised")
+        << 0 << 1 << int(err::DeviceIo) << QStringLiteral("the device keeps DTR raised");
+    QTest::newRow("RTS stays raised")
+        << 0 << 2 << int(err::DeviceIo) << QStringLiteral("the device keeps RTS raised");
+}
+
+void TstSerialComm::lineReadBackAfterOpen()
+{
+    QFETCH(int, speed);
+    QFETCH(int, lines);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    QStringList log;
+    SlowUart::Model model;
+    model.speed = speed;
+    if (lines >= 0)
+        model.lines = qv::SerialKernel::ModemLines{(lines & 1) != 0, (lines & 2) != 0};
+    useSlowUart(comm, model, &log);
+    configureAsLink(comm, QStringLiteral("19200,N,8,1"));
+    QCOMPARE(comm.setPortOpen(true), code);
+    QCOMPARE(comm.portOpen(), code == 0);
+    QCOMPARE(comm.lastFailureReason(), reason);
+    if (code != 0)
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{QStringLiteral("restore"), QStringLiteral("close")}));
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+void TstSerialComm::notATerminalFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("plain file") << "plain file" << int(err::PathFileAccess)
+                                << QStringLiteral("not a serial device: a plain file");
+    QTest::newRow("FIFO without a reader")
+        << "fifo" << int(err::PathFileAccess) << QStringLiteral("not a serial device: a FIFO");
+    QTest::newRow("/dev/null") << "/dev/null" << int(err::PathFileAccess)
+                               << QStringLiteral(
+                                      "not a serial device: a character device without a serial line");
+    QTest::newRow("directory") << "directory" << int(err::PathFileAccess) << QStringLiteral("is a directory");
+    QTest::newRow("missing") << "missing" << int(err::FileNotFound)
+                             << QStringLiteral("no such file or directory");
+    QTest::newRow("missing device") << "/dev/ttyQV-missing" << int(err::FileNotFound)
+                                    << QStringLiteral("no such device");
+}
+
+void TstSerialComm::notATerminalFailsAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ttyX"));
+    if (kind.startsWith(u'/')) {
+        path = kind;
+    } else if (kind == u"plain file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a line");
+    } else if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == u"directory") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ttyX")));
+    }
+    qputenv("QUORVANE_COM2", path.toLocal8Bit());
+    SerialComm comm;
+    QCOMPARE(comm.setCommPort(2), 0);
+    const int got = comm.setPortOpen(true);
+    qunsetenv("QUORVANE_COM2");
+    QCOMPARE(got, code);
+    QCOMPARE(comm.lastFailureReason(), reason);
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(comm.setPortOpen(false), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSerialComm)
