@@ -7,6 +7,7 @@
 #include "filelistbox.h"
 #include "frmserial.h"
 #include "portlink.h"
+#include "samplescripts.h"
 #include "textpane.h"
 
 #include <QCheckBox>
@@ -54,8 +55,12 @@ bool LineSettings::loadSaved()
     const QString dataFolder = QDir(state.appDir).filePath(kDataFolder);
     const QFileInfo data(dataFolder);
     // Anything of that name counts as existing, a file or a dangling link too; showing it then fails.
-    if (!data.exists() && !data.isSymLink() && !QDir().mkdir(dataFolder))
-        return false;
+    if (!data.exists() && !data.isSymLink()) {
+        if (!QDir().mkdir(dataFolder))
+            return false;
+        // A data folder made now starts with a few scripts to try; one that cannot be written is left out.
+        (void)SampleScripts::write(dataFolder);
+    }
     if (!QFileInfo(dataFolder).isDir())
         return false;
     if (form_.Dir1->setPath(dataFolder) != err::Ok)

@@ -49,14 +49,19 @@ void TestDataFilesProgram::browsesTheDataFolder()
     QCOMPARE(form.Dir1->path(), data);
     QCOMPARE(form.File1->path(), data);
 
-    // A pane saved into the data folder is listed at once and loads back with a double click.
+    // A pane saved into the data folder is listed at once (beside the sample scripts a new data folder
+    // starts with) and loads back with a double click.
+    const int samples = form.File1->count();
     form.OutputTextBox->setText(QStringLiteral("1b 40 \"AB\" 0a"));
     form.state().focusPane = 1;
     auto& dialogs = static_cast<qv::ScriptedDialogs&>(qv::Dialogs::current());
     dialogs.answerFile(data + QStringLiteral("/print.txt"));
     form.TextSave->click();
-    QCOMPARE(form.File1->count(), 1);
-    form.File1->setCurrentItem(form.File1->item(0));
+    QCOMPARE(form.File1->count(), samples + 1);
+    const QList<QListWidgetItem*> saved =
+        form.File1->findItems(QStringLiteral("print.txt"), Qt::MatchExactly);
+    QCOMPARE(saved.size(), 1);
+    form.File1->setCurrentItem(saved.first());
     form.OutputTextBox->setText(QString());
     emit form.File1->DblClick();
     QCOMPARE(form.OutputTextBox->text(), QStringLiteral("1b 40 \"AB\" 0a"));
