@@ -4,6 +4,8 @@ set -uo pipefail
 dir=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# The printer's fuzzer draws with fonts: fontconfig's caches live until exit, as in the sanitizer suite.
+export LSAN_OPTIONS="suppressions=$here/../.ci/lsan-third-party.supp:print_suppressions=0"
 pids=()
 names=()
 for f in "$dir"/fuzz_*; do
