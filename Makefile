@@ -82,15 +82,26 @@ clean:
 
 # The tool wired to a simulated receipt printer: the printer's window shows the paper, and what it answers
 # (DLE EOT status bytes) appears in the tool's dump. The printer stops when the tool is closed.
+# DEMO_LINK picks the printer's line: pty (COM1 on a pseudo-terminal, linked as run/printer-link), tcp (COM1 as
+# a network printer at tcp://127.0.0.1:DEMO_PORT) or lpt (LPT1 on a FIFO, no answers).
+DEMO_LINK ?= pty
+DEMO_PORT ?= 9100
 demo: programs
 	mkdir -p run
 	@rm -f run/printer.out; \
-	$(abspath $(BUILD))/quorvane-printer --link run/printer-link >run/printer.out 2>run/printer.err & sim=$$!; \
+	case "$(DEMO_LINK)" in \
+	  pty) line="--link $$PWD/run/printer-link"; port=--com1;; \
+	  tcp) line="--tcp 127.0.0.1:$(DEMO_PORT)"; port=--com1;; \
+	  lpt) line="--lpt $$PWD/run/printer-lpt"; port=--lpt1;; \
+	  *) echo "DEMO_LINK is pty, tcp or lpt"; exit 2;; \
+	esac; \
+	$(abspath $(BUILD))/quorvane-printer $$line >run/printer.out 2>run/printer.err & sim=$$!; \
 	trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	for i in $$(seq 100); do [ -s run/printer.out ] && break; sleep 0.1; done; \
 	[ -s run/printer.out ] || { cat run/printer.err; exit 1; }; \
-	echo "printer on $$(head -1 run/printer.out), linked as run/printer-link"; \
-	cd run && QUORVANE_COM1="$$PWD/printer-link" $(abspath $(BUILD))/quorvane
+	target=$$(head -1 run/printer.out); [ "$(DEMO_LINK)" = pty ] && target=$$PWD/run/printer-link; \
+	echo "printer on $$(head -1 run/printer.out); quorvane $$port $$target"; \
+	cd run && $(abspath $(BUILD))/quorvane $$port "$$target"
 
 # The Debian package: $(BUILD)/quorvane_<version>_<arch>.deb.
 package: deps build
