@@ -72,7 +72,7 @@ void PrinterHost::shutDown()
         if (!answer.isEmpty())
             line_.write(answer);
     }
-    printer_.finish();
+    printer_.switchOff();
     publish();
 }
 

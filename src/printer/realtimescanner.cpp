@@ -35,6 +35,9 @@ bool RealTimeScanner::complete(const QByteArray& bytes)
 
 QByteArray RealTimeScanner::push(char byte)
 {
+    // Nearly every byte starts nothing: it costs a comparison, not an allocation.
+    if (partial_.isEmpty() && byte != Dle)
+        return QByteArray();
     partial_.append(byte);
     if (!couldStart(partial_)) {
         // A DLE that breaks a sequence may begin the next one.

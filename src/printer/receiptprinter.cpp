@@ -74,6 +74,7 @@ void ReceiptPrinter::decode(QByteArrayView bytes, QByteArray& answer)
 
 void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answer)
 {
+    received_ = true;
     EscPosCommand command;
     command.raw = request;
     command.n = static_cast<unsigned char>(request.at(2));
@@ -116,6 +117,7 @@ void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answe
 
 void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
 {
+    received_ = true;
     // The real-time requests were answered as they arrived (see receive).
     if (command.kind == Kind::StatusRequest ||
         (command.kind == Kind::RealTimeRequest && RealTimeScanner::recognises(command.raw)))
@@ -211,6 +213,7 @@ void ReceiptPrinter::closeReceipt()
     finished_.push_back(std::move(receipt));
     newReceiptEnds_.push_back(newLines_.size());
     ++receiptCount_;
+    received_ = false;
 }
 
 bool ReceiptPrinter::endReceipt()
@@ -218,8 +221,22 @@ bool ReceiptPrinter::endReceipt()
     QByteArray ignored;
     for (const EscPosCommand& command : decoder_.flushText())
         handle(command, ignored);
-    if (log_.isEmpty() || !status_.printing())
+    if (!received_ || !status_.printing())
         return false;
+    closeReceipt();
+    return true;
+}
+
+bool ReceiptPrinter::switchOff()
+{
+    if (finish())
+        return true;
+    if (held_.empty())
+        return false;
+    addLog(QStringLiteral("[%1 held commands not printed: printing stopped by %2]")
+               .arg(held_.size())
+               .arg(stoppingFaults(status_)));
+    held_.clear();
     closeReceipt();
     return true;
 }

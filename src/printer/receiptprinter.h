@@ -39,6 +39,9 @@ public:
     bool endReceipt();
     // The end of the stream: a command left incomplete is logged as truncated, then the receipt ends.
     bool finish();
+    // The printer is switched off: as finish, and a receipt whose commands wait behind a fault ends too,
+    // with a line saying what was not printed.
+    bool switchOff();
 
     [[nodiscard]] const PrinterStatus& status() const { return status_; }
     // Puts the printer into a fault or out of it; returns what it sends (automatic status back). Once
@@ -75,6 +78,7 @@ private:
     PrinterStatus status_;
     std::deque<EscPosCommand> held_;
     int automaticKinds_ = 0; // GS a n
+    bool received_ = false;  // something arrived since the receipt began (not just a fault set or cleared)
     QStringList log_;
     QStringList newLines_;
     std::vector<qsizetype> newReceiptEnds_;

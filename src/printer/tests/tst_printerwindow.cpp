@@ -46,6 +46,8 @@ private slots:
     void shutDownReadsWhatIsWaiting();
     void windowShowsLogAndGrowingPaper();
     void faultPanelPutsThePrinterIntoFaults();
+    void faultsAloneEndNoReceipt();
+    void switchingOffEndsAHeldReceipt();
     void screenshotOfAReceiptWithQrCodeImageAndFaults();
 };
 
@@ -158,6 +160,37 @@ void TestPrinterWindow::faultPanelPutsThePrinterIntoFaults()
     line.deliver("\x10\x05\x01");
     QVERIFY(!cutter->isChecked());
     QVERIFY(host.printer().status().printing());
+}
+
+void TestPrinterWindow::faultsAloneEndNoReceipt()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    QSignalSpy finished(&host, &PrinterHost::receiptFinished);
+    host.setFault(PrinterStatus::Fault::PaperNearEnd, true);
+    host.setFault(PrinterStatus::Fault::PaperNearEnd, false);
+    QTest::qWait(PrinterHost::IdleMs + 300);
+    QCOMPARE(finished.count(), 0);
+    // The next receipt keeps the lines, in front of what arrives.
+    line.deliver("X\x0a");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, PrinterHost::IdleMs * 2);
+    QCOMPARE(
+        finished.first().first().value<Receipt>().log,
+        QStringList({"[fault paper-near-end set]", "[fault paper-near-end cleared]", "TEXT \"X\"", "LF"}));
+}
+
+void TestPrinterWindow::switchingOffEndsAHeldReceipt()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    QSignalSpy finished(&host, &PrinterHost::receiptFinished);
+    host.setFault(PrinterStatus::Fault::CoverOpen, true);
+    line.deliver("NEVER\x0a\x1d");
+    host.shutDown();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().value<Receipt>().log,
+             QStringList({"[fault cover-open set]", "[printing stopped by cover-open: holding what arrives]",
+                          "[3 held commands not printed: printing stopped by cover-open]"}));
 }
 
 void TestPrinterWindow::screenshotOfAReceiptWithQrCodeImageAndFaults()
