@@ -1,0 +1,181 @@
+#pragma once
+
+// A private X display (Xvfb on a free display number) with the window of the real program on it, driven
+// with xdotool as a user drives it: clicks at positions of the control table (twips of the client area),
+// keys, typing, the clipboard and screenshots.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+#include <unistd.h>
+
+class XSession
+{
+public:
+    static constexpr int kClientWidthTwips =
+        7215 + 120; // the controls' extent and a margin as wide as the left
+    static constexpr int kClientHeightTwips = 9495 + 120;
+
+    static int px(int twips) { return (twips + 7) / 15; } // Xvfb runs at 96 dpi: 15 twips a pixel
+
+    XSession() = default;
+    ~XSession() { stop(); }
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // The tools the session needs, missing ones by name (the Makefile installs them).
+    [[nodiscard]] static QStringList missingTools()
+    {
+        QStringList missing;
+        for (const char* tool : {"Xvfb", "xdotool", "xclip", "import"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                missing << QString::fromLatin1(tool);
+        }
+        return missing;
+    }
+
+    [[nodiscard]] bool start()
+    {
+        for (int n = 90 + ::getpid() % 100; n < 300; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                display_ = QStringLiteral(":%1").arg(n);
+                break;
+            }
+        }
+        if (display_.isEmpty())
+            return false;
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                     QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp")});
+        if (!xvfb_.waitForStarted())
+            return false;
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display_.mid(1));
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(socket) && clock.elapsed() < 10000)
+            QThread::msleep(50);
+        return QFile::exists(socket);
+    }
+
+    void stop()
+    {
+        if (xvfb_.state() != QProcess::NotRunning) {
+            xvfb_.terminate();
+            xvfb_.waitForFinished(3000);
+        }
+    }
+
+    [[nodiscard]] const QString& display() const { return display_; }
+
+    // The environment the program runs in on this display, at 96 dpi.
+    [[nodiscard]] QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        return env;
+    }
+
+    QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        p.waitForFinished(20000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    void xdo(const QStringList& args) const { run(QStringLiteral("xdotool"), args); }
+
+    // Waits for the program's window and finds where its client area starts (below the menu bar, at the
+    // bottom of the window); false when it does not appear or is too small.
+    [[nodiscard]] bool findWindow(QString* geometryText = nullptr)
+    {
+        window_.clear();
+        QElapsedTimer clock;
+        clock.start();
+        while (window_.isEmpty() && clock.elapsed() < 15000) {
+            window_ =
+                run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Quorvane ")})
+                    .section(QLatin1Char('\n'), 0, 0)
+                    .trimmed();
+            if (window_.isEmpty())
+                QThread::msleep(200);
+        }
+        if (window_.isEmpty())
+            return false;
+        QThread::msleep(700);
+        const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                 QStringLiteral("--shell"), window_});
+        if (geometryText)
+            *geometryText = geometry;
+        int x = 0, y = 0, width = 0, height = 0;
+        for (const QString& line : geometry.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("X=")))
+                x = line.mid(2).toInt();
+            else if (line.startsWith(QLatin1String("Y=")))
+                y = line.mid(2).toInt();
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                width = line.mid(6).toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                height = line.mid(7).toInt();
+        }
+        if (width < px(kClientWidthTwips) || height <= px(kClientHeightTwips))
+            return false;
+        clientX_ = x;
+        clientY_ = y + height - px(kClientHeightTwips);
+        menuBarHeight_ = height - px(kClientHeightTwips);
+        xdo({QStringLiteral("windowfocus"), window_});
+        return true;
+    }
+
+    // A click at a point of the client area, in twips.
+    void click(int leftTwips, int topTwips, int button = 1) const
+    {
+        xdo({QStringLiteral("mousemove"), QString::number(clientX_ + px(leftTwips)),
+             QString::number(clientY_ + px(topTwips))});
+        xdo({QStringLiteral("click"), QString::number(button)});
+        QThread::msleep(250);
+    }
+    // A click on the menu bar's first item ("Test").
+    void clickFirstMenuItem() const
+    {
+        xdo({QStringLiteral("mousemove"), QString::number(clientX_ + 20),
+             QString::number(clientY_ - menuBarHeight_ / 2)});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(250);
+    }
+    [[nodiscard]] QString clipboard() const
+    {
+        return run(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    }
+    void shot(const QString& folder, const QString& name) const
+    {
+        QDir().mkpath(folder);
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                       folder + QLatin1Char('/') + name + QStringLiteral(".png")});
+    }
+
+private:
+    QProcess xvfb_;
+    QString display_;
+    QString window_;
+    int clientX_ = 0;
+    int clientY_ = 0;
+    int menuBarHeight_ = 0;
+};
