@@ -17,6 +17,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace qv
 {
 
@@ -53,16 +57,15 @@ bool LineSettings::loadSaved()
 {
     FormState& state = form_.state();
     const QString dataFolder = QDir(state.appDir).filePath(kDataFolder);
-    const QFileInfo data(dataFolder);
-    // Anything of that name counts as existing, a file or a dangling link too; showing it then fails.
-    if (!data.exists() && !data.isSymLink()) {
-        if (!QDir().mkdir(dataFolder))
-            return false;
-        // A data folder made now starts with a few scripts to try; one that cannot be written is left out.
-        (void)SampleScripts::write(dataFolder);
-    }
-    if (!QFileInfo(dataFolder).isDir())
+    const QString problem = dataFolderProblem(dataFolder);
+    if (!problem.isEmpty()) {
+        // The lists show the working directory instead, and the user learns why the folder is not there.
+        qWarning("quorvane: %s; the lists show %s", qUtf8Printable(problem),
+                 qUtf8Printable(QDir::toNativeSeparators(state.appDir)));
+        (void)form_.Dir1->setPath(state.appDir);
+        (void)form_.File1->setPath(form_.Dir1->path());
         return false;
+    }
     if (form_.Dir1->setPath(dataFolder) != err::Ok)
         return false;
     if (form_.File1->setPath(form_.Dir1->path()) != err::Ok)
@@ -80,12 +83,37 @@ bool LineSettings::loadSaved()
     return check1Value() == state.savedKeepOpen;
 }
 
+QString LineSettings::dataFolderProblem(const QString& dataFolder)
+{
+    const QFileInfo data(dataFolder);
+    const QString shown = QDir::toNativeSeparators(dataFolder);
+    // Anything of that name counts as existing, a file or a dangling link too; showing it then fails.
+    if (!data.exists() && !data.isSymLink()) {
+        if (::mkdir(QFile::encodeName(dataFolder).constData(), 0777) != 0)
+            return QStringLiteral("the data folder %1 cannot be created: %2")
+                .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        // A data folder made now starts with a few scripts to try; one that cannot be written is left out.
+        (void)SampleScripts::write(dataFolder);
+        return {};
+    }
+    if (!data.isDir())
+        return QStringLiteral("%1 is in the place of the data folder but is not a folder").arg(shown);
+    if (!data.isReadable() || !data.isExecutable())
+        return QStringLiteral("the data folder %1 cannot be opened: permission denied").arg(shown);
+    return {};
+}
+
 void LineSettings::Fallback()
 {
     storeSaved(SettingsFile::defaults);
     const auto& d = SettingsFile::defaults;
     selectEntries({d[0], d[1], d[2], d[3], d[4], d[5]});
     // Check1 keeps its value: it is unticked on every way that leads here.
+    // Settings the user saved stay in the file when only this start could not use them (the port of a
+    // saved keep-open mode is unplugged, the data folder is blocked): the window starts with the defaults,
+    // the unload compares with them, and only a confirmed change at closing rewrites the file.
+    if (SettingsFile::read(settingsPath()))
+        return;
     if (SettingsFile::write(settingsPath(), SettingsFile::defaults) != err::Ok)
         LastResort();
 }
@@ -121,8 +149,10 @@ void LineSettings::Form_Unload()
     for (std::size_t i = 0; i < lists.size(); ++i)
         values[i] = lists[i]->currentIndex();
     values[6] = check1Value();
-    // The window closes whatever happens; a failed write is not reported.
-    (void)SettingsFile::write(settingsPath(), values);
+    // The window closes whatever happens, but the user learns that the settings were not kept.
+    if (SettingsFile::write(settingsPath(), values) != err::Ok)
+        (void)Dialogs::current().message(&form_, QStringLiteral("Serial.cfg 파일을 저장할 수 없습니다."),
+                                         MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
 }
 
 void LineSettings::cmdCommDefault_Click()

@@ -30,6 +30,8 @@ protected:
 private:
     // Start-up from the data folder to the read-back of Check1; false sends it to the fallback.
     [[nodiscard]] bool loadSaved();
+    // Why the data folder cannot be made or shown (creating it when missing), or empty when it can.
+    [[nodiscard]] static QString dataFolderProblem(const QString& dataFolder);
     void Fallback();
     void LastResort();
     // Selects entries of Combo1 ... Combo6 in that order.

@@ -100,6 +100,17 @@ QByteArray SettingsFile::format(const Values& values)
     return bytes;
 }
 
+int SettingsFile::writeInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;
+    // Seven bytes: a short write or a failed flush (a full disk) is seen here, and reported.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError ? err::Ok : err::DeviceIo;
+}
+
 int SettingsFile::write(const QString& path, const Values& values)
 {
     // Replacing is done by renaming a new file over the old one (through links): that must never replace
@@ -107,10 +118,15 @@ int SettingsFile::write(const QString& path, const Values& values)
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile())
         return err::PathFileAccess;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;
     const QByteArray bytes = format(values);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        // The new file is made beside the old one: a folder that refuses new files while the file itself is
+        // writable (a shared or read-only folder with a writable Serial.cfg) takes the bytes in place.
+        if (existing.isFile())
+            return existing.isWritable() ? writeInPlace(path, bytes) : err::PermissionDenied;
+        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : err::PathFileAccess;
+    }
     // The bytes wait in the file's buffer until commit(), whose own flush failure (a full disk) Qt 6.4 does
     // not count: the old file would be replaced by an empty one. Flush here, where a failure still cancels.
     if (file.write(bytes) != bytes.size() || !file.flush()) {

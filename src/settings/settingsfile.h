@@ -55,8 +55,12 @@ public:
     [[nodiscard]] static QByteArray format(const Values& values);
     // Replaces the file with format(values) in one step: on failure the old content stays as it was.
     // Creates it when missing (also as the target of a dangling link); refuses anything that is not a
-    // regular file. Returns 0 or a code of errorcodes.h.
+    // regular file. Where the folder takes no new file but the file is writable, writes it in place
+    // (flushed and checked). Returns 0 or a code of errorcodes.h.
     [[nodiscard]] static int write(const QString& path, const Values& values);
+
+private:
+    [[nodiscard]] static int writeInPlace(const QString& path, const QByteArray& bytes);
 };
 
 } // namespace qv

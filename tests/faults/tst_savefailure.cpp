@@ -257,10 +257,12 @@ void TestSaveFailure::settingsAtClosingOnAFullDisk()
         w.close();
     }
     QVERIFY(w.unloaded());
-    // Asked, answered Yes, and the write failed: silently, and the old settings are still there.
-    QVERIFY2(rig_->dialogs().records.size() == 1, qPrintable(rig_->shown()));
+    // Asked, answered Yes, and the write failed: the user is told, and the old settings are still there.
+    QVERIFY2(rig_->dialogs().records.size() == 2, qPrintable(rig_->shown()));
     QCOMPARE(rig_->dialogs().records.first().text,
              QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"));
+    QCOMPARE(rig_->dialogs().records.last().text, QStringLiteral("Serial.cfg 파일을 저장할 수 없습니다."));
+    QCOMPARE(rig_->dialogs().records.last().title, QStringLiteral("오류"));
     QCOMPARE(contents(cfg), QByteArray("0512000"));
     QCOMPARE(entries(rig_->filePath(QString())).filter(QStringLiteral("Serial")),
              QStringList{QStringLiteral("Serial.cfg")});

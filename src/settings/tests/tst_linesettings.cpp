@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -49,7 +50,9 @@ private slots:
     void keepOpenRestoredOnASerialPort();
     void keepOpenThatCannotOpenFallsBack_data();
     void keepOpenThatCannotOpenFallsBack();
-    void dataFolderThatIsAFileFallsBack();
+    void keepOpenThatCannotOpenKeepsTheFileUntilAChangeIsSaved();
+    void dataFolderThatCannotBeShown_data();
+    void dataFolderThatCannotBeShown();
     void unusableSettingsFile_data();
     void unusableSettingsFile();
 
@@ -58,7 +61,7 @@ private slots:
     void closingComparesOnlyTheFinalState();
     void closingAsksAndSaves_data();
     void closingAsksAndSaves();
-    void closingIgnoresAFailedWrite();
+    void closingTellsOfAFailedWrite();
     void closingCountsTheCheckBox();
 
     void flowControlListRefusesTheFocus_data();
@@ -275,23 +278,95 @@ void TestLineSettings::keepOpenThatCannotOpenFallsBack()
     QCOMPARE(w.state().linkOpen, 0);
     QCOMPARE(w.state().savedKeepOpen, 0);
     QCOMPARE(w.state().savedPort, 0);
-    QCOMPARE(cfg(), QByteArray("0512000"));
+    // The saved setup stays in the file for the day the device is back.
+    QCOMPARE(cfg(), content);
     // The failed open could not move the focus into the hidden window: the output pane has it.
     QCOMPARE(QApplication::focusWidget(), w.OutputTextBox);
+
+    // Closing compares with the defaults the window started with: nothing changed, nothing asked.
+    w.close();
+    QCOMPARE(dialogs_->records.size(), 1);
+    QCOMPARE(cfg(), content);
 }
 
-void TestLineSettings::dataFolderThatIsAFileFallsBack()
+void TestLineSettings::keepOpenThatCannotOpenKeepsTheFileUntilAChangeIsSaved()
 {
-    QVERIFY(scratch_->write(kDataFolder, "not a folder"));
-    QVERIFY(scratch_->write(kCfg, "1111110"));
+    QVERIFY(scratch_->write(kCfg, "1911031")); // keep-open on COM2 at 115200, COM2 unplugged
+    start(true);
+    qv::FrmSerial& w = program_->window();
+    QCOMPARE(dialogs_->records.size(), 1);
+    QCOMPARE(selected(), kDefaults);
+    QCOMPARE(cfg(), QByteArray("1911031"));
 
+    // A change the user confirms at closing is what rewrites the file.
+    w.Combo2->setCurrentIndex(7);
+    dialogs_->answerButton(qv::MsgNo);
+    w.close();
+    QCOMPARE(dialogs_->records.size(), 2);
+    QCOMPARE(dialogs_->records.last().text, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"));
+    QCOMPARE(cfg(), QByteArray("1911031"));
+
+    program_.reset();
+    dialogs_->records.clear();
+    start(true);
+    program_->window().Combo2->setCurrentIndex(7);
+    dialogs_->answerButton(qv::MsgYes);
+    program_->window().close();
+    QCOMPARE(cfg(), QByteArray("0712000"));
+}
+
+void TestLineSettings::dataFolderThatCannotBeShown_data()
+{
+    QTest::addColumn<QString>("inTheWay");    // what stands where the data folder belongs
+    QTest::addColumn<QByteArray>("settings"); // Serial.cfg before the start; empty: none
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a file, saved settings") << "file" << QByteArray("1111110") << QByteArray("1111110")
+                                            << "is in the place of the data folder but is not a folder";
+    QTest::newRow("a file, no settings yet") << "file" << QByteArray() << QByteArray("0512000")
+                                             << "is in the place of the data folder but is not a folder";
+    QTest::newRow("a dangling link") << "dangling" << QByteArray("1111110") << QByteArray("1111110")
+                                     << "is in the place of the data folder but is not a folder";
+    QTest::newRow("a link to a pseudo-terminal") << "pty" << QByteArray("1111110") << QByteArray("1111110")
+                                                 << "is in the place of the data folder but is not a folder";
+}
+
+void TestLineSettings::dataFolderThatCannotBeShown()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, reason);
+    const QString data = scratch_->filePath(kDataFolder);
+    Pty pty;
+    if (inTheWay == QLatin1String("file")) {
+        QVERIFY(scratch_->write(kDataFolder, "not a folder"));
+    } else if (inTheWay == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(scratch_->filePath(QStringLiteral("gone")), data));
+    } else {
+        QVERIFY(pty.isValid());
+        QVERIFY(QFile::link(pty.path(), data));
+    }
+    if (!settings.isEmpty())
+        QVERIFY(scratch_->write(kCfg, settings));
+
+    // Why the lists do not show the data folder is said on stderr.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^quorvane: .*%1 %2; the lists show %3$")
+                                                .arg(QRegularExpression::escape(kDataFolder),
+                                                     QRegularExpression::escape(reason),
+                                                     QRegularExpression::escape(scratch_->path()))));
     start(false);
     qv::FrmSerial& w = program_->window();
     QCOMPARE(dialogs_->records.size(), 0);
     QCOMPARE(selected(), kDefaults);
-    QCOMPARE(cfg(), QByteArray("0512000"));
-    QVERIFY(QFileInfo(scratch_->filePath(kDataFolder)).isFile());
-    QVERIFY(w.Dir1->path() != scratch_->filePath(kDataFolder));
+    QCOMPARE(cfg(), after);
+    QVERIFY(QFileInfo(data).isSymLink() || QFileInfo(data).isFile());
+    // The lists show the working directory instead of staying empty.
+    QCOMPARE(w.Dir1->path(), scratch_->path());
+    QVERIFY(w.Dir1->count() > 0);
+    QCOMPARE(w.File1->path(), scratch_->path());
 }
 
 void TestLineSettings::unusableSettingsFile_data()
@@ -439,7 +514,7 @@ void TestLineSettings::closingAsksAndSaves()
     QVERIFY(!w.isVisible());
 }
 
-void TestLineSettings::closingIgnoresAFailedWrite()
+void TestLineSettings::closingTellsOfAFailedWrite()
 {
     start(true);
     qv::FrmSerial& w = program_->window();
@@ -449,8 +524,13 @@ void TestLineSettings::closingIgnoresAFailedWrite()
 
     dialogs_->answerButton(qv::MsgYes);
     w.close();
-    QCOMPARE(dialogs_->records.size(), 1); // the question only
+    QCOMPARE(dialogs_->records.size(), 2);
+    QCOMPARE(dialogs_->records.at(1).text, QStringLiteral("Serial.cfg 파일을 저장할 수 없습니다."));
+    QCOMPARE(dialogs_->records.at(1).title, QStringLiteral("오류"));
+    QCOMPARE(dialogs_->records.at(1).buttons, qv::MsgButtons::Ok);
+    // The window closes anyway.
     QVERIFY(!w.isVisible());
+    QVERIFY(w.unloaded());
     QVERIFY(QFileInfo::exists(scratch_->filePath(kCfg + QStringLiteral("/inside"))));
 }
 

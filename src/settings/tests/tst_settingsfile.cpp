@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qv::SettingsFile;
 
@@ -79,6 +82,8 @@ private slots:
     void writeReplacesTheWholeFile();
     void writeFailureLeavesTheOldContent();
     void writeCreatesTheTargetOfADanglingLink();
+    void writeInAFolderThatTakesNoNewFile_data();
+    void writeInAFolderThatTakesNoNewFile();
 };
 
 void TestSettingsFile::readsTheLastLine_data()
@@ -346,6 +351,72 @@ void TestSettingsFile::writeCreatesTheTargetOfADanglingLink()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("0512000"));
+}
+
+namespace
+{
+
+// Runs action as a user without special rights and returns its result (0 to 255). The superuser may write
+// into any folder, so under root the action runs in a child process that has given its rights up.
+int asPlainUser(const std::function<int()>& action)
+{
+    if (::geteuid() != 0)
+        return action();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(254);
+        ::_exit(action() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 255;
+    return WEXITSTATUS(status);
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+void TestSettingsFile::writeInAFolderThatTakesNoNewFile_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("a writable file is written in place") << true << qv::err::Ok << QByteArray("1912131");
+    QTest::newRow("a read-only file is refused")
+        << false << qv::err::PermissionDenied << QByteArray("0512000");
+}
+
+void TestSettingsFile::writeInAFolderThatTakesNoNewFile()
+{
+    QFETCH(bool, fileWritable);
+    QFETCH(int, code);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Serial.cfg");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write("0512000\r\n"), 9);
+    f.close();
+    QVERIFY(setMode(dir.path(), 0755));
+    QVERIFY(setMode(path, fileWritable ? 0666 : 0444));
+    QVERIFY(setMode(folder, 0555));
+
+    const int result = asPlainUser([&] { return SettingsFile::write(path, {1, 9, 1, 2, 1, 3, 1}); });
+    QVERIFY(setMode(folder, 0755));
+    QCOMPARE(result, code);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), fileWritable ? content : QByteArray("0512000\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
