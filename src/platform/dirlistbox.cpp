@@ -108,6 +108,9 @@ void DirListBox::fill()
     const QFileInfoList subfolders =
         QDir(path_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : subfolders) {
+        // The folder filter also passes links to devices and FIFOs: only what leads to a folder is one.
+        if (!info.isDir())
+            continue;
         auto* item = new QListWidgetItem(closed, info.fileName(), this);
         item->setData(PathRole, QDir::cleanPath(info.absoluteFilePath()));
         item->setData(LevelRole, level);

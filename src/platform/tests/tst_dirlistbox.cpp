@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -44,6 +48,7 @@ private slots:
     void enterOpens();
     void refreshFollowsTheDisk();
     void vanishedFolderGivesWayToItsParent();
+    void listsOnlyWhatIsAFolder();
 
 private:
     QListWidgetItem* itemNamed(const QString& name) const;
@@ -207,6 +212,41 @@ void TestDirListBox::vanishedFolderGivesWayToItsParent()
     QCOMPARE(list_->path(), data_);
     QCOMPARE(change.size(), 1);
     QVERIFY(!itemNamed(QStringLiteral("sub b")));
+}
+
+void TestDirListBox::listsOnlyWhatIsAFolder()
+{
+    // Links beside the folders, as `make demo` leaves one to the printer's pseudo-terminal.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString fifo = data_ + QStringLiteral("/fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* link;
+        QString target;
+    } links[] = {
+        {"printer-link", QString::fromLocal8Bit(name)},
+        {"to a file", data_ + QStringLiteral("/a.txt")},
+        {"to a fifo", fifo},
+        {"to nothing", data_ + QStringLiteral("/gone")},
+        {"to a folder", data_ + QStringLiteral("/sub b/deeper")},
+    };
+    for (const auto& l : links)
+        QVERIFY(QFile::link(l.target, data_ + QLatin1Char('/') + QString::fromUtf8(l.link)));
+
+    QCOMPARE(list_->setPath(data_), qv::err::Ok);
+    QStringList subfolders;
+    for (const Entry& e : entries(*list_)) {
+        if (QFileInfo(e.path).path() == data_)
+            subfolders << e.name;
+    }
+    ::close(slave);
+    ::close(master);
+    // Folders only, a link to one included; no link to a device, a file, a FIFO or nothing.
+    QCOMPARE(subfolders,
+             (QStringList{QStringLiteral("Sub a"), QStringLiteral("sub b"), QStringLiteral("to a folder")}));
 }
 
 QTEST_MAIN(TestDirListBox)
