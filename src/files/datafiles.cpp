@@ -131,12 +131,17 @@ void DataFiles::TextSave_Click()
     request.filter = saveFilter();
     request.filterIndex = 1;
     request.overwritePrompt = true;
+    // The dialog opens where the directory list stands, the data folder at first.
+    request.directory = form_.Dir1->path();
+    request.fileName = saveName_;
     const std::optional<QString> chosen = Dialogs::current().saveFile(&form_, request);
 
     // Only the name decides the format; the filter pair chosen in the dialog plays no part.
     int code = err::Ok;
     if (chosen && !chosen->isEmpty() && source)
         code = source->saveFile(*chosen, isRichTextName(*chosen) ? 0 : 1);
+    if (chosen && !chosen->isEmpty())
+        saveName_ = code == err::Ok ? QString() : *chosen;
     form_.Dir1->refresh();
     form_.File1->refresh();
     // Cancel stays silent; a write that failed is said, since the old file (if any) is still what is there.

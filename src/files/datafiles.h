@@ -31,6 +31,9 @@ private:
     void showError(const QString& text);
 
     FrmSerial& form_;
+    // The save dialog's file name: what the user chose for a save that failed, offered again next time;
+    // emptied by a save that succeeded.
+    QString saveName_;
 };
 
 } // namespace qv

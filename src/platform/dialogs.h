@@ -23,6 +23,8 @@ struct SaveFileRequest {
     QString filter;      // "description|pattern|description|pattern|..." as the caller gives it
     int filterIndex = 1; // 1-based pair preselected
     bool overwritePrompt = true;
+    QString directory; // the folder shown first (empty: the platform's choice)
+    QString fileName;  // the full name offered (empty: none); its folder is then the one shown first
 };
 
 // The one seam through which every modal box and the save dialog pass. The program installs the Qt one;

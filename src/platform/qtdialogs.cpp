@@ -1,6 +1,7 @@
 #include "qtdialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -57,6 +58,12 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters.at(request.filterIndex - 1));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.fileName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(request.fileName).absolutePath());
+        dialog.selectFile(QFileInfo(request.fileName).fileName());
+    } else if (!request.directory.isEmpty()) {
+        dialog.setDirectory(request.directory);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

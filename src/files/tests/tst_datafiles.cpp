@@ -125,6 +125,8 @@ private slots:
     void saveCancelled();
     void saveFailure_data();
     void saveFailure();
+    void saveDialogOpensInTheListedFolder();
+    void failedSaveOffersTheNameAgain();
     void dumpRoundTrip();
 
 private:
@@ -634,6 +636,47 @@ void TestDataFiles::saveFailure()
     QCOMPARE(readFile(file(QStringLiteral("old.rtf"))), QByteArray("{\\rtf1 old}"));
     // No half-written file is left beside them.
     QCOMPARE(QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+void TestDataFiles::saveDialogOpensInTheListedFolder()
+{
+    QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
+    form_->state().focusPane = 1;
+    form_->TextSave->click();
+    QCOMPARE(form_->Dir1->path(), folder_);
+    QCOMPARE(dialogs_->records.last().request.directory, folder_);
+    QCOMPARE(dialogs_->records.last().request.fileName, QString());
+
+    // The user opened another folder in the directory list: the dialog follows it.
+    QCOMPARE(form_->Dir1->setPath(file(QStringLiteral("sub"))), qv::err::Ok);
+    form_->TextSave->click();
+    QCOMPARE(dialogs_->records.last().request.directory, file(QStringLiteral("sub")));
+}
+
+void TestDataFiles::failedSaveOffersTheNameAgain()
+{
+    QVERIFY(QDir(folder_).mkdir(QStringLiteral("taken.txt")));
+    form_->OutputTextBox->setText(QStringLiteral("1b 40"));
+    form_->state().focusPane = 1;
+    const QString failing = file(QStringLiteral("taken.txt"));
+    dialogs_->answerFile(failing);
+    form_->TextSave->click();
+    QCOMPARE(dialogs_->records.size(), 2); // the dialog and the failure
+    QCOMPARE(dialogs_->records.last().text, failing + QStringLiteral(" 파일을 저장할 수 없습니다."));
+
+    // The next dialog offers the name that failed; Cancel keeps it offered.
+    dialogs_->answerFile(std::nullopt);
+    form_->TextSave->click();
+    QCOMPARE(dialogs_->records.last().kind, ScriptedDialogs::Kind::Save);
+    QCOMPARE(dialogs_->records.last().request.fileName, failing);
+    dialogs_->answerFile(file(QStringLiteral("taken2.txt")));
+    form_->TextSave->click();
+    QCOMPARE(dialogs_->records.last().request.fileName, failing);
+    QCOMPARE(readFile(file(QStringLiteral("taken2.txt"))), QByteArray("1b 40"));
+
+    // A save that succeeded clears the name.
+    form_->TextSave->click();
+    QCOMPARE(dialogs_->records.last().request.fileName, QString());
 }
 
 void TestDataFiles::dumpRoundTrip()

@@ -5,12 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -66,6 +68,8 @@ private slots:
     void qtButtonsSpeakKorean();
     void qtInputBoxReturnsTypedTextOrNothing();
     void qtSaveDialogOffersFilters();
+    void qtSaveDialogOpensWhereAsked_data();
+    void qtSaveDialogOpensWhereAsked();
 };
 
 void TstDialogs::cleanup()
@@ -314,6 +318,51 @@ void TstDialogs::qtSaveDialogOffersFilters()
                                    QStringLiteral("Rich Text Files (*.rtf)")}));
     QCOMPARE(selectedFilter, QStringLiteral("Rich Text Files (*.rtf)"));
     QCOMPARE(title, QStringLiteral("출력 저장"));
+}
+
+void TstDialogs::qtSaveDialogOpensWhereAsked_data()
+{
+    QTest::addColumn<QString>("directory"); // relative to a scratch folder
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("shownFolder");
+    QTest::addColumn<QString>("shownName");
+
+    QTest::newRow("the listed folder") << "데이타" << QString() << "데이타" << QString();
+    QTest::newRow("the name offered again") << "데이타"
+                                            << "other/taken.txt"
+                                            << "other"
+                                            << "taken.txt";
+}
+
+void TstDialogs::qtSaveDialogOpensWhereAsked()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, fileName);
+    QFETCH(QString, shownFolder);
+    QFETCH(QString, shownName);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("데이타")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+
+    QtDialogs dialogs;
+    QString folder;
+    QString name;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        folder = QDir(dialog->directory()).canonicalPath();
+        const QStringList selected = dialog->selectedFiles();
+        name = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+        dialog->reject();
+    });
+    SaveFileRequest request;
+    request.filter = QStringLiteral("ASCII Text Files(*.txt)|*.txt|");
+    request.directory = dir.filePath(directory);
+    if (!fileName.isEmpty())
+        request.fileName = dir.filePath(fileName);
+    QCOMPARE(dialogs.saveFile(nullptr, request), std::nullopt);
+    QCOMPARE(folder, QDir(dir.filePath(shownFolder)).canonicalPath());
+    if (!shownName.isEmpty())
+        QCOMPARE(name, shownName);
 }
 
 QTEST_MAIN(TstDialogs)
