@@ -213,6 +213,8 @@ private slots:
     void statusAnswerReachesTheDump();
     void commandLineAnswersBeforeAnythingOpens_data();
     void commandLineAnswersBeforeAnythingOpens();
+    void tcpListensWhereAsked_data();
+    void tcpListensWhereAsked();
     void tcpJobEqualsTheSameBytesThroughAPty();
     void tcpClientsPrintInTurn();
     void tcpClientVanishingMidCommand();
@@ -488,6 +490,33 @@ void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens()
     QVERIFY2(output.isEmpty() ? out.isEmpty() : out.contains(output), qPrintable(out));
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), error);
     QVERIFY(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+}
+
+void TestPrinterSimulator::tcpListensWhereAsked_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("urlStart");
+    QTest::newRow("port alone: loopback") << "0"
+                                          << "tcp://127.0.0.1:";
+    QTest::newRow("IPv4 host") << "127.0.0.1:0"
+                               << "tcp://127.0.0.1:";
+    QTest::newRow("IPv6 host") << "[::1]:0"
+                               << "tcp://[::1]:";
+}
+
+void TestPrinterSimulator::tcpListensWhereAsked()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, urlStart);
+    Simulator sim(dir_->path());
+    const QString url = sim.start(QStringLiteral("--tcp"), address);
+    QVERIFY2(url.startsWith(urlStart) && QUrl(url).port() > 0, qPrintable(url));
+    Client client(url);
+    QVERIFY(client.ok());
+    QVERIFY(client.send("\x10\x04\x01"));
+    QCOMPARE(client.read(1, 5000), QByteArray("\x12"));
+    client.close();
+    QVERIFY(sim.terminate());
 }
 
 void TestPrinterSimulator::tcpJobEqualsTheSameBytesThroughAPty()
