@@ -1,40 +1,13 @@
 #include "portfailure.h"
 
 #include "errorcodes.h"
-#include "systemfacts.h"
+#include "failurereason.h"
 
 namespace qv
 {
 
 namespace
 {
-
-QString forbidden(const QString& target, const SystemFacts& facts)
-{
-    const QString base = QStringLiteral("permission denied");
-    const std::optional<QString> group = facts.accessGroup(target);
-    if (!group)
-        return base;
-    if (!facts.processHasGroup(*group)) {
-        if (facts.accountHasGroup(*group))
-            return base + QStringLiteral(": the user was added to the group that owns it (%1) after this "
-                                         "session began; log in again")
-                              .arg(*group);
-        return base + QStringLiteral(": the user is not in the group that owns it (%1)").arg(*group);
-    }
-    return base + QStringLiteral(" (the group that owns it, %1, includes the user)").arg(*group);
-}
-
-QString busy(const QString& target, const SystemFacts& facts)
-{
-    const std::optional<SystemFacts::Holder> holder = facts.holder(target);
-    if (!holder)
-        return QStringLiteral("busy: another program holds it");
-    QString text = QStringLiteral("busy: locked by process %1").arg(holder->pid);
-    if (!holder->name.isEmpty())
-        text += QStringLiteral(" (%1)").arg(holder->name);
-    return text;
-}
 
 QString byCode(int code)
 {
@@ -80,21 +53,21 @@ QString byCode(int code)
 
 } // namespace
 
-QString PortFailure::reason(const QString& target, int code, const QString& systemReason,
-                            const SystemFacts& facts)
+QString PortFailure::reason(const QString& target, int code, const QString& systemReason)
 {
-    // For these two the system's own word ("Permission denied") says less than the facts do.
+    if (!systemReason.isEmpty())
+        return systemReason;
     if (code == err::PermissionDenied)
-        return forbidden(target, facts);
+        return failurereason::permissionDenied(target);
     if (code == err::PortBusy)
-        return busy(target, facts);
-    return systemReason.isEmpty() ? byCode(code) : systemReason;
+        return failurereason::busy(target);
+    return byCode(code);
 }
 
 QString PortFailure::line(const QString& portName, const QString& target, int code,
-                          const QString& systemReason, const SystemFacts& facts)
+                          const QString& systemReason)
 {
-    return QStringLiteral("%1 (%2): %3").arg(portName, target, reason(target, code, systemReason, facts));
+    return QStringLiteral("%1 (%2): %3").arg(portName, target, reason(target, code, systemReason));
 }
 
 } // namespace qv

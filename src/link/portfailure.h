@@ -5,20 +5,18 @@
 namespace qv
 {
 
-class SystemFacts;
-
 // The one line a failing port leaves on stderr and in the traffic log: the port name, its target and the
 // reason in plain words, "COM2 (/dev/ttyUSB1): no such device". The window's boxes keep their fixed texts;
 // this line says what they cannot.
 class PortFailure
 {
 public:
-    // systemReason: the platform's own words for the failure when it has them (a socket's "connection
-    // refused"); otherwise the code speaks, helped by the facts for a forbidden or a busy device.
+    // systemReason: the platform's own words for the failure when it has them (the serial component's
+    // lastFailureReason); otherwise the code speaks, and for a forbidden or a busy device the system says
+    // which group may use it or which process holds it.
     [[nodiscard]] static QString line(const QString& portName, const QString& target, int code,
-                                      const QString& systemReason, const SystemFacts& facts);
-    [[nodiscard]] static QString reason(const QString& target, int code, const QString& systemReason,
-                                        const SystemFacts& facts);
+                                      const QString& systemReason);
+    [[nodiscard]] static QString reason(const QString& target, int code, const QString& systemReason);
 };
 
 } // namespace qv

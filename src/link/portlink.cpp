@@ -11,7 +11,6 @@
 #include "portfailure.h"
 #include "portmap.h"
 #include "serialcomm.h"
-#include "systemfacts.h"
 #include "trafficlog.h"
 
 #include <QCheckBox>
@@ -64,9 +63,12 @@ void PortLink::OpenLink()
     // one is the reason told.
     bool failed = false;
     int firstFailure = err::Ok;
+    QString firstReason;
     const auto step = [&](int code) {
-        if (code != err::Ok && !failed)
+        if (code != err::Ok && !failed) {
             firstFailure = code;
+            firstReason = systemReason();
+        }
         failed = failed || code != err::Ok;
     };
     const QString target = portmap::deviceForName(portName);
@@ -101,7 +103,7 @@ void PortLink::OpenLink()
                 log_->opened(portName, target);
             return;
         }
-        reportFailure(portName, firstFailure);
+        reportFailure(portName, firstFailure, firstReason);
         reportOpenFailure(portName);
         (void)comm.setPortOpen(false);
         endFailedOpen();
@@ -114,7 +116,7 @@ void PortLink::OpenLink()
         step(state.linkFile->open(target));
     }
     if (failed)
-        reportFailure(portName, firstFailure);
+        reportFailure(portName, firstFailure, firstReason);
     // The open may wait for a device that is not ready, running the window's events meanwhile: a window
     // that closed then gets no message, and nothing of it is touched any more.
     if (failed && form_.unloaded()) {
@@ -150,7 +152,7 @@ int PortLink::CloseLink()
             code = form_.MSComm1->setPortOpen(false);
     }
     if (code != err::Ok) {
-        reportFailure(form_.Combo1->currentText(), code);
+        reportFailure(form_.Combo1->currentText(), code, systemReason());
         return code; // the caller decides; linkOpen stays as it was
     }
     if (parallel)
@@ -186,7 +188,7 @@ int PortLink::write(const QByteArray& bytes)
     if (!self)
         return code;
     if (code != err::Ok)
-        reportFailure(portName, code);
+        reportFailure(portName, code, systemReason());
     else if (log_)
         log_->bytes(portName, TrafficLog::Direction::Sent, bytes);
     return code;
@@ -206,7 +208,7 @@ int PortLink::inBufferCount(int* count)
 {
     const int code = form_.MSComm1->inBufferCount(count);
     if (code != err::Ok && code != err::PortNotOpen)
-        reportFailure(form_.Combo1->currentText(), code);
+        reportFailure(form_.Combo1->currentText(), code, systemReason());
     return code;
 }
 
@@ -214,16 +216,21 @@ int PortLink::input(QByteArray* bytes)
 {
     const int code = form_.MSComm1->input(bytes);
     if (code != err::Ok)
-        reportFailure(form_.Combo1->currentText(), code);
+        reportFailure(form_.Combo1->currentText(), code, systemReason());
     else if (log_)
         log_->bytes(form_.Combo1->currentText(), TrafficLog::Direction::Received, *bytes);
     return code;
 }
 
-void PortLink::reportFailure(const QString& portName, int code)
+QString PortLink::systemReason() const
 {
-    const QString line =
-        PortFailure::line(portName, portmap::deviceForName(portName), code, QString(), SystemFacts::system());
+    // The serial component says why in its own words; the device file leaves it to the code.
+    return usesDeviceFile() ? QString() : form_.MSComm1->lastFailureReason();
+}
+
+void PortLink::reportFailure(const QString& portName, int code, const QString& reason)
+{
+    const QString line = PortFailure::line(portName, portmap::deviceForName(portName), code, reason);
     std::fputs((QStringLiteral("quorvane: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     if (log_)

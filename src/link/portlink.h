@@ -50,8 +50,9 @@ private:
     [[nodiscard]] bool usesDeviceFile() const;
     void describePorts();
     void reportOpenFailure(const QString& portName);
-    // The line on stderr and in the log that says why a port failed.
-    void reportFailure(const QString& portName, int code);
+    // The line on stderr and in the log that says why a port failed; reason: the platform's words, if any.
+    void reportFailure(const QString& portName, int code, const QString& reason);
+    [[nodiscard]] QString systemReason() const;
     void transferAborting(int code);
     // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.
     void endFailedOpen();

@@ -9,7 +9,6 @@
 #include "scratch.h"
 #include "scripteddialogs.h"
 #include "stderrcapture.h"
-#include "systemfacts.h"
 #include "testpty.h"
 #include "textpane.h"
 
@@ -28,25 +27,10 @@
 
 using qv::PortFailure;
 using qv::ScriptedDialogs;
-using qv::SystemFacts;
 using Pty = qv::test::TestPty;
 
 namespace
 {
-
-class FakeFacts : public SystemFacts
-{
-public:
-    std::optional<QString> group;
-    bool inProcess = false;
-    bool inAccount = false;
-    std::optional<Holder> holding;
-
-    std::optional<QString> accessGroup(const QString&) const override { return group; }
-    bool processHasGroup(const QString&) const override { return inProcess; }
-    bool accountHasGroup(const QString&) const override { return inAccount; }
-    std::optional<Holder> holder(const QString&) const override { return holding; }
-};
 
 // Root passes every permission check: for as long as it lives, this thread runs without the capabilities
 // that let it, so that a device of another owner is really forbidden.
@@ -80,12 +64,6 @@ private:
 QString openFailure(const QString& port)
 {
     return port + QStringLiteral(" 포트를 열 수 없습니다. 포트를 바꾸고 다시 시도하시오.");
-}
-
-QString commandName()
-{
-    QFile comm(QStringLiteral("/proc/self/comm"));
-    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
 }
 
 } // namespace
@@ -164,88 +142,66 @@ QString TestPortReasons::failingTick(const QString& port)
 void TestPortReasons::reasonInPlainWords_data()
 {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<bool>("inProcess");
-    QTest::addColumn<bool>("inAccount");
-    QTest::addColumn<qint64>("holder");
     QTest::addColumn<QString>("systemReason");
     QTest::addColumn<QString>("line");
 
     const QString none;
-    QTest::newRow("missing") << qv::err::FileNotFound << none << false << false << qint64(0) << none
-                             << "COM2 (/dev/ttyUSB1): no such device";
-    QTest::newRow("forbidden, not in the group")
-        << qv::err::PermissionDenied << "dialout" << false << false << qint64(0) << none
-        << "COM2 (/dev/ttyUSB1): permission denied: the user is not in the group that owns it (dialout)";
-    QTest::newRow("forbidden, added to the group since login")
-        << qv::err::PermissionDenied << "dialout" << false << true << qint64(0) << none
-        << "COM2 (/dev/ttyUSB1): permission denied: the user was added to the group that owns it (dialout) "
-           "after this session began; log in again";
-    QTest::newRow("forbidden, in the group")
-        << qv::err::PermissionDenied << "dialout" << true << true << qint64(0) << none
-        << "COM2 (/dev/ttyUSB1): permission denied (the group that owns it, "
-           "dialout, includes the user)";
-    QTest::newRow("forbidden, owner only") << qv::err::PermissionDenied << none << false << false << qint64(0)
-                                           << none << "COM2 (/dev/ttyUSB1): permission denied";
-    QTest::newRow("busy, locked") << qv::err::PortBusy << none << false << false << qint64(1234) << none
-                                  << "COM2 (/dev/ttyUSB1): busy: locked by process 1234 (minicom)";
-    QTest::newRow("busy, holder unknown") << qv::err::PortBusy << none << false << false << qint64(0) << none
-                                          << "COM2 (/dev/ttyUSB1): busy: another program holds it";
-    QTest::newRow("the system's words")
-        << qv::err::DeviceUnavailable << none << false << false << qint64(0) << "connection refused"
-        << "COM2 (/dev/ttyUSB1): connection refused";
-    QTest::newRow("gone while writing") << qv::err::WriteFailed << none << false << false << qint64(0) << none
+    QTest::newRow("missing") << qv::err::FileNotFound << none << "COM2 (/dev/ttyUSB1): no such device";
+    QTest::newRow("the system's words") << qv::err::DeviceUnavailable << "connection refused"
+                                        << "COM2 (/dev/ttyUSB1): connection refused";
+    QTest::newRow("the system's words over the code's")
+        << qv::err::PortBusy << "busy: locked by process 1234"
+        << "COM2 (/dev/ttyUSB1): busy: locked by process 1234";
+    QTest::newRow("gone while writing") << qv::err::WriteFailed << none
                                         << "COM2 (/dev/ttyUSB1): writing failed: the device went away "
                                            "(unplugged, or the other end closed)";
-    QTest::newRow("an unknown code") << 4242 << none << false << false << qint64(0) << none
-                                     << "COM2 (/dev/ttyUSB1): failure code 4242";
+    QTest::newRow("a full disk") << qv::err::DiskFull << none
+                                 << "COM2 (/dev/ttyUSB1): no space left on the device";
+    QTest::newRow("an unknown code") << 4242 << none << "COM2 (/dev/ttyUSB1): failure code 4242";
 }
 
 void TestPortReasons::reasonInPlainWords()
 {
     QFETCH(int, code);
-    QFETCH(QString, group);
-    QFETCH(bool, inProcess);
-    QFETCH(bool, inAccount);
-    QFETCH(qint64, holder);
     QFETCH(QString, systemReason);
     QFETCH(QString, line);
-    FakeFacts facts;
-    if (!group.isEmpty())
-        facts.group = group;
-    facts.inProcess = inProcess;
-    facts.inAccount = inAccount;
-    if (holder != 0)
-        facts.holding = SystemFacts::Holder{holder, QStringLiteral("minicom")};
-    QCOMPARE(
-        PortFailure::line(QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"), code, systemReason, facts),
-        line);
+    QCOMPARE(PortFailure::line(QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"), code, systemReason),
+             line);
 }
 
 void TestPortReasons::missingDeviceSaysSo_data()
 {
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("device"); // empty: the scratch path COM1/COM2 point to
+    QTest::addColumn<QString>("device"); // empty: the scratch path the port points to
+    QTest::addColumn<QString>("reason");
     QTest::newRow("COM1") << "COM1"
-                          << "";
+                          << "/dev/ttyUSB-quorvane-none"
+                          << "no such device";
     QTest::newRow("COM2") << "COM2"
-                          << "";
+                          << "/dev/ttyACM-quorvane-none"
+                          << "no such device";
+    // Outside /dev the system's own words.
+    QTest::newRow("COM1, a path outside /dev") << "COM1"
+                                               << ""
+                                               << "no such file or directory";
     // Under /dev a missing path is a missing device, never a new file.
     QTest::newRow("LPT1") << "LPT1"
-                          << "/dev/quorvane-no-such-printer";
+                          << "/dev/quorvane-no-such-printer"
+                          << "no such device";
 }
 
 void TestPortReasons::missingDeviceSaysSo()
 {
     QFETCH(QString, port);
     QFETCH(QString, device);
+    QFETCH(QString, reason);
     if (!device.isEmpty())
         qputenv("QUORVANE_" + port.toLatin1(), QFile::encodeName(device));
     else
         device = scratch_->filePath(QStringLiteral("none/") + port.toLower());
     startProgram();
     selectPort(port);
-    QCOMPARE(failingTick(port), QStringLiteral("quorvane: %1 (%2): no such device\n").arg(port, device));
+    QCOMPARE(failingTick(port), QStringLiteral("quorvane: %1 (%2): %3\n").arg(port, device, reason));
 }
 
 void TestPortReasons::forbiddenDeviceNamesItsGroup()
@@ -286,11 +242,9 @@ void TestPortReasons::busyDeviceNamesTheProcessThatHoldsIt()
     QSerialPort other(pty.path());
     QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
     startProgram();
-    QCOMPARE(failingTick(QStringLiteral("COM1")),
-             QStringLiteral("quorvane: COM1 (%1): busy: locked by process %2 (%3)\n")
-                 .arg(pty.path())
-                 .arg(::getpid())
-                 .arg(commandName()));
+    QCOMPARE(
+        failingTick(QStringLiteral("COM1")),
+        QStringLiteral("quorvane: COM1 (%1): busy: locked by process %2\n").arg(pty.path()).arg(::getpid()));
 }
 
 void TestPortReasons::failedWriteSaysWhy()
