@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -48,7 +49,7 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
         const auto fault = static_cast<PrinterStatus::Fault>(i);
         auto* box = new QCheckBox(PrinterStatus::name(fault), panel);
         box->setObjectName(PrinterStatus::name(fault));
-        grid->addWidget(box, i / 3, i % 3);
+        grid->addWidget(box, i / 2, i % 2);
         connect(box, &QCheckBox::toggled, this, [this, fault](bool on) {
             if (host_.printer().status().has(fault) != on)
                 host_.setFault(fault, on);
@@ -57,7 +58,7 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     }
     held_ = new QLabel(panel);
     held_->setObjectName(QStringLiteral("held"));
-    grid->addWidget(held_, 2, 0, 1, 3);
+    grid->addWidget(held_, PrinterStatus::FaultCount / 2, 0, 1, 2);
     sideLayout->addWidget(panel);
     log_ = new QPlainTextEdit(side);
     log_->setObjectName(QStringLiteral("log"));
@@ -74,7 +75,9 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     statusBar()->showMessage(QStringLiteral("Listening on %1").arg(linePath));
-    resize(1100, 700);
+    // As large as suits the paper and the log, but never beyond a small screen.
+    const QSize available = screen() ? screen()->availableSize() : QSize(1100, 700);
+    resize(std::min(1100, available.width()), std::min(700, available.height()));
 
     connect(&host_, &PrinterHost::printed, this, &PrinterWindow::showPrinted);
     connect(&host_, &PrinterHost::receiptFinished, this, &PrinterWindow::keepReceipt);
