@@ -13,7 +13,7 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip imagemagick clang libclang-rt-14-dev zbar-tools dpkg-dev file desktop-file-utils \
 	lintian
 
-.PHONY: deps deps-run configure build programs test test-sanitize run bench fuzz clean demo package
+.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package
 
 # $(call install-missing,PACKAGES): apt-get install those not installed yet.
 define install-missing
@@ -107,3 +107,8 @@ demo: programs
 package: deps build
 	cmake --build $(BUILD) --target package
 	@ls -1 $(BUILD)/quorvane_*.deb
+
+# README's screenshots (doc/*.png), made under Xvfb: the window with a dump and a mark, the simulator's paper
+# after the test page.
+screenshots: deps programs
+	bash doc/screenshots.sh $(BUILD)
