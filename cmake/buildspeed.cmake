@@ -19,6 +19,7 @@ add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 option(QV_PCH "Share one precompiled header of Qt Core among all targets (GCC)" ON)
 if(QV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_library(qv_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+    set_target_properties(qv_pch PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     target_link_libraries(qv_pch PRIVATE Qt6::Core)
     target_precompile_headers(qv_pch PRIVATE
         <QByteArray> <QDir> <QFile> <QObject> <QString> <QStringList>
