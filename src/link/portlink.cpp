@@ -30,7 +30,7 @@ const QColor kUnlockedColour(255, 255, 255); // console 15, bright white
 
 } // namespace
 
-PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form)
+PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form), portList_(form.Combo1)
 {
     // toggled fires synchronously, for a click and for setChecked from code, and only on a real change:
     // exactly when the click behaviour has to run, including its nested run when OpenLink unticks the box.
@@ -42,7 +42,7 @@ PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form)
 
 bool PortLink::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == form_.Combo1 && event->type() == QEvent::ToolTip)
+    if (watched == portList_ && event->type() == QEvent::ToolTip)
         describePorts();
     return QObject::eventFilter(watched, event);
 }

@@ -58,6 +58,9 @@ private:
     void endFailedOpen();
 
     FrmSerial& form_;
+    // The list whose tooltip the filter fills, kept apart from form_: the filter still sees its events while
+    // the window is being destroyed, when the window's members must not be read.
+    QObject* portList_;
     TrafficLog* log_ = nullptr;
 };
 

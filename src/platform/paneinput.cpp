@@ -29,7 +29,8 @@ int otherButtonCode(Qt::MouseButton button)
 
 } // namespace
 
-PaneInput::PaneInput(QAbstractScrollArea& pane, Drops drops) : QObject(&pane), pane_(pane), drops_(drops)
+PaneInput::PaneInput(QAbstractScrollArea& pane, Drops drops)
+    : QObject(&pane), pane_(&pane), viewport_(pane.viewport()), drops_(drops)
 {
     pane.installEventFilter(this);
     pane.viewport()->installEventFilter(this);
@@ -57,7 +58,7 @@ bool PaneInput::hasPlainText(const QMimeData* source)
 
 bool PaneInput::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &pane_ && watched != pane_.viewport())
+    if (watched != pane_ && watched != viewport_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:

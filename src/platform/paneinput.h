@@ -45,7 +45,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAbstractScrollArea& pane_;
+    // Both kept as plain objects: the filter still sees events while the pane is being destroyed, when it
+    // is no longer a scroll area and its viewport() must not be called.
+    QObject* pane_;
+    QObject* viewport_;
     const Drops drops_;
 };
 
