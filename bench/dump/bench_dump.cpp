@@ -3,12 +3,11 @@
 // wait of a 10 ms timer of the window, memory, and whether the dump reads back as the bytes sent.
 #include "dumphost.h"
 #include "dumpline.h"
-#include "dumppane.h"
+#include "dumpview.h"
 #include "frmserial.h"
 #include "literaldump.h"
 #include "program.h"
 #include "scripteddialogs.h"
-#include "textpane.h"
 #include "yield.h"
 
 #include <QApplication>
@@ -84,7 +83,7 @@ public:
         *b = static_cast<std::uint8_t>(bytes_.at(next_++));
         return 0;
     }
-    void yieldToEventLoop(const std::function<void()>&) override { qv::yieldToEventLoop(); }
+    void yieldToEventLoop() override { qv::yieldToEventLoop(); }
     bool unloaded() const override { return false; }
     void abortOnTransferError(int) override {}
     void armBarTimer() override {}
@@ -125,7 +124,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the port did not open in keep-open mode\n");
         return 1;
     }
-    qv::TextPane& pane = *window.InputTextBox;
+    qv::DumpView& pane = *window.InputTextBox;
 
     QByteArray data(kBytes, Qt::Uninitialized);
     QRandomGenerator rng(20240611);
@@ -178,10 +177,9 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const QByteArray head = data.left(kLiteralBytes);
     MemoryHost host(head);
-    qv::DumpPane adapter(pane);
     QElapsedTimer literalClock;
     literalClock.start();
-    qv::LiteralDump::receive(adapter, window.state().dumpColumn, host);
+    qv::LiteralDump::receive(pane, window.state().dumpColumn, host);
     const double literalRate = kLiteralBytes / (literalClock.nsecsElapsed() / 1e9);
     const bool literalSame = readBack(pane.text()) == head;
 

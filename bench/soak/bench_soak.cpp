@@ -3,10 +3,10 @@
 // after a Clear at a quiet moment: every one of its bytes must then stand in the dump, in order.
 //
 // Prints soak_bytes=, soak_lost=, soak_rss_start_mb=, soak_rss_after_clear_mb=, soak_seconds=.
+#include "dumpview.h"
 #include "frmserial.h"
 #include "program.h"
 #include "scripteddialogs.h"
-#include "textpane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +130,7 @@ int main(int argc, char* argv[])
         phase = 4;
     });
 
-    qv::TextPane* input = window.InputTextBox;
+    qv::DumpView* input = window.InputTextBox;
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer sinceClear;

@@ -161,8 +161,8 @@ void FrmSerial::createControls()
                    4455, 255);
     Label9 = label("Label9", QStringLiteral("Text Data"), 5400, 6315, 1575, 255);
 
-    // The dump takes no drop: dropped text would break its grid as a paste in the middle of a line does.
-    InputTextBox = new TextPane(client, PaneInput::Drops::None);
+    // The dump pane takes no drop: dropped text would break its grid as a paste in the middle of a line does.
+    InputTextBox = new DumpView(client);
     place(InputTextBox, "InputTextBox", 120, 6480, 7095, 2895);
     // A dump line's 75 columns fit beside the vertical scroll bar (the dump font keeps the classic width),
     // but the plain text layout reserves a few pixels more than the text takes and would show a horizontal
@@ -199,14 +199,14 @@ void FrmSerial::createControls()
         w->setFocusPolicy(Qt::NoFocus);
     // The classic panes draw their text 45 twips (3 px at 96 dpi) inside their outer edge, border included:
     // the dump's columns then stand under their headers, which the control table places for that inset.
-    for (TextPane* pane : {OutputTextBox, InputTextBox})
-        pane->setTextInset(std::max(0, twips(45) - pane->frameWidth()));
+    OutputTextBox->setTextInset(std::max(0, twips(45) - OutputTextBox->frameWidth()));
+    InputTextBox->setTextInset(std::max(0, twips(45) - InputTextBox->frameWidth()));
     // Tab leaves the panes, as it leaves every other control: the focus order is the Tab order.
     OutputTextBox->setTabChangesFocus(true);
     InputTextBox->setTabChangesFocus(true);
 
     connect(OutputTextBox, &TextPane::GotFocus, this, &FrmSerial::OutputTextBox_GotFocus);
-    connect(InputTextBox, &TextPane::GotFocus, this, &FrmSerial::InputTextBox_GotFocus);
+    connect(InputTextBox, &DumpView::GotFocus, this, &FrmSerial::InputTextBox_GotFocus);
     connect(OutputTextBox, &TextPane::MouseUp, this, &FrmSerial::OutputTextBox_MouseUp);
     connect(cmdClear, &QPushButton::clicked, this, &FrmSerial::cmdClear_Click);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dumpview.h"
 #include "formstate.h"
 
 #include <QMainWindow>
@@ -74,7 +75,7 @@ public:
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
-    TextPane* InputTextBox = nullptr;
+    DumpView* InputTextBox = nullptr;
     QProgressBar* InputProgressBar = nullptr;
     std::array<QAction*, 1> mnuTEST{};
     IntervalTimer* OutputProgressBarTimer = nullptr;

@@ -120,7 +120,9 @@ void DataFiles::renameSelected()
 void DataFiles::TextSave_Click()
 {
     const std::int16_t pane = form_.state().focusPane;
-    TextPane* source = pane == 1 ? form_.OutputTextBox : pane == 2 ? form_.InputTextBox : nullptr;
+    QWidget* source = pane == 1   ? static_cast<QWidget*>(form_.OutputTextBox)
+                      : pane == 2 ? static_cast<QWidget*>(form_.InputTextBox)
+                                  : nullptr;
     if (source)
         source->setFocus(Qt::OtherFocusReason);
 
@@ -138,8 +140,11 @@ void DataFiles::TextSave_Click()
 
     // Only the name decides the format; the filter pair chosen in the dialog plays no part.
     int code = err::Ok;
-    if (chosen && !chosen->isEmpty() && source)
-        code = source->saveFile(*chosen, isRichTextName(*chosen) ? 0 : 1);
+    if (chosen && !chosen->isEmpty() && source) {
+        const int kind = isRichTextName(*chosen) ? 0 : 1;
+        code = pane == 1 ? form_.OutputTextBox->saveFile(*chosen, kind)
+                         : form_.InputTextBox->saveFile(*chosen, kind);
+    }
     if (chosen && !chosen->isEmpty())
         saveName_ = code == err::Ok ? QString() : *chosen;
     form_.Dir1->refresh();

@@ -721,7 +721,7 @@ public:
         delimit_ = false;
     }
 
-    void text(const QString& s)
+    void text(QStringView s)
     {
         const qsizetype n = s.size();
         for (qsizetype i = 0; i < n; ++i) {
@@ -795,63 +795,86 @@ int read(const QByteArray& data, Document* document, QString* error)
     return reader.run(document, error);
 }
 
-QByteArray write(const Document& document, const QString& fontName, int halfPoints)
-{
-    qsizetype size = 256;
-    std::vector<int> colours; // in order of first use; \cfN is the index + 1
+struct StreamWriter::State {
+    explicit State(QByteArray& out) : writer(out) {}
+    Writer writer;
     QHash<int, int> colourIndex;
-    for (const Run& run : document.runs) {
-        size += run.text.size() + 16;
-        if (run.colour >= 0 && !colourIndex.contains(run.colour)) {
-            colours.push_back(run.colour);
-            colourIndex.insert(run.colour, static_cast<int>(colours.size()));
-        }
-    }
+    int colour = -1;
+    bool underline = false;
+};
 
-    QByteArray out;
-    out.reserve(size);
-    Writer w(out);
-    out.append(
+StreamWriter::StreamWriter(const std::vector<int>& colours, const QString& fontName, int halfPoints)
+    : d_(std::make_unique<State>(out_))
+{
+    out_.append(
         "{\\rtf1\\ansi\\ansicpg949\\deff0\\deflang1033\\deflangfe1042{\\fonttbl{\\f0\\fnil\\fcharset129 ");
     QString name = fontName;
     name.remove(QLatin1Char(';')); // the name ends at the first ';'
     name.remove(QLatin1Char('\r'));
     name.remove(QLatin1Char('\n'));
-    w.text(name);
-    out.append(";}}\r\n{\\colortbl ;");
+    d_->writer.text(name);
+    out_.append(";}}\r\n{\\colortbl ;");
     for (const int c : colours) {
-        out.append("\\red").append(QByteArray::number((c >> 16) & 0xFF));
-        out.append("\\green").append(QByteArray::number((c >> 8) & 0xFF));
-        out.append("\\blue").append(QByteArray::number(c & 0xFF)).append(';');
-    }
-    out.append("}\r\n");
-    w.word("viewkind4");
-    w.word("uc1");
-    w.word("pard");
-    w.word("f0");
-    if (halfPoints > 0)
-        w.word("fs", halfPoints);
-
-    int colour = -1;
-    bool underline = false;
-    for (const Run& run : document.runs) {
-        if (run.text.isEmpty())
+        if (c < 0 || d_->colourIndex.contains(c))
             continue;
-        const int c = run.colour >= 0 ? run.colour : -1;
-        if (c != colour) {
-            w.word("cf", c >= 0 ? colourIndex.value(c) : 0);
-            colour = c;
-        }
-        if (run.underline != underline) {
-            w.word(run.underline ? "ul" : "ulnone");
-            underline = run.underline;
-        }
-        w.text(run.text);
+        d_->colourIndex.insert(c, static_cast<int>(d_->colourIndex.size()) + 1);
+        out_.append("\\red").append(QByteArray::number((c >> 16) & 0xFF));
+        out_.append("\\green").append(QByteArray::number((c >> 8) & 0xFF));
+        out_.append("\\blue").append(QByteArray::number(c & 0xFF)).append(';');
     }
+    out_.append("}\r\n");
+    d_->writer.word("viewkind4");
+    d_->writer.word("uc1");
+    d_->writer.word("pard");
+    d_->writer.word("f0");
+    if (halfPoints > 0)
+        d_->writer.word("fs", halfPoints);
+}
+
+StreamWriter::~StreamWriter() = default;
+
+void StreamWriter::run(QStringView text, int colour, bool underline)
+{
+    if (text.isEmpty())
+        return;
+    const int c = colour >= 0 ? colour : -1;
+    if (c != d_->colour) {
+        d_->writer.word("cf", c >= 0 ? d_->colourIndex.value(c) : 0);
+        d_->colour = c;
+    }
+    if (underline != d_->underline) {
+        d_->writer.word(underline ? "ul" : "ulnone");
+        d_->underline = underline;
+    }
+    d_->writer.text(text);
+}
+
+void StreamWriter::finish()
+{
     // The last paragraph's mark, which a reader does not count as a line of its own.
-    w.paragraph();
-    out.append("}\r\n");
-    return out;
+    d_->writer.paragraph();
+    out_.append("}\r\n");
+}
+
+QByteArray StreamWriter::take()
+{
+    QByteArray bytes;
+    bytes.swap(out_);
+    return bytes;
+}
+
+QByteArray write(const Document& document, const QString& fontName, int halfPoints)
+{
+    std::vector<int> colours; // in order of first use; \cfN is the index + 1
+    for (const Run& run : document.runs) {
+        if (run.colour >= 0 && std::find(colours.begin(), colours.end(), run.colour) == colours.end())
+            colours.push_back(run.colour);
+    }
+    StreamWriter writer(colours, fontName, halfPoints);
+    for (const Run& run : document.runs)
+        writer.run(run.text, run.colour, run.underline);
+    writer.finish();
+    return writer.take();
 }
 
 } // namespace qv::rtf

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
 
 // Our own Rich Text Format reader and writer, for the text pane's files of kind 0.
 namespace qv::rtf
@@ -30,5 +34,27 @@ struct Document {
 // Writes a document in the manner of Windows' rich edit control (\ansicpg949, a font table with the given
 // font and \fcharset129, a colour table whose first entry is empty).
 [[nodiscard]] QByteArray write(const Document& document, const QString& fontName, int halfPoints);
+
+// The same writing in pieces, for content too large to be held as one Document: every colour the runs use
+// must be given first. take() hands out the bytes written so far.
+class StreamWriter
+{
+public:
+    StreamWriter(const std::vector<int>& colours, const QString& fontName, int halfPoints);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    // Text in one look; line ends CR LF, CR or LF.
+    void run(QStringView text, int colour, bool underline);
+    // The last paragraph's mark and the closing brace.
+    void finish();
+    [[nodiscard]] QByteArray take();
+
+private:
+    struct State;
+    QByteArray out_;
+    std::unique_ptr<State> d_;
+};
 
 } // namespace qv::rtf

@@ -1,26 +1,18 @@
 #include "textpane.h"
 
-#include "codepage.h"
 #include "errorcodes.h"
 #include "linebreaks.h"
+#include "panefile.h"
 #include "paneinput.h"
 #include "rtf.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSaveFile>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -31,124 +23,8 @@ namespace
 {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-// The largest file loaded: the document counts positions in an int, and each character costs several
-// bytes of layout besides its two bytes of text.
 // Text this long, once replaced, is worth handing its memory back to the system.
 constexpr int kLargeText = 1 << 20;
-constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
-
-// The error code for a failed system call on a file.
-int codeForErrno(int error)
-{
-    return err::fromErrno(error, err::PathFileAccess);
-}
-
-// Why a file cannot be created or replaced at path, or Ok when nothing speaks against it.
-int checkWritable(const QString& path)
-{
-    if (path.isEmpty())
-        return err::PathFileAccess;
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists())
-        return err::PathNotFound;
-    if (!folder.isDir())
-        return err::PathNotFound;
-    if (info.isDir())
-        return err::PathFileAccess;
-    // A device node or FIFO is not a file to replace: the atomic save would put a regular file in its place.
-    if (info.exists() && !info.isFile())
-        return err::PathFileAccess;
-    if (info.exists() && !info.isWritable())
-        return err::PermissionDenied;
-    if (!folder.isWritable())
-        return err::PermissionDenied;
-    return err::Ok;
-}
-
-int readWholeFile(const QString& path, QByteArray* data)
-{
-    if (path.isEmpty())
-        return err::FileNotFound;
-    const QByteArray name = QFile::encodeName(path);
-    // Not blocking: opening a pipe would wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
-            return err::PathNotFound;
-        return codeForErrno(error);
-    }
-    // Only regular files: a device or a pipe may never end.
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return err::PathFileAccess;
-    }
-    if (info.st_size > kMaxFileBytes) {
-        ::close(fd);
-        return err::OutOfMemory;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return err::PathFileAccess;
-    }
-    // A file that grows while it is read is cut at the limit.
-    *data = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return err::DeviceIo;
-    if (data->size() > kMaxFileBytes) {
-        *data = QByteArray();
-        return err::OutOfMemory;
-    }
-    return err::Ok;
-}
-
-int writeWholeFile(const QString& path, const QByteArray& data)
-{
-    if (const int code = checkWritable(path))
-        return code;
-    // Written beside the target and renamed over it once complete: a failure never leaves half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        return file.error() == QFileDevice::PermissionsError ? err::PermissionDenied : codeForErrno(error);
-    }
-    const qint64 written = file.write(data);
-    // commit() does not see a failure of its own final flush (a short write on a full disk): flush first.
-    if (written != data.size() || !file.flush() || !file.commit()) {
-        const QFileDevice::FileError error = file.error();
-        const int sysError = errno;
-        file.cancelWriting();
-        if (error == QFileDevice::ResourceError || sysError == ENOSPC || sysError == EDQUOT ||
-            sysError == EFBIG)
-            return err::DiskFull;
-        if (error == QFileDevice::PermissionsError)
-            return err::PermissionDenied;
-        return err::DeviceIo;
-    }
-    return err::Ok;
-}
-
-// Plain text files: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise the ANSI code page.
-QString decodePlain(QByteArray data)
-{
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
-    return codepage::fromAnsi(data);
-}
-
-QByteArray encodePlain(const QString& text)
-{
-    if (std::optional<QByteArray> ansi = codepage::toAnsiExact(text))
-        return *std::move(ansi);
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-}
 
 // One edit block per operation: its changes are laid out once, when the block ends, and a cursor placed
 // inside one does not lay out its line first (placing it outside does, every time). A block held open
@@ -378,11 +254,11 @@ int TextPane::loadFile(const QString& path, int kind)
     if (kind != 0 && kind != 1)
         return err::UnsupportedKind;
     QByteArray data;
-    if (const int code = readWholeFile(path, &data))
+    if (const int code = panefile::read(path, &data))
         return code;
     const EditScope scope(document());
     if (kind == 1) {
-        const QString content = LineBreaks::toDocument(decodePlain(std::move(data)));
+        const QString content = LineBreaks::toDocument(panefile::decodePlain(std::move(data)));
         data = QByteArray();
         QTextCursor cursor(document());
         cursor.beginEditBlock();
@@ -455,7 +331,7 @@ rtf::Document TextPane::richDocument() const
 int TextPane::saveFile(const QString& path, int kind) const
 {
     if (kind == 1)
-        return writeWholeFile(path, encodePlain(text()));
+        return panefile::write(path, panefile::encodePlain(text()));
     if (kind != 0)
         return err::UnsupportedKind;
     const rtf::Document doc = richDocument();
@@ -463,7 +339,7 @@ int TextPane::saveFile(const QString& path, int kind) const
     const QByteArray data = rtf::write(doc, font().family(), static_cast<int>(points * 2 + 0.5));
     if (data.isEmpty())
         return err::RtfFormat;
-    return writeWholeFile(path, data);
+    return panefile::write(path, data);
 }
 
 namespace

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace qv
 {
@@ -18,10 +17,8 @@ public:
     [[nodiscard]] virtual int inBufferCount(int* count) = 0;
     // Takes the next waiting byte.
     [[nodiscard]] virtual int input(std::uint8_t* byte) = 0;
-    // Handles every waiting event of the window, then returns. The loop may hold back edits it has planned
-    // while nothing looks at the pane: bringUpToDate writes them, and must run before anything that may
-    // read or change the pane, FormState or the component is handled.
-    virtual void yieldToEventLoop(const std::function<void()>& bringUpToDate) = 0;
+    // Handles every waiting event of the window, then returns. The pane is up to date at every yield.
+    virtual void yieldToEventLoop() = 0;
     // True once the window has unloaded (during a yield): the loop must stop touching it.
     [[nodiscard]] virtual bool unloaded() const = 0;
     // The common end of a failed transfer.

@@ -1,10 +1,21 @@
 #pragma once
 
+#include "dumpline.h"
+#include "dumptarget.h"
+#include "formstate.h"
+
+#include <QString>
+
 namespace qv
 {
 
-struct FormState;
-class TextPane;
+// The operations the marker uses: the receive algorithm's, and the two character-set operations.
+template <class Pane>
+concept MarkablePane = DumpTarget<Pane> && requires(Pane& pane, const QString& set, bool flag)
+{
+    pane.moveToSet(set, flag, flag);
+    pane.selectRun(set, flag, flag);
+};
 
 // The caret marker of the hex dump: returns the previous mark to the dump's normal look, then marks the
 // byte under the caret in light red (line number, hex cell, text cell) with its line underlined, by the
@@ -13,7 +24,102 @@ class TextPane;
 class DumpMarker
 {
 public:
-    static void MarkDumpCaret(TextPane& pane, FormState& state);
+    template <MarkablePane Pane> static void MarkDumpCaret(Pane& pane, FormState& state)
+    {
+        constexpr int kStride = DumpLine::kStride;
+        constexpr int kWidth = DumpLine::kWidth;
+        constexpr int kDigits = DumpLine::kNumberWidth;
+        const QString blank = QStringLiteral(" ");
+
+        const qint64 saved = pane.selStart();
+
+        // The previous mark back to the normal look.
+        select(pane, state.markLine, kWidth);
+        pane.setSelUnderline(false);
+        select(pane, state.markText, 1);
+        colour(pane, DumpLine::kTextColour);
+        select(pane, state.markHex, 2);
+        colour(pane, DumpLine::kHexColour);
+        select(pane, state.markLine, kDigits);
+        colour(pane, DumpLine::kNumberColour);
+        pane.setSelLength(0);
+        pane.setSelStart(saved);
+
+        const qint64 caret = pane.selStart();
+        const qint64 col = caret % kStride;
+        if (col <= 8) {
+            // The line number: select the line's text, mark nothing.
+            pane.setSelStart(caret - col);
+            pane.selectRun(QStringLiteral("\r\n"), true, true);
+            pane.setSelUnderline(false);
+        } else if (col <= 57) {
+            // A hex cell: the blank after it identifies the cell, from either digit or just after them.
+            if (col == 9)
+                pane.setSelStart(caret + 1);
+            pane.moveToSet(blank, true, false);
+            const qint64 c = pane.selStart();
+            state.markLine = c - c % kStride;
+            state.markHex = c - 2;
+            const qint64 t = (c - state.markLine - 12) / 3; // truncated toward zero, also below column 12
+            state.markText = (c + 47) - 2 * t;
+            select(pane, state.markLine, kWidth);
+            pane.setSelUnderline(true);
+            select(pane, state.markLine, kDigits);
+            colour(pane, DumpLine::kMarkColour);
+            select(pane, state.markText, 1);
+            colour(pane, DumpLine::kMarkColour);
+            select(pane, state.markHex, 2);
+            colour(pane, DumpLine::kMarkColour);
+            pane.setSelStart(state.markHex + 2);
+            pane.selectRun(blank, false, true);
+            pane.setSelUnderline(false);
+        } else if (col == 58) {
+            // The blank before the text area: hex cell 0, text cell 0 left selected in its own colour.
+            state.markLine = caret - 58;
+            state.markHex = state.markLine + 10;
+            state.markText = caret;
+            markLineNumberAndHexCell(pane, state);
+            select(pane, state.markText + 1, 1);
+            pane.setSelUnderline(false);
+        } else if (col <= 74) {
+            // A text cell.
+            state.markLine = caret - col;
+            state.markHex = state.markLine + 10 + 3 * (col - DumpLine::kTextColumn);
+            state.markText = caret;
+            markLineNumberAndHexCell(pane, state);
+            select(pane, state.markText, 1);
+            colour(pane, DumpLine::kMarkColour);
+            pane.setSelUnderline(false);
+        } else {
+            // The line end: only the previous mark goes.
+            pane.setSelUnderline(false);
+        }
+    }
+
+private:
+    template <class Pane> static void select(Pane& pane, qint64 start, qint64 length)
+    {
+        pane.setSelStart(start);
+        pane.setSelLength(length);
+    }
+
+    template <class Pane> static void colour(Pane& pane, int index)
+    {
+        pane.setSelColor(DumpLine::consoleRgb(index));
+    }
+
+    // The mark's common part for a click in the text area or just before it: the line underlined, its
+    // number and the hex cell of the byte in the mark's colour, nothing selected.
+    template <class Pane> static void markLineNumberAndHexCell(Pane& pane, const FormState& state)
+    {
+        select(pane, state.markLine, DumpLine::kWidth);
+        pane.setSelUnderline(true);
+        select(pane, state.markLine, DumpLine::kNumberWidth);
+        colour(pane, DumpLine::kMarkColour);
+        select(pane, state.markHex, 2);
+        colour(pane, DumpLine::kMarkColour);
+        pane.setSelLength(0);
+    }
 };
 
 } // namespace qv

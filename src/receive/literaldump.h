@@ -2,6 +2,7 @@
 
 #include "dumphost.h"
 #include "dumpline.h"
+#include "dumptarget.h"
 
 #include <QString>
 
@@ -11,37 +12,36 @@ namespace qv
 {
 
 // The receive event exactly as the dump is defined: every step an edit at the pane's caret. It is the
-// reference the fast writer must match character for character, and its fallback for panes that are not a
-// plain dump. Pane: selStart(), textLength(), setSelStart(), setSelLength(), setSelText(),
-// setSelUnderline() and setSelConsoleColour(console colour index).
+// reference the receive path (DumpDrain) must match character for character, and what it writes with
+// wherever the pane's end is not a plain dump line.
 class LiteralDump
 {
 public:
     // One received byte at the caret; returns the caret afterwards.
-    template <class Pane> static qint64 byte(Pane& pane, std::int16_t& dumpColumn, std::uint8_t b)
+    template <DumpTarget Pane> static qint64 byte(Pane& pane, std::int16_t& dumpColumn, std::uint8_t b)
     {
         const qint64 p = pane.selStart();
         bool laidOut = false;
         if (p == 0) {
-            pane.setSelConsoleColour(DumpLine::kNumberColour);
+            pane.setSelColor(DumpLine::consoleRgb(DumpLine::kNumberColour));
             pane.setSelText(DumpLine::lineNumber(0));
             laidOut = true;
         } else if ((p + 2) % DumpLine::kStride == 0) {
-            pane.setSelConsoleColour(DumpLine::kNumberColour);
+            pane.setSelColor(DumpLine::consoleRgb(DumpLine::kNumberColour));
             pane.setSelText(QStringLiteral("\r\n"));
             const qint64 q = pane.selStart();
             pane.setSelText(DumpLine::lineNumber(q));
             laidOut = true;
         }
         if (laidOut) {
-            pane.setSelConsoleColour(DumpLine::kHexColour);
+            pane.setSelColor(DumpLine::consoleRgb(DumpLine::kHexColour));
             pane.setSelText(QStringLiteral(" "));
             pane.setSelText(QString(DumpLine::kBlanks - 1, QLatin1Char(' ')));
             dumpColumn = DumpLine::kBlanks;
         }
         // The digits are black whatever colour the insertion point was left with (a mark or its repaint on
         // positions past the end colours the insertion point instead of characters).
-        pane.setSelConsoleColour(DumpLine::kHexColour);
+        pane.setSelColor(DumpLine::consoleRgb(DumpLine::kHexColour));
         pane.setSelStart(pane.selStart() - dumpColumn);
         pane.setSelLength(2);
         const QString hex = DumpLine::hexCell(b);
@@ -53,26 +53,24 @@ public:
         }
         dumpColumn = static_cast<std::int16_t>(dumpColumn - 2);
         pane.setSelStart(pane.selStart() + dumpColumn);
-        pane.setSelConsoleColour(DumpLine::kTextColour);
+        pane.setSelColor(DumpLine::consoleRgb(DumpLine::kTextColour));
         pane.setSelText(QString(DumpLine::textCell(b)));
-        pane.setSelConsoleColour(DumpLine::kHexColour);
+        pane.setSelColor(DumpLine::consoleRgb(DumpLine::kHexColour));
         return pane.selStart();
     }
 
     // Caret to the end, underline off there: where every receive event starts, and where the loop goes on
     // after each yield.
-    template <class Pane> static void toEnd(Pane& pane)
+    template <DumpTarget Pane> static void toEnd(Pane& pane)
     {
         pane.setSelStart(pane.textLength());
         pane.setSelUnderline(false);
     }
 
     // The whole receive event, byte by byte.
-    template <class Pane> static void receive(Pane& pane, std::int16_t& dumpColumn, DumpHost& host)
+    template <DumpTarget Pane> static void receive(Pane& pane, std::int16_t& dumpColumn, DumpHost& host)
     {
         toEnd(pane);
-        // Every edit is written at once: nothing is ever held back.
-        const std::function<void()> upToDate = [] {};
         for (;;) {
             int waiting = 0;
             if (const int code = host.inBufferCount(&waiting)) {
@@ -88,7 +86,7 @@ public:
             }
             const qint64 caret = byte(pane, dumpColumn, b);
             if (caret % DumpLine::kYieldEvery == 0) {
-                host.yieldToEventLoop(upToDate);
+                host.yieldToEventLoop();
                 if (host.unloaded())
                     return;
                 // A click or a caret movement during the yield must not make the next bytes land inside

@@ -3,14 +3,12 @@
 #include "dumpdrain.h"
 #include "dumphost.h"
 #include "dumpmarker.h"
-#include "dumppane.h"
+#include "dumpview.h"
 #include "errorcodes.h"
 #include "frmserial.h"
 #include "intervaltimer.h"
-#include "panewatch.h"
 #include "portlink.h"
 #include "serialcomm.h"
-#include "textpane.h"
 #include "yield.h"
 
 #include <QProgressBar>
@@ -51,6 +49,7 @@ public:
         if (taken_ >= pending_.size()) {
             pending_.clear();
             taken_ = 0;
+            // Received bytes enter the program here, and only here (the link logs them).
             if (const int code = link_.input(&pending_))
                 return code;
             if (pending_.isEmpty())
@@ -61,15 +60,10 @@ public:
         return err::Ok;
     }
 
-    void yieldToEventLoop(const std::function<void()>& bringUpToDate) override
+    void yieldToEventLoop() override
     {
-        r_.heldBack_.push_back(&bringUpToDate);
         r_.beforeYield();
-        {
-            const PaneWatch watch(form_, bringUpToDate);
-            qv::yieldToEventLoop();
-        }
-        r_.heldBack_.pop_back();
+        qv::yieldToEventLoop();
         if (!form_.unloaded())
             r_.afterYield();
     }
@@ -91,26 +85,18 @@ Receiver::Receiver(FrmSerial& form, PortLink& link) : QObject(&form), form_(form
 {
     connect(form_.MSComm1, &SerialComm::OnComm, this, &Receiver::MSComm1_OnComm);
     connect(form_.InputProgressBarTimer, &IntervalTimer::Timer, this, &Receiver::InputProgressBarTimer_Timer);
-    connect(form_.InputTextBox, &TextPane::MouseUp, this, &Receiver::InputTextBox_MouseUp);
-    connect(form_.InputTextBox, &TextPane::LostFocus, this, &Receiver::InputTextBox_LostFocus);
-}
-
-void Receiver::bringUpToDate()
-{
-    for (const std::function<void()>* held : heldBack_)
-        (*held)();
+    connect(form_.InputTextBox, &DumpView::MouseUp, this, &Receiver::InputTextBox_MouseUp);
+    connect(form_.InputTextBox, &DumpView::LostFocus, this, &Receiver::InputTextBox_LostFocus);
 }
 
 void Receiver::MSComm1_OnComm()
 {
     if (form_.unloaded())
         return;
-    bringUpToDate();
     Host host(*this);
-    DumpPane pane(*form_.InputTextBox);
-    holdRepaints();
-    DumpDrain::receive(pane, form_.state().dumpColumn, host);
-    releaseRepaints();
+    holdBarRepaints();
+    DumpDrain::receive(*form_.InputTextBox, form_.state().dumpColumn, host);
+    releaseBarRepaints();
 }
 
 void Receiver::InputProgressBarTimer_Timer()
@@ -121,7 +107,6 @@ void Receiver::InputProgressBarTimer_Timer()
 
 void Receiver::MarkDumpCaret()
 {
-    bringUpToDate();
     DumpMarker::MarkDumpCaret(*form_.InputTextBox, form_.state());
 }
 
@@ -136,39 +121,32 @@ void Receiver::InputTextBox_LostFocus()
     MarkDumpCaret();
 }
 
-void Receiver::setRepaints(bool enabled)
-{
-    form_.InputTextBox->setUpdatesEnabled(enabled);
-    form_.InputProgressBar->setUpdatesEnabled(enabled);
-}
-
-void Receiver::holdRepaints()
+void Receiver::holdBarRepaints()
 {
     if (drainDepth_++ > 0)
         return;
-    repaintsHeld_ = form_.InputTextBox->updatesEnabled();
+    repaintsHeld_ = form_.InputProgressBar->updatesEnabled();
     if (repaintsHeld_)
-        setRepaints(false);
+        form_.InputProgressBar->setUpdatesEnabled(false);
     sinceRepaint_.start();
 }
 
-void Receiver::releaseRepaints()
+void Receiver::releaseBarRepaints()
 {
     if (--drainDepth_ > 0)
         return;
     // A window that unloaded during a yield is left alone.
     if (repaintsHeld_ && !form_.unloaded())
-        setRepaints(true);
+        form_.InputProgressBar->setUpdatesEnabled(true);
     repaintsHeld_ = false;
     painting_ = false;
 }
 
 void Receiver::beforeYield()
 {
-    // Once a frame the yield repaints what was received since.
+    // Once a frame the yield repaints the bar.
     if (repaintsHeld_ && !painting_ && sinceRepaint_.elapsed() >= kFrameMs) {
-        bringUpToDate();
-        setRepaints(true);
+        form_.InputProgressBar->setUpdatesEnabled(true);
         painting_ = true;
     }
 }
@@ -178,7 +156,7 @@ void Receiver::afterYield()
     if (!painting_ || drainDepth_ == 0)
         return;
     painting_ = false;
-    setRepaints(false);
+    form_.InputProgressBar->setUpdatesEnabled(false);
     sinceRepaint_.restart();
 }
 

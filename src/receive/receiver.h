@@ -3,9 +3,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <functional>
-#include <vector>
-
 namespace qv
 {
 
@@ -13,7 +10,7 @@ class FrmSerial;
 class PortLink;
 
 // The received-data hex dump (OnComm of MSComm1, InputProgressBarTimer) and the caret marker (MouseUp and
-// LostFocus of InputTextBox).
+// LostFocus of InputTextBox). The receive protocol itself is DumpDrain.
 class Receiver : public QObject
 {
     Q_OBJECT
@@ -31,16 +28,13 @@ public:
 private:
     class Host;
 
-    // While bytes are drained the pane and the bar repaint at most once a frame, at a yield: a repaint at
-    // every yield would cost more than the dump itself.
-    void holdRepaints();
-    void releaseRepaints();
+    // While bytes are drained the progress bar repaints at most once a frame, at a yield: it repaints at
+    // once on every change of its value, which at every yield would cost more than the dump itself. (The
+    // pane holds back its own repaints.)
+    void holdBarRepaints();
+    void releaseBarRepaints();
     void beforeYield();
     void afterYield();
-    void setRepaints(bool enabled);
-    // Writes what the receive loops that are yielding hold back (called also by the entry points, for
-    // callers that reach them without an event).
-    void bringUpToDate();
 
     FrmSerial& form_;
     PortLink& link_;
@@ -48,7 +42,6 @@ private:
     bool repaintsHeld_ = false;
     bool painting_ = false;
     QElapsedTimer sinceRepaint_;
-    std::vector<const std::function<void()>*> heldBack_;
 };
 
 } // namespace qv

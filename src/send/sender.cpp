@@ -3,6 +3,7 @@
 #include "combolist.h"
 #include "dialogs.h"
 #include "dirlistbox.h"
+#include "dumpview.h"
 #include "filelistbox.h"
 #include "intervaltimer.h"
 #include "linkhold.h"

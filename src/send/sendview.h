@@ -19,6 +19,7 @@ class DirListBox;
 class FileListBox;
 class FrmSerial;
 class IntervalTimer;
+class DumpView;
 class TextPane;
 
 // All the send, the paper feed, Stop and the self-test may touch of the window: the controls below, the
@@ -41,7 +42,7 @@ struct SendView {
     QCheckBox* Check1 = nullptr;
     DirListBox* Dir1 = nullptr;
     FileListBox* File1 = nullptr;
-    TextPane* InputTextBox = nullptr;
+    DumpView* InputTextBox = nullptr;
     // The progress of the walk, and the port list (its name picks the test page's word, it takes the focus
     // after a failed open).
     QProgressBar* OutputProgressBar = nullptr;

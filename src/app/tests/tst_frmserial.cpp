@@ -183,7 +183,7 @@ void TestFrmSerial::controls_data()
     row("Label8", "QLabel", {"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
         twipsRect(950, 6315, 4455, 255));
     row("Label9", "QLabel", {"Text Data"}, twipsRect(5400, 6315, 1575, 255));
-    row("InputTextBox", "qv::TextPane", {}, twipsRect(120, 6480, 7095, 2895));
+    row("InputTextBox", "qv::DumpView", {}, twipsRect(120, 6480, 7095, 2895));
     row("InputProgressBar", "QProgressBar", {}, twipsRect(120, 9360, 7095, 135));
 }
 
@@ -271,27 +271,27 @@ void TestFrmSerial::fonts()
 
 int TestFrmSerial::dumpColumnX(int line, int column)
 {
-    qv::TextPane* pane = form_->InputTextBox;
-    const QRect caret = pane->cursorRect(pane->cursorAt(qint64(line) * 77 + column));
+    qv::DumpView* pane = form_->InputTextBox;
+    const QRect caret = pane->cursorRect(qint64(line) * 77 + column);
     return pane->viewport()->mapTo(form_.get(), caret.topLeft()).x();
 }
 
 void TestFrmSerial::dumpLineFitsBesideScrollBar()
 {
     showAndActivate();
-    qv::TextPane* pane = form_->InputTextBox;
+    qv::DumpView* pane = form_->InputTextBox;
     const QString dump = fullDump(40);
     QVERIFY(dump.size() == 40 * 77 - 2);
     pane->setText(dump);
     pane->setSelStart(pane->textLength());
-    pane->settle();
+    pane->refresh();
     QCoreApplication::processEvents();
     QVERIFY(pane->verticalScrollBar()->isVisible());
     // Every text cell stands in the pane: no horizontal scroll bar, and the end of the last cell of a line
     // lies inside the viewport.
     QVERIFY2(!pane->horizontalScrollBar()->isVisible(),
              qPrintable(QStringLiteral("scrolls by %1 px").arg(pane->horizontalScrollBar()->maximum())));
-    const QRect end = pane->cursorRect(pane->cursorAt(39 * 77 + 75));
+    const QRect end = pane->cursorRect(39 * 77 + 75);
     QVERIFY2(
         end.left() < pane->viewport()->width(),
         qPrintable(QStringLiteral("line ends at %1 of %2").arg(end.left()).arg(pane->viewport()->width())));
@@ -315,7 +315,7 @@ void TestFrmSerial::dumpHeadersStandOverTheirColumns()
     QFETCH(int, last);
     showAndActivate();
     form_->InputTextBox->setText(fullDump(3));
-    form_->InputTextBox->settle();
+    form_->InputTextBox->refresh();
     QCoreApplication::processEvents();
 
     auto* label = form_->findChild<QLabel*>(header);

@@ -4,6 +4,7 @@
 #include "errorcodes.h"
 #include "filelistbox.h"
 #include "frmserial.h"
+#include "panecontract.h"
 #include "rtf.h"
 #include "rtfnormalised.h"
 #include "scripteddialogs.h"
@@ -58,7 +59,8 @@ QStringList listed(const qv::FileListBox& list)
 }
 
 // Appends text to a pane as the receive handler does: colour and underline for the text inserted next.
-void append(qv::TextPane& pane, const QString& text, int colour, bool underline = false)
+template <qv::PaneContract Pane>
+void append(Pane& pane, const QString& text, int colour, bool underline = false)
 {
     pane.setSelStart(pane.textLength());
     pane.setSelColor(QColor::fromRgb(static_cast<QRgb>(colour) | 0xFF000000u));
@@ -528,7 +530,12 @@ void TestDataFiles::save()
     append(*form_->InputTextBox, QStringLiteral("00000000"), Blue);
     append(*form_->InputTextBox, QStringLiteral(" 41"), Green, true);
     append(*form_->InputTextBox, QStringLiteral("\r\nA"), LightGreen);
-    qv::TextPane* source = pane == 1 ? form_->OutputTextBox : form_->InputTextBox;
+    const auto sourceText = [&] {
+        return pane == 1 ? form_->OutputTextBox->text() : form_->InputTextBox->text();
+    };
+    const auto sourceRich = [&] {
+        return pane == 1 ? form_->OutputTextBox->richDocument() : form_->InputTextBox->richDocument();
+    };
     form_->state().focusPane = static_cast<std::int16_t>(pane);
     dialogs_->answerFile(file(name));
     form_->TextSave->click();
@@ -547,9 +554,9 @@ void TestDataFiles::save()
     // Read back as the kind it was written in: the same text, and for rich text the same formats.
     qv::TextPane probe;
     QCOMPARE(probe.loadFile(file(name), rich ? 0 : 1), 0);
-    QCOMPARE(probe.text(), source->text());
+    QCOMPARE(probe.text(), sourceText());
     if (rich)
-        QCOMPARE(normalised(probe.richDocument()), normalised(source->richDocument()));
+        QCOMPARE(normalised(probe.richDocument()), normalised(sourceRich()));
     QCOMPARE(QDir(folder_).entryList(QDir::Files),
              QStringList{name}); // exactly that name, no extension added
     QCOMPARE(listed(*form_->File1), shown ? QStringList{name} : QStringList{});
@@ -683,7 +690,7 @@ void TestDataFiles::dumpRoundTrip()
 {
     // A received dump with the caret mark underlined in both columns, saved as rich text from the lower pane
     // and loaded into the upper one.
-    qv::TextPane& dump = *form_->InputTextBox;
+    qv::DumpView& dump = *form_->InputTextBox;
     append(dump, QStringLiteral("00000000"), Blue);
     append(dump, QStringLiteral(" 1B 40 "), Green);
     append(dump, QStringLiteral("41"), Green, true);

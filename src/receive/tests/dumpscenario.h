@@ -2,6 +2,7 @@
 
 #include "dumpdrain.h"
 #include "dumphost.h"
+#include "dumpline.h"
 #include "errorcodes.h"
 #include "literaldump.h"
 #include "plainpane.h"
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace qv::test
@@ -149,12 +149,12 @@ struct Scenario {
     }
 };
 
-// The plain reference pane as a side of a scenario. A click does what the marker could leave behind: a line
-// underlined and a cell coloured (or, past the end, the insertion format), and a selection.
-struct PlainSide {
-    PlainPane p;
+// A pane as a side of a scenario. A click does what the marker could leave behind: a line underlined and a
+// cell coloured (or, past the end, the insertion format), and a selection.
+template <class Pane> struct PaneSide {
+    Pane p;
     std::int16_t column = 0;
-    PlainPane& pane() { return p; }
+    Pane& pane() { return p; }
     std::int16_t& dumpColumn() { return column; }
     void clear() { p.setText(QString()); }
     void click(qint64 position)
@@ -164,27 +164,32 @@ struct PlainSide {
         p.setSelUnderline(true);
         p.setSelStart(position);
         p.setSelLength(1);
-        p.setSelConsoleColour(12);
+        p.setSelColor(DumpLine::consoleRgb(DumpLine::kMarkColour));
         p.setSelStart(position);
         p.setSelLength(position % 3);
     }
 };
 
-// Runs a scenario on one pane, either byte by byte or through the fast drain, and records what the
+using PlainSide = PaneSide<PlainPane>;
+
+// What the surroundings saw at a yield (yield -1: the end of an event).
+struct ScenarioMark {
+    int yield = 0;
+    qint64 length = 0;
+    qint64 caret = 0;
+    int bar = 0;
+    bool armed = false;
+    int dumpColumn = 0;
+    friend bool operator==(const ScenarioMark&, const ScenarioMark&) = default;
+};
+
+// Runs a scenario on one pane, either byte by byte or through the receive path, and records what the
 // surroundings saw. Side: Pane& pane(), std::int16_t& dumpColumn(), void click(qint64 position) and
 // void clear().
 template <class Side> class ScenarioRun : public DumpHost
 {
 public:
-    struct Mark {
-        int yield = 0;
-        qint64 length = 0;
-        qint64 caret = 0;
-        int bar = 0;
-        bool armed = false;
-        int dumpColumn = 0;
-        friend bool operator==(const Mark&, const Mark&) = default;
-    };
+    using Mark = ScenarioMark;
 
     ScenarioRun(const Scenario& scenario, Side& side, bool fast) : sc_(scenario), side_(side), fast_(fast) {}
 
@@ -241,7 +246,7 @@ public:
         failCode_ = e.failCode;
         receive();
         failAt_ = -1;
-        record(-1, true);
+        record(-1);
         return !closed;
     }
 
@@ -269,18 +274,13 @@ public:
         *byte = static_cast<std::uint8_t>(bytes_.at(next_++));
         return err::Ok;
     }
-    void yieldToEventLoop(const std::function<void()>& bringUpToDate) override
+    void yieldToEventLoop() override
     {
         if (quiet_)
             return;
         const int index = yields_++;
         const YieldAction& a = sc_.yields[static_cast<std::size_t>(index) % sc_.yields.size()];
-        // Only what looks at the pane brings it up to date; a quiet yield leaves a held-back plan alone.
-        const bool looks = a.kind != YieldAction::Nothing && a.kind != YieldAction::Arrive &&
-                           a.kind != YieldAction::TimerFires;
-        if (looks)
-            bringUpToDate();
-        record(index, looks);
+        record(index);
         auto& pane = side_.pane();
         switch (a.kind) {
         case YieldAction::Nothing:
@@ -337,14 +337,10 @@ private:
         else
             LiteralDump::receive(side_.pane(), side_.dumpColumn(), *this);
     }
-    // The pane and dumpColumn are only comparable where they are up to date.
-    void record(int yield, bool paneToo)
+    void record(int yield)
     {
         auto& pane = side_.pane();
-        if (paneToo)
-            marks.push_back(Mark{yield, pane.textLength(), pane.selStart(), bar, armed, side_.dumpColumn()});
-        else
-            marks.push_back(Mark{yield, -1, -1, bar, armed, 0});
+        marks.push_back(Mark{yield, pane.textLength(), pane.selStart(), bar, armed, side_.dumpColumn()});
         armed = false;
     }
 

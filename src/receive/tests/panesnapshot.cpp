@@ -1,6 +1,6 @@
 #include "panesnapshot.h"
 
-#include "dumppane.h"
+#include "dumpview.h"
 #include "textpane.h"
 
 #include <QTextBlock>
@@ -12,12 +12,19 @@ int consoleIndex(const QTextCharFormat& format)
 {
     if (!format.hasProperty(QTextFormat::ForegroundBrush))
         return -1;
-    const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
-    for (const int index : {0, 1, 2, 12}) {
-        if ((DumpPane::consoleColour(index).rgb() & 0xFFFFFF) == rgb)
-            return index;
+    return PlainPane::consoleIndex(static_cast<int>(format.foreground().color().rgb() & 0xFFFFFF));
+}
+
+PlainPane snapshot(const DumpView& pane)
+{
+    PlainPane out = PlainPane::of(pane.content());
+    // The insertion look as the pane reports it: with no colour set, the palette's text colour.
+    if (pane.selLength() == 0) {
+        QTextCharFormat insertion;
+        insertion.setForeground(pane.selColor());
+        out.insertion = PlainPane::Cell{consoleIndex(insertion), pane.selUnderline()};
     }
-    return 1000 + static_cast<int>(rgb);
+    return out;
 }
 
 PlainPane snapshot(const TextPane& pane)

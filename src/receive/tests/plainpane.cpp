@@ -1,7 +1,7 @@
 #include "plainpane.h"
 
 #include "dumpline.h"
-#include "dumpmodel.h"
+#include "dumptext.h"
 
 namespace qv
 {
@@ -14,7 +14,8 @@ QString crlf(const QString& value)
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
             out.append(QStringLiteral("\r\n"));
             if (c == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
                 ++i;
@@ -62,8 +63,21 @@ void PlainPane::setSelText(const QString& value)
     start_ = end_ = start_ + written.size();
 }
 
-void PlainPane::setSelConsoleColour(int colour)
+int PlainPane::consoleIndex(int rgb)
 {
+    if (rgb < 0)
+        return -1;
+    for (const int index :
+         {DumpLine::kHexColour, DumpLine::kNumberColour, DumpLine::kTextColour, DumpLine::kMarkColour}) {
+        if (DumpLine::consoleRgb(index) == static_cast<unsigned>(rgb & 0xFFFFFF))
+            return index;
+    }
+    return 1000 + (rgb & 0xFFFFFF);
+}
+
+void PlainPane::setSelColor(unsigned rgb)
+{
+    const int colour = consoleIndex(static_cast<int>(rgb & 0xFFFFFFu));
     if (start_ == end_)
         insertion.colour = colour;
     for (qint64 i = start_; i < end_; ++i)
@@ -78,27 +92,17 @@ void PlainPane::setSelUnderline(bool underline)
         cells[static_cast<std::size_t>(i)].underline = underline;
 }
 
-void PlainPane::startPlan(DumpModel& model, std::int16_t dumpColumn) const
+PlainPane PlainPane::of(const DumpText& content)
 {
-    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'));
-    const qsizetype lastStart = lineEnd < 0 ? 0 : lineEnd + 1;
-    const qsizetype tailStart = std::max<qsizetype>(lastStart, text.size() - 128);
-    model.start(text.size(), dumpColumn, tailStart, text.mid(tailStart));
-}
-
-void PlainPane::apply(const DumpModel& model)
-{
-    const Cell hex{DumpLine::kHexColour, false};
-    for (const DumpModel::Patch& patch : model.patches()) {
-        text.replace(patch.position, patch.text.size(), patch.text);
-        for (qsizetype i = 0; i < patch.text.size(); ++i)
-            cells[static_cast<std::size_t>(patch.position + i)] = hex;
-    }
-    text.append(model.appended());
-    for (const std::uint8_t colour : model.appendedColours())
-        cells.push_back(Cell{colour, false});
-    start_ = end_ = text.size();
-    insertion.colour = DumpLine::kHexColour;
+    PlainPane out;
+    std::vector<DumpText::Look> looks;
+    content.read(0, content.textLength(), &out.text, &looks);
+    for (const DumpText::Look& look : looks)
+        out.cells.push_back(Cell{consoleIndex(look.colour), look.underline});
+    out.start_ = content.selStart();
+    out.end_ = content.selStart() + content.selLength();
+    out.insertion = Cell{consoleIndex(content.insertionLook().colour), content.insertionLook().underline};
+    return out;
 }
 
 QString PlainPane::difference(const PlainPane& a, const PlainPane& b)

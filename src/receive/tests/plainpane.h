@@ -9,7 +9,7 @@
 namespace qv
 {
 
-class DumpModel;
+class DumpText;
 
 // A text pane reduced to what the dump relies on: the text with every line end as CR LF, a console colour
 // (-1: none set) and an underline per character, the selection and the format of text inserted next. It
@@ -36,12 +36,14 @@ public:
     void setSelStart(qint64 position);
     void setSelLength(qint64 length);
     void setSelText(const QString& value);
-    void setSelConsoleColour(int colour);
+    // Colour as 0xRRGGBB, held as its console colour index (1000 + RGB for any other colour).
+    void setSelColor(unsigned rgb);
     void setSelUnderline(bool underline);
 
-    // The bulk writer's side, as the real pane's adapter does it.
-    void startPlan(DumpModel& model, std::int16_t dumpColumn) const;
-    void apply(const DumpModel& model);
+    // The console colour index of a colour: -1 for none, 1000 + RGB for one not of the dump.
+    [[nodiscard]] static int consoleIndex(int rgb);
+    // What the dump pane's content shows, in these terms.
+    [[nodiscard]] static PlainPane of(const DumpText& text);
 
     // Text and formats position by position, then selection and insertion format; "" when equal.
     [[nodiscard]] static QString difference(const PlainPane& a, const PlainPane& b);

@@ -1,11 +1,10 @@
-// The caret marker on a real pane holding a dump laid out by the receive algorithm.
+// The caret marker on the dump pane holding a dump laid out by the receive path.
 #include "dumpdrain.h"
 #include "dumpline.h"
 #include "dumpmarker.h"
-#include "dumppane.h"
+#include "dumpview.h"
 #include "formstate.h"
 #include "panesnapshot.h"
-#include "textpane.h"
 
 #include <QTest>
 
@@ -29,7 +28,7 @@ public:
         *b = static_cast<std::uint8_t>(bytes_.at(next_++));
         return 0;
     }
-    void yieldToEventLoop(const std::function<void()>&) override {}
+    void yieldToEventLoop() override {}
     bool unloaded() const override { return false; }
     void abortOnTransferError(int) override {}
     void armBarTimer() override {}
@@ -43,7 +42,7 @@ private:
 
 // A pane with n bytes 0x30, 0x31, ... dumped into it.
 struct Dump {
-    TextPane pane;
+    DumpView pane;
     FormState state;
     explicit Dump(int bytes)
     {
@@ -51,8 +50,7 @@ struct Dump {
         for (int i = 0; i < bytes; ++i)
             data.append(static_cast<char>(0x30 + i % 64));
         Bytes host(data);
-        DumpPane adapter(pane);
-        DumpDrain::receive(adapter, state.dumpColumn, host);
+        DumpDrain::receive(pane, state.dumpColumn, host);
     }
     void click(qint64 position)
     {
@@ -230,7 +228,7 @@ void TestDumpMarker::lostFocusAfterColumn58MarksTextCell0()
 
 void TestDumpMarker::emptyPaneChangesNothingVisible()
 {
-    TextPane pane;
+    DumpView pane;
     FormState state;
     state.markLine = 77;
     state.markHex = 102;

@@ -1,9 +1,10 @@
-// The fast drain on real text panes against the byte-by-byte algorithm on real text panes, with the real
-// marker clicking during yields; and the plain reference pane (which the fuzzer uses) against the text
-// pane under random edits.
+// The receive path on the dump pane against the byte-by-byte algorithm on the document-backed pane, with
+// the real marker clicking during yields; and the plain reference pane (which the fuzzer uses) against the
+// document-backed pane under random edits.
+#include "dumpline.h"
 #include "dumpmarker.h"
-#include "dumppane.h"
 #include "dumpscenario.h"
+#include "dumpview.h"
 #include "formstate.h"
 #include "panesnapshot.h"
 #include "plainpane.h"
@@ -18,11 +19,10 @@ using namespace qv::test;
 namespace
 {
 
-struct TextSide {
-    TextPane text;
-    DumpPane adapter{text};
+template <class Pane> struct MarkerSide {
+    Pane text;
     FormState state;
-    DumpPane& pane() { return adapter; }
+    Pane& pane() { return text; }
     std::int16_t& dumpColumn() { return state.dumpColumn; }
     void clear() { text.setText(QString()); }
     void click(qint64 position)
@@ -52,7 +52,7 @@ void TestDumpPane::plainPaneFollowsTextPane()
     for (quint32 seed = 1; seed <= 300; ++seed) {
         QRandomGenerator rng(seed);
         TextPane real;
-        DumpPane adapter(real);
+        TextPane& adapter = real;
         PlainPane plain;
         QString log;
         for (int step = 0; step < 60; ++step) {
@@ -88,8 +88,8 @@ void TestDumpPane::plainPaneFollowsTextPane()
             }
             case 5: {
                 const int c = QList<int>{0, 1, 2, 12}.at(rng.bounded(4));
-                adapter.setSelConsoleColour(c);
-                plain.setSelConsoleColour(c);
+                adapter.setSelColor(DumpLine::consoleRgb(c));
+                plain.setSelColor(DumpLine::consoleRgb(c));
                 log += QStringLiteral(" colour(%1)").arg(c);
                 break;
             }
@@ -124,10 +124,10 @@ void TestDumpPane::fastDrainMatchesLiteral()
     const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_DUMP_SEED"));
     for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
         const Scenario sc = Scenario::random(seed, 1200);
-        TextSide literalSide;
-        TextSide fastSide;
-        ScenarioRun<TextSide> literal(sc, literalSide, false);
-        ScenarioRun<TextSide> fast(sc, fastSide, true);
+        MarkerSide<TextPane> literalSide;
+        MarkerSide<DumpView> fastSide;
+        ScenarioRun<MarkerSide<TextPane>> literal(sc, literalSide, false);
+        ScenarioRun<MarkerSide<DumpView>> fast(sc, fastSide, true);
         literal.run();
         fast.run();
         const QString diff = firstDifference(snapshot(literalSide.text), snapshot(fastSide.text));

@@ -149,7 +149,7 @@ private slots:
 private:
     void send(const QByteArray& bytes, qint64 expectedLength);
     void click(qint64 position, Qt::MouseButton button = Qt::LeftButton);
-    [[nodiscard]] TextPane& pane() { return *program_->window().InputTextBox; }
+    [[nodiscard]] DumpView& pane() { return *program_->window().InputTextBox; }
 
     QString previousDir_;
     std::unique_ptr<QTemporaryDir> dir_;
@@ -197,13 +197,13 @@ void TestReceiver::send(const QByteArray& bytes, qint64 expectedLength)
 
 void TestReceiver::click(qint64 position, Qt::MouseButton button)
 {
-    TextPane& p = pane();
+    DumpView& p = pane();
     p.setSelStart(position); // scrolled into view
     // A user clicks on what the pane has painted.
     QTest::qWait(20);
     const QRect r = p.cursorRect();
     const QPoint at(r.left() + 1, r.center().y());
-    QCOMPARE(p.toPanePosition(p.cursorForPosition(at).position()), position);
+    QCOMPARE(p.positionAt(at), position);
     QTest::mousePress(p.viewport(), button, {}, at);
     QTest::mouseRelease(p.viewport(), button, {}, at);
 }
@@ -422,7 +422,8 @@ void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
     send(QByteArray("x"), 60);
     QCOMPARE(w.state().focusPane, 2);
     QByteArray bytes;
-    for (int i = 0; i < 120000; ++i)
+    // Long enough to outlast the Clears at the pane's speed.
+    for (int i = 0; i < 2000000; ++i)
         bytes.append(static_cast<char>((i * 13 + i / 256) & 0xFF));
     // A few Clears at a period of their own, whatever the pane shows at the time.
     int clears = 0;
@@ -433,7 +434,7 @@ void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
             w.cmdClear->click();
         }
     });
-    clearer.start(5);
+    clearer.start(2);
     pty_->write(bytes);
     QTRY_VERIFY_WITH_TIMEOUT(clears == 12, 30000);
     // Everything has arrived once the dump shows the stream's last bytes.

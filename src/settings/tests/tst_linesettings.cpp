@@ -451,7 +451,8 @@ void TestLineSettings::commDefaultLeavesKeepOpen()
     verifyLocked(false);
     QCOMPARE(selected(), (QList<int>{0, 6, 1, 2, 0, 0}));
     QCOMPARE(w.Combo2->currentText(), QStringLiteral("19200"));
-    QCOMPARE(QApplication::focusWidget(), inputPane ? w.InputTextBox : w.OutputTextBox);
+    QCOMPARE(QApplication::focusWidget(),
+             inputPane ? static_cast<QWidget*>(w.InputTextBox) : static_cast<QWidget*>(w.OutputTextBox));
     QCOMPARE(cfg(), QByteArray("0512001")); // nothing written
     QCOMPARE(w.state().savedBaud, 5);
     QCOMPARE(dialogs_->records.size(), 0);

@@ -28,6 +28,21 @@ public:
     static constexpr int kTextColour = 2;
     static constexpr int kMarkColour = 12;
 
+    // A console colour as 0xRRGGBB.
+    [[nodiscard]] static constexpr unsigned consoleRgb(int index)
+    {
+        switch (index) {
+        case kNumberColour:
+            return 0x000080u;
+        case kTextColour:
+            return 0x008000u;
+        case kMarkColour:
+            return 0xFF0000u;
+        default:
+            return 0x000000u;
+        }
+    }
+
     // The line number of the line that starts at position lineStart, with its two blanks ("00000001  ").
     [[nodiscard]] static QString lineNumber(qint64 lineStart);
     // Two upper-case hexadecimal digits.

@@ -1,7 +1,8 @@
 // Input: a description of a starting pane, receive events with their bursts and failures, and what happens
-// in the yields, read byte by byte (missing bytes read as 0). The fast drain and the byte-by-byte algorithm
-// run the same description on plain reference panes; any difference aborts.
+// in the yields, read byte by byte (missing bytes read as 0). The receive path on the dump pane's content and
+// the byte-by-byte algorithm on the plain reference pane run the same description; any difference aborts.
 #include "dumpscenario.h"
+#include "dumptext.h"
 #include "plainpane.h"
 
 #include <cstdio>
@@ -122,12 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader reader(data, size);
     const Scenario sc = scenario(reader);
     PlainSide literalSide;
-    PlainSide fastSide;
+    PaneSide<DumpText> fastSide;
     ScenarioRun<PlainSide> literal(sc, literalSide, false);
-    ScenarioRun<PlainSide> fast(sc, fastSide, true);
+    ScenarioRun<PaneSide<DumpText>> fast(sc, fastSide, true);
     literal.run();
     fast.run();
-    const QString diff = PlainPane::difference(literalSide.p, fastSide.p);
+    const QString diff = PlainPane::difference(literalSide.p, PlainPane::of(fastSide.p));
     if (!diff.isEmpty()) {
         std::fprintf(stderr, "pane differs: %s\n", qPrintable(diff));
         std::abort();

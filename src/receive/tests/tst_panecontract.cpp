@@ -1,0 +1,345 @@
+// One contract suite for both text panes: random sequences of every contract operation, typing, marks,
+// received bytes, Clear, save and load, run on the document-backed pane (the reference) and on the dump
+// pane side by side, compared after every step by text, selection, and the colour and underline of every
+// character. A mismatch fails and prints the seed, the steps and the first difference.
+#include "dumpdrain.h"
+#include "dumpline.h"
+#include "dumpmarker.h"
+#include "dumpscenario.h"
+#include "dumpview.h"
+#include "formstate.h"
+#include "panecontract.h"
+#include "textpane.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace qv;
+using namespace qv::test;
+
+static_assert(PaneContract<TextPane>);
+static_assert(PaneContract<DumpView>);
+
+namespace
+{
+
+// Bytes waiting, nothing happening in the yields.
+class Burst : public DumpHost
+{
+public:
+    explicit Burst(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    int inBufferCount(int* count) override
+    {
+        *count = static_cast<int>(bytes_.size() - next_);
+        return 0;
+    }
+    int input(std::uint8_t* b) override
+    {
+        *b = static_cast<std::uint8_t>(bytes_.at(next_++));
+        return 0;
+    }
+    void yieldToEventLoop() override {}
+    bool unloaded() const override { return false; }
+    void abortOnTransferError(int) override {}
+    void armBarTimer() override {}
+    int barValue() const override { return 0; }
+    void setBarValue(int) override {}
+
+private:
+    QByteArray bytes_;
+    qsizetype next_ = 0;
+};
+
+struct Look {
+    int colour = -1;
+    bool underline = false;
+    friend bool operator==(const Look&, const Look&) = default;
+};
+
+// The look of every character of the reference pane but the line ends (a line end is one character of the
+// document whose format the pane never shows).
+std::vector<Look> looksOf(const TextPane& pane)
+{
+    std::vector<Look> out;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const Look look{f.hasProperty(QTextFormat::ForegroundBrush)
+                                ? static_cast<int>(f.foreground().color().rgb() & 0xFFFFFF)
+                                : -1,
+                            f.fontUnderline()};
+            out.insert(out.end(), static_cast<std::size_t>(it.fragment().length()), look);
+        }
+    }
+    return out;
+}
+
+std::vector<Look> looksOf(const DumpView& pane)
+{
+    std::vector<DumpText::Look> all;
+    QString chars;
+    pane.content().read(0, pane.textLength(), &chars, &all);
+    std::vector<Look> out;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        if (chars.at(i) != QLatin1Char('\r') && chars.at(i) != QLatin1Char('\n'))
+            out.push_back(
+                Look{all[static_cast<std::size_t>(i)].colour, all[static_cast<std::size_t>(i)].underline});
+    }
+    return out;
+}
+
+// Both panes and their marker state.
+struct Panes {
+    TextPane reference;
+    DumpView dump;
+    FormState referenceState;
+    FormState dumpState;
+
+    template <class Op> void both(Op&& op)
+    {
+        op(reference, referenceState);
+        op(dump, dumpState);
+    }
+
+    [[nodiscard]] QString difference() const
+    {
+        const QString a = reference.text();
+        const QString b = dump.text();
+        if (a != b) {
+            qsizetype i = 0;
+            while (i < std::min(a.size(), b.size()) && a.at(i) == b.at(i))
+                ++i;
+            return QStringLiteral("text differs at %1 (lengths %2, %3): \"%4\" vs \"%5\"")
+                .arg(i)
+                .arg(a.size())
+                .arg(b.size())
+                .arg(a.mid(i, 12), b.mid(i, 12));
+        }
+        if (reference.textLength() != dump.textLength())
+            return QStringLiteral("textLength %1 vs %2").arg(reference.textLength()).arg(dump.textLength());
+        if (reference.selStart() != dump.selStart() || reference.selLength() != dump.selLength())
+            return QStringLiteral("selection %1+%2 vs %3+%4")
+                .arg(reference.selStart())
+                .arg(reference.selLength())
+                .arg(dump.selStart())
+                .arg(dump.selLength());
+        const std::vector<Look> x = looksOf(reference);
+        const std::vector<Look> y = looksOf(dump);
+        for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+            if (!(x[i] == y[i]))
+                return QStringLiteral("character %1 (not counting line ends): colour %2 underline %3 vs "
+                                      "colour %4 underline %5")
+                    .arg(i)
+                    .arg(x[i].colour, 0, 16)
+                    .arg(x[i].underline)
+                    .arg(y[i].colour, 0, 16)
+                    .arg(y[i].underline);
+        }
+        if (referenceState.markLine != dumpState.markLine || referenceState.markHex != dumpState.markHex ||
+            referenceState.markText != dumpState.markText ||
+            referenceState.dumpColumn != dumpState.dumpColumn)
+            return QStringLiteral("marker state differs");
+        return {};
+    }
+};
+
+QString randomText(QRandomGenerator& rng, int maxLength)
+{
+    static const QString pieces[] = {QStringLiteral("a"),  QStringLiteral(" "),    QStringLiteral("\r\n"),
+                                     QStringLiteral("\n"), QStringLiteral("\r"),   QStringLiteral("7F"),
+                                     QStringLiteral("."),  QStringLiteral("한글"), QStringLiteral("Zz9")};
+    QString out;
+    const int n = rng.bounded(maxLength + 1);
+    while (out.size() < n)
+        out += pieces[rng.bounded(int(std::size(pieces)))];
+    return out;
+}
+
+} // namespace
+
+class TestPaneContract : public QObject
+{
+    Q_OBJECT
+private slots:
+    void randomOperationsAgree();
+    void saveStreamsWhatTextHolds();
+};
+
+void TestPaneContract::randomOperationsAgree()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int seeds = qEnvironmentVariableIntValue("QV_CONTRACT_SEEDS") > 0
+                          ? qEnvironmentVariableIntValue("QV_CONTRACT_SEEDS")
+                          : 400;
+    const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_CONTRACT_SEED"));
+    static const QString sets[] = {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("0a"),
+                                   QStringLiteral("한")};
+    static const unsigned colours[] = {0x000000u, 0x000080u, 0x008000u, 0xFF0000u, 0x123456u};
+    for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
+        QRandomGenerator rng(seed);
+        Panes p;
+        QString log;
+        for (int step = 0; step < 40; ++step) {
+            const qint64 length = p.reference.textLength();
+            const qint64 where = rng.bounded(int(length) + 4) - 1;
+            const int op = rng.bounded(15);
+            switch (op) {
+            case 0: {
+                const QString t = randomText(rng, 60);
+                p.both([&](auto& pane, FormState&) { pane.setText(t); });
+                log += QStringLiteral(" setText");
+                break;
+            }
+            case 1:
+                p.both([&](auto& pane, FormState&) { pane.setSelStart(where); });
+                log += QStringLiteral(" start(%1)").arg(where);
+                break;
+            case 2: {
+                const qint64 n = rng.bounded(-1, 90);
+                p.both([&](auto& pane, FormState&) { pane.setSelLength(n); });
+                log += QStringLiteral(" length(%1)").arg(n);
+                break;
+            }
+            case 3: {
+                const QString t = randomText(rng, 8);
+                p.both([&](auto& pane, FormState&) { pane.setSelText(t); });
+                log += QStringLiteral(" write");
+                break;
+            }
+            case 4: {
+                const unsigned c = colours[rng.bounded(5)];
+                p.both([&](auto& pane, FormState&) { pane.setSelColor(QColor::fromRgb(c)); });
+                log += QStringLiteral(" colour(%1)").arg(c, 0, 16);
+                break;
+            }
+            case 5: {
+                const bool u = rng.bounded(2) == 0;
+                p.both([&](auto& pane, FormState&) { pane.setSelUnderline(u); });
+                log += QStringLiteral(" underline(%1)").arg(u);
+                break;
+            }
+            case 6:
+            case 7: {
+                const QString& set = sets[rng.bounded(4)];
+                const bool forward = rng.bounded(2) == 0;
+                const bool negate = rng.bounded(2) == 0;
+                if (op == 6)
+                    p.both([&](auto& pane, FormState&) { pane.moveToSet(set, forward, negate); });
+                else
+                    p.both([&](auto& pane, FormState&) { pane.selectRun(set, forward, negate); });
+                log += QStringLiteral(" %1(%2,%3)")
+                           .arg(op == 6 ? "moveToSet" : "selectRun")
+                           .arg(forward)
+                           .arg(negate);
+                break;
+            }
+            case 8:
+            case 9: {
+                // A click: the caret there, then the marker.
+                p.both([&](auto& pane, FormState& state) {
+                    pane.setSelStart(where);
+                    DumpMarker::MarkDumpCaret(pane, state);
+                });
+                log += QStringLiteral(" mark(%1)").arg(where);
+                break;
+            }
+            case 10:
+            case 11: {
+                const QByteArray bytes = Scenario::randomBytes(rng, rng.bounded(3) == 0 ? 300 : 40);
+                p.both([&](auto& pane, FormState& state) {
+                    Burst burst(bytes);
+                    DumpDrain::receive(pane, state.dumpColumn, burst);
+                });
+                log += QStringLiteral(" receive(%1)").arg(bytes.size());
+                break;
+            }
+            case 12:
+                p.both([&](auto& pane, FormState&) { pane.setText(QString()); });
+                log += QStringLiteral(" clear");
+                break;
+            case 13: {
+                // Each pane saves and loads its own file.
+                const int kind = rng.bounded(2);
+                int codes[4] = {};
+                int k = 0;
+                p.both([&](auto& pane, FormState&) {
+                    const QString path = dir.filePath(QStringLiteral("pane%1").arg(k / 2));
+                    codes[k++] = pane.saveFile(path, kind);
+                    codes[k++] = pane.loadFile(path, kind);
+                });
+                QVERIFY2(codes[0] == 0 && codes[1] == 0 && codes[2] == 0 && codes[3] == 0,
+                         qPrintable(QStringLiteral("seed %1: save or load failed").arg(seed)));
+                log += QStringLiteral(" saveLoad(%1)").arg(kind);
+                break;
+            }
+            default: {
+                // Typing at the caret: letters, a line break, a backspace.
+                const QString typed = rng.bounded(2) == 0 ? QStringLiteral("ab") : QStringLiteral("Q");
+                const int key = rng.bounded(3);
+                p.both([&](auto& pane, FormState&) {
+                    QTest::keyClicks(&pane, typed);
+                    if (key == 1)
+                        QTest::keyClick(&pane, Qt::Key_Return);
+                    else if (key == 2)
+                        QTest::keyClick(&pane, Qt::Key_Backspace);
+                });
+                log += QStringLiteral(" type(%1,%2)").arg(typed).arg(key);
+                break;
+            }
+            }
+            const QString diff = p.difference();
+            if (!diff.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1 after%2: %3").arg(seed).arg(log, diff)));
+        }
+    }
+}
+
+void TestPaneContract::saveStreamsWhatTextHolds()
+{
+    // A dump of many lines with a mark, typed text between dump runs and a Korean word: the plain file is
+    // the text byte for byte in the ANSI code page, and the rich text file reads back as the same runs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Panes p;
+    p.both([&](auto& pane, FormState& state) {
+        QRandomGenerator rng(7);
+        Burst first(Scenario::randomBytes(rng, 5000));
+        DumpDrain::receive(pane, state.dumpColumn, first);
+        pane.setSelStart(77 * 40 + 20);
+        DumpMarker::MarkDumpCaret(pane, state);
+        pane.setSelStart(pane.textLength());
+        pane.setSelText(QStringLiteral("한글 text\r\n"));
+        Burst second(QByteArray(3000, '\x7F'));
+        DumpDrain::receive(pane, state.dumpColumn, second);
+    });
+    QCOMPARE(p.difference(), QString());
+    for (const int kind : {0, 1}) {
+        const QString a = dir.filePath(QStringLiteral("reference%1").arg(kind));
+        const QString b = dir.filePath(QStringLiteral("dump%1").arg(kind));
+        QCOMPARE(p.reference.saveFile(a, kind), 0);
+        QCOMPARE(p.dump.saveFile(b, kind), 0);
+        QFile fa(a);
+        QFile fb(b);
+        QVERIFY(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+        if (kind == 1)
+            QCOMPARE(fb.readAll(), fa.readAll());
+        TextPane probe;
+        QCOMPARE(probe.loadFile(b, kind), 0);
+        QCOMPARE(probe.text(), p.reference.text());
+        if (kind == 0) {
+            QVERIFY(looksOf(probe) == looksOf(p.reference));
+            QCOMPARE(p.dump.richDocument(), p.reference.richDocument());
+        } else {
+            const std::vector<Look> looks = looksOf(probe);
+            QVERIFY(std::all_of(looks.begin(), looks.end(), [](const Look& l) { return l == Look{}; }));
+        }
+    }
+}
+
+QTEST_MAIN(TestPaneContract)
+#include "tst_panecontract.moc"
