@@ -29,9 +29,6 @@ public:
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}
 
-    // The answer to DLE EOT n (n 1..4) of an idle, on-line printer with paper.
-    [[nodiscard]] static char statusByte(int n) { return PrinterStatus().realTimeStatus(n); }
-
     // Takes bytes from the line; returns what the printer sends back.
     QByteArray receive(QByteArrayView bytes);
     // A pause on the line: the text received so far is logged and printed, and a receipt that holds

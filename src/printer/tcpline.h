@@ -36,7 +36,6 @@ public:
     [[nodiscard]] bool canAnswer() const override { return true; }
     void write(const QByteArray& bytes) override;
     [[nodiscard]] QByteArray drain() override;
-    [[nodiscard]] qsizetype waitingConnections() const { return static_cast<qsizetype>(waiting_.size()); }
 
 private:
     void accept();
