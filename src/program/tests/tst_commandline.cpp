@@ -2,6 +2,7 @@
 // configuration folder: what it prints, its exit code, and that answering it makes no file and opens no
 // window (no display is reachable: a window system connection would end the program with an error).
 
+#include "commandline.h"
 #include "portlisting.h"
 #include "portmap.h"
 
@@ -21,6 +22,8 @@ private slots:
     void listsPortsWithTheirSources();
     void formatsTheListing();
     void findsPrinterPorts();
+    void logFileFromTheOptionOrTheEnvironment_data();
+    void logFileFromTheOptionOrTheEnvironment();
 
 private:
     struct Run {
@@ -123,6 +126,8 @@ void TestCommandLine::answersWithoutWindowOrFile_data()
                                    << "closing ]";
     QTest::newRow("newline in a path") << QStringList{"--com1", "/dev/ttyUSB0\n"} << 2 << ""
                                        << "control character";
+    QTest::newRow("--log without a name") << QStringList{"--log="} << 2 << ""
+                                          << "--log needs a file name";
     QTest::newRow("bad target with --list-ports")
         << QStringList{"--list-ports", "--com1", "tcp://"} << 2 << ""
         << "no host";
@@ -210,6 +215,35 @@ void TestCommandLine::findsPrinterPorts()
     QCOMPARE(qv::PortListing::printerPorts(dev.path()),
              (QStringList{dev.filePath(QStringLiteral("usb/lp0")), dev.filePath(QStringLiteral("usb/lp1")),
                           dev.filePath(QStringLiteral("lp0"))}));
+}
+
+void TestCommandLine::logFileFromTheOptionOrTheEnvironment_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable"); // QUORVANE_LOG
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList() << ""
+                          << "";
+    QTest::newRow("option") << QStringList{"--log", "a.log"} << ""
+                            << "a.log";
+    QTest::newRow("environment") << QStringList() << "/tmp/b.log"
+                                 << "/tmp/b.log";
+    QTest::newRow("the option wins") << QStringList{"--log=a.log"} << "/tmp/b.log"
+                                     << "a.log";
+}
+
+void TestCommandLine::logFileFromTheOptionOrTheEnvironment()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(QString, file);
+    qv::CommandLine commandLine;
+    QCOMPARE(commandLine.parse(QStringList{QStringLiteral("quorvane")} + arguments),
+             qv::CommandLine::Action::Run);
+    QProcessEnvironment env;
+    if (!variable.isEmpty())
+        env.insert(QStringLiteral("QUORVANE_LOG"), variable);
+    QCOMPARE(commandLine.logFile(env), file);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
