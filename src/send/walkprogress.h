@@ -13,7 +13,9 @@ namespace qv
 class WalkProgress
 {
 public:
-    // Sets the bar's maximum.
+    // Sets the bar's maximum. A maximum below the value the bar still shows (the end of an earlier, longer
+    // send) waits for the walk's first value: the bar would empty at once, while it keeps its last value
+    // until the walk moves it.
     WalkProgress(QProgressBar& bar, int maximum);
     WalkProgress(const WalkProgress&) = delete;
     WalkProgress& operator=(const WalkProgress&) = delete;
@@ -27,6 +29,7 @@ private:
     const int maximum_;
     const int stride_;
     int last_ = -1;
+    bool maximumPending_ = false;
 };
 
 } // namespace qv

@@ -129,6 +129,7 @@ private slots:
     void bytesOnTheWire_data();
     void bytesOnTheWire();
     void progressBar();
+    void shorterSendKeepsTheLastValueUntilTheWalkMovesIt();
     void waitingResetTickDuringTheNextSend();
     void progressOnALongScript_data();
     void progressOnALongScript();
@@ -356,6 +357,32 @@ void TestSender::progressBar()
     QCOMPARE(w().OutputProgressBarTimer->interval(), 500);
     QTRY_COMPARE_WITH_TIMEOUT(w().OutputProgressBar->value(), 0, 2000);
     QCOMPARE(w().OutputProgressBarTimer->interval(), 0);
+}
+
+void TestSender::shorterSendKeepsTheLastValueUntilTheWalkMovesIt()
+{
+    clickPrinting(QStringLiteral("11 22 33 44"));
+    QCOMPARE(w().OutputProgressBar->value(), 11);
+
+    // A shorter script follows before the bar's reset tick: until its walk handles a character the bar
+    // shows what it showed, and it never passes through empty.
+    QSignalSpy values(w().OutputProgressBar, &QProgressBar::valueChanged);
+    int atFirstYield = -2;
+    int maximumAtFirstYield = -2;
+    QTimer::singleShot(0, this, [&] {
+        atFirstYield = w().OutputProgressBar->value();
+        maximumAtFirstYield = w().OutputProgressBar->maximum();
+    });
+    clickPrinting(QStringLiteral("55"));
+    QCOMPARE(atFirstYield, 11);
+    QCOMPARE(maximumAtFirstYield, 11);
+    QList<int> seen;
+    for (const QList<QVariant>& args : values)
+        seen << args.at(0).toInt();
+    QCOMPARE(seen, (QList<int>{1, 2}));
+    QCOMPARE(w().OutputProgressBar->maximum(), 2);
+    QCOMPARE(w().OutputProgressBar->value(), 2);
+    QCOMPARE(received(QStringLiteral("COM1")), hex("11 22 33 44 55"));
 }
 
 void TestSender::waitingResetTickDuringTheNextSend()
