@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -97,7 +96,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // Every window of the program, message boxes included, shows the program's icon.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
-    qv::loadQtTranslations(QLocale::system());
+    qv::loadWindowTranslations();
 
     qv::Program program;
     program.link().setTrafficLog(log.get());

@@ -19,4 +19,9 @@ bool loadQtTranslations(const QLocale& locale)
     return false;
 }
 
+bool loadWindowTranslations()
+{
+    return loadQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea));
+}
+
 } // namespace qv

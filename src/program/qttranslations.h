@@ -10,4 +10,8 @@ namespace qv
 // translation for (or English) leaves Qt's own texts.
 bool loadQtTranslations(const QLocale& locale);
 
+// The window is Korean throughout: its captions and messages are, so Qt's standard buttons (예, 아니요,
+// 확인) and the file dialog are Korean too, whatever the user's locale. What the program installs.
+bool loadWindowTranslations();
+
 } // namespace qv

@@ -206,7 +206,9 @@ void TestProgram::qtTranslations()
     QVERIFY(!qv::loadQtTranslations(QLocale::c()));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 
-    QVERIFY(qv::loadQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea)));
+    // The program's own call installs Korean whatever the locale: the standard buttons of every box speak
+    // Korean beside the Korean texts, also under the C locale this test runs in.
+    QVERIFY(qv::loadWindowTranslations());
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
                     QMessageBox::Yes | QMessageBox::No);
     box.addButton(QMessageBox::Ok);
