@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -310,11 +313,38 @@ QString FrmSerial::abortMessage(int code)
            QStringLiteral(" 번 에러로 프로그램을 종료합니다.");
 }
 
+QString FrmSerial::dataFolderName()
+{
+    return QStringLiteral("데이타");
+}
+
+void FrmSerial::keepScript()
+{
+    if (OutputTextBox->textLength() == 0)
+        return;
+    const QString appDir = state_.appDir.isEmpty() ? QDir::currentPath() : state_.appDir;
+    const QString data = QDir(appDir).filePath(dataFolderName());
+    const QDir folder(QFileInfo(data).isDir() ? data : appDir);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder.filePath(QStringLiteral("복구-%1.txt").arg(stamp));
+    for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+        path = folder.filePath(QStringLiteral("복구-%1-%2.txt").arg(stamp).arg(n));
+    const QString shown = QDir::toNativeSeparators(path);
+    if (const int code = OutputTextBox->saveFile(path, 1))
+        qWarning("quorvane: the script of the upper pane could not be kept in %s (error %d)",
+                 qUtf8Printable(shown), code);
+    else
+        qWarning("quorvane: the program ends after a failed transfer; the script of the upper pane is kept "
+                 "in %s",
+                 qUtf8Printable(shown));
+}
+
 void FrmSerial::AbortOnTransferError(int code)
 {
     if (aborting_ || unloaded_)
         return;
     aborting_ = true;
+    keepScript();
     emit transferAborting(code);
     Dialogs::current().message(this, abortMessage(code), MsgButtons::Ok, MsgIcon::None, QString());
     close();

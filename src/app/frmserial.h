@@ -40,7 +40,11 @@ public:
     // Twips to device-independent pixels: 15 twips a pixel at 96 dpi, scaled with the screen's logical dpi.
     [[nodiscard]] static int twips(int value);
 
+    // The data folder's name; the folder stands in appDir.
+    [[nodiscard]] static QString dataFolderName();
+
     // The common end of a failed transfer: the message, then the window closes through its unload handling.
+    // What the upper pane holds is kept first (keepScript), since the program ends with the window.
     // Once an abort has begun or the window has unloaded, a further call does nothing: the program is
     // already ending and a second message would only stack another box.
     void AbortOnTransferError(int code);
@@ -108,6 +112,10 @@ private:
     void InputTextBox_GotFocus();
     void OutputTextBox_MouseUp(int button);
     void cmdClear_Click();
+    // The upper pane's text, when there is any, as a plain-text file "복구-<date>-<time>.txt" in the data
+    // folder (the working directory when there is none), where the file list offers it at the next start;
+    // said on stderr.
+    void keepScript();
 
     FormState state_;
     bool unloaded_ = false;

@@ -27,7 +27,6 @@ namespace qv
 namespace
 {
 
-const QString kDataFolder = QStringLiteral("데이타");
 const QString kSettingsFile = QStringLiteral("Serial.cfg");
 // Comm Default differs from the start-up defaults in the baud rate: entry 6, "19200".
 constexpr std::array<int, 6> kCommDefault{0, 6, 1, 2, 0, 0};
@@ -56,7 +55,7 @@ void LineSettings::Form_Load()
 bool LineSettings::loadSaved()
 {
     FormState& state = form_.state();
-    const QString dataFolder = QDir(state.appDir).filePath(kDataFolder);
+    const QString dataFolder = QDir(state.appDir).filePath(FrmSerial::dataFolderName());
     const QString problem = dataFolderProblem(dataFolder);
     if (!problem.isEmpty()) {
         // The lists show the working directory instead, and the user learns why the folder is not there.

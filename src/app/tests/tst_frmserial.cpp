@@ -11,16 +11,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -108,6 +111,8 @@ private slots:
     void clipboardReduction();
     void abortShowsMessageThenUnloads_data();
     void abortShowsMessageThenUnloads();
+    void abortKeepsTheScript_data();
+    void abortKeepsTheScript();
     void abortAfterUnloadDoesNothing();
     void closingRaisesUnloadOnce();
     void closeInsideUnloadRaisesItOnce();
@@ -687,6 +692,57 @@ void TestFrmSerial::abortShowsMessageThenUnloads()
     QCOMPARE(unloads.size(), 1);
     QVERIFY(form_->unloaded());
     QVERIFY(!form_->isVisible());
+}
+
+void TestFrmSerial::abortKeepsTheScript_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("dataFolder"); // the data folder exists in appDir
+
+    QTest::newRow("into the data folder") << QStringLiteral("1b 40 \"시리얼 통신\"\r\n0a 0a") << true;
+    QTest::newRow("no data folder: the working directory") << QStringLiteral("\"AB\" 0a") << false;
+    QTest::newRow("empty pane: nothing") << QString() << true;
+}
+
+void TestFrmSerial::abortKeepsTheScript()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, dataFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(FrmSerial::dataFolderName());
+    if (dataFolder)
+        QVERIFY(QDir().mkdir(data));
+    form_->state().appDir = dir.path();
+    const QDir expectedFolder(dataFolder ? data : dir.path());
+    showAndActivate();
+    form_->OutputTextBox->setText(script);
+    const QRegularExpression name(QStringLiteral("^복구-\\d{8}-\\d{6}\\.txt$"));
+    const auto kept = [&] { return expectedFolder.entryList(QDir::Files).filter(name); };
+    QStringList keptWhileShown;
+    dialogs_->onShow = [&](const ScriptedDialogs::Record&) { keptWhileShown = kept(); };
+    if (!script.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^quorvane: .* the script of the upper pane is "
+                                                            "kept in %1/복구-\\d{8}-\\d{6}\\.txt$")
+                                                 .arg(QRegularExpression::escape(expectedFolder.path()))));
+
+    form_->AbortOnTransferError(57);
+    QVERIFY(form_->unloaded());
+    QCOMPARE(dialogs_->records.size(), 1);
+    QCOMPARE(dialogs_->records.first().text, FrmSerial::abortMessage(57));
+    if (script.isEmpty()) {
+        QVERIFY(kept().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+        return;
+    }
+    // Kept before the box is shown, as the plain text the pane saves, where the file list looks.
+    QCOMPARE(keptWhileShown.size(), 1);
+    QCOMPARE(kept(), keptWhileShown);
+    QVERIFY(form_->File1->matches(kept().first()));
+    qv::TextPane probe;
+    QCOMPARE(probe.loadFile(expectedFolder.filePath(kept().first()), 1), 0);
+    QCOMPARE(probe.text(), script);
 }
 
 void TestFrmSerial::abortAfterUnloadDoesNothing()
