@@ -1,5 +1,6 @@
 #include "combolist.h"
 #include "dirlistbox.h"
+#include "dumplayout.h"
 #include "filelistbox.h"
 #include "fontchoice.h"
 #include "frmserial.h"
@@ -119,8 +120,6 @@ private slots:
 
 private:
     void showAndActivate();
-    // The window's x of the left edge of column `column` of dump line `line` (0-based).
-    int dumpColumnX(int line, int column);
     std::unique_ptr<FrmSerial> form_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
@@ -274,13 +273,6 @@ void TestFrmSerial::fonts()
     }
 }
 
-int TestFrmSerial::dumpColumnX(int line, int column)
-{
-    qv::DumpView* pane = form_->InputTextBox;
-    const QRect caret = pane->cursorRect(qint64(line) * 77 + column);
-    return pane->viewport()->mapTo(form_.get(), caret.topLeft()).x();
-}
-
 void TestFrmSerial::dumpLineFitsBesideScrollBar()
 {
     showAndActivate();
@@ -325,24 +317,16 @@ void TestFrmSerial::dumpHeadersStandOverTheirColumns()
 
     auto* label = form_->findChild<QLabel*>(header);
     QVERIFY(label);
-    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
-    const QRect room = label->contentsRect();
-    const int textLeft = label->mapTo(form_.get(), room.topLeft()).x() + (room.width() - textWidth) / 2;
-    const int columnsLeft = dumpColumnX(1, first);
-    const int columnsRight = dumpColumnX(1, last + 1);
-    const double advance = (columnsRight - columnsLeft) / double(last + 1 - first);
+    const qv::test::HeaderOffsets o = qv::test::headerOffsets(*form_, *label, 1, first, last);
     // The header's text and its columns share their middle, within half a cell.
-    const double offset = (textLeft + textWidth / 2.0) - (columnsLeft + columnsRight) / 2.0;
-    QVERIFY2(std::abs(offset) <= advance / 2,
+    QVERIFY2(std::abs(o.middle) <= o.cell / 2,
              qPrintable(QStringLiteral("header middle %1 px beside its columns (a cell is %2 px)")
-                            .arg(offset)
-                            .arg(advance)));
+                            .arg(o.middle)
+                            .arg(o.cell)));
     if (header == QLatin1String("Label8")) {
         // The digits line up one by one: the header's "00" over hex cell 0 and its "0F" over cell 15.
-        QVERIFY2(std::abs(textLeft - columnsLeft) <= advance / 2,
-                 qPrintable(QString::number(textLeft - columnsLeft)));
-        QVERIFY2(std::abs(textLeft + textWidth - columnsRight) <= advance / 2,
-                 qPrintable(QString::number(textLeft + textWidth - columnsRight)));
+        QVERIFY2(std::abs(o.left) <= o.cell / 2, qPrintable(QString::number(o.left)));
+        QVERIFY2(std::abs(o.right) <= o.cell / 2, qPrintable(QString::number(o.right)));
     }
 }
 

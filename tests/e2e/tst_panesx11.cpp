@@ -1,0 +1,234 @@
+// The window's panes on a real X display (Xvfb), driven with xdotool as a user's hands drive them: what only
+// X11 shows (a middle click pastes the primary selection, Shift+Enter typed on the keyboard), and a full dump
+// with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
+// the fallback fonts keeps its own.
+#include "dumplayout.h"
+#include "dumpview.h"
+#include "frmserial.h"
+#include "program.h"
+#include "scripteddialogs.h"
+#include "testpty.h"
+#include "textpane.h"
+#include "xsession.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+
+XSession* session = nullptr;
+
+// The two panes by the place a user's hand goes to, in twips of the client area.
+struct PaneSpot {
+    const char* name;
+    int left;
+    int top;
+};
+constexpr PaneSpot kScript{"OutputTextBox", 120 + 3500, 600 + 1500};
+constexpr PaneSpot kDump{"InputTextBox", 120 + 3500, 6480 + 1400};
+
+} // namespace
+
+class PanesX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fullDumpShowsEveryCellUnderItsHeader();
+    void middleClickChangesNoPane_data();
+    void middleClickChangesNoPane();
+    void shiftEnterTypesALineEnd();
+
+private:
+    [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
+    // Lets the window handle what the X server sent it while xdotool ran.
+    static void settle() { QTest::qWait(400); }
+    [[nodiscard]] bool setPrimarySelection(const QByteArray& text) const;
+
+    QTemporaryDir work_;
+    QString previousDir_;
+    std::unique_ptr<qv::test::TestPty> pty_;
+    std::unique_ptr<qv::Program> program_;
+};
+
+void PanesX11::initTestCase()
+{
+    QVERIFY(work_.isValid());
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(work_.path());
+    // Keep-open mode on COM1, a pseudo-terminal whose far end plays the device.
+    QFile cfg(QStringLiteral("Serial.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    QCOMPARE(cfg.write("0512001"), 7);
+    cfg.close();
+    pty_ = std::make_unique<qv::test::TestPty>();
+    QVERIFY(pty_->isValid());
+    pty_->pointCom1Here();
+    qv::ScriptedDialogs::installNew();
+
+    program_ = std::make_unique<qv::Program>();
+    program_->start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    QCOMPARE(w().state().linkOpen, 1);
+    settle();
+    QString geometry;
+    QVERIFY2(session->findWindow(&geometry), qPrintable(geometry));
+    settle();
+}
+
+void PanesX11::cleanupTestCase()
+{
+    program_.reset();
+    pty_.reset();
+    QDir::setCurrent(previousDir_);
+}
+
+bool PanesX11::setPrimarySelection(const QByteArray& text) const
+{
+    QProcess xclip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), session->display());
+    xclip.setProcessEnvironment(env);
+    // xclip stays behind as the owner of the selection until another client takes it.
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    if (!xclip.waitForStarted())
+        return false;
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(5000);
+    return session->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                  QStringLiteral("primary")}) == QString::fromUtf8(text);
+}
+
+void PanesX11::fullDumpShowsEveryCellUnderItsHeader()
+{
+    qv::DumpView* pane = w().InputTextBox;
+    pane->setText(QString());
+    // Three times every byte value: 48 full lines, more than the pane shows.
+    QByteArray bytes;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 256; ++b)
+            bytes.append(char(b));
+    }
+    QCOMPARE(::write(pty_->master(), bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(pane->textLength(), qint64(48 * 77 - 2), 10000);
+    settle();
+
+    QVERIFY(pane->verticalScrollBar()->isVisible());
+    // Every text cell is in sight: no horizontal scroll bar over the last line, and the end of every line
+    // inside the viewport.
+    QVERIFY(!pane->horizontalScrollBar()->isVisible());
+    QCOMPARE(pane->horizontalScrollBar()->value(), 0);
+    const QRect lineEnd = pane->cursorRect(47 * 77 + 75);
+    QVERIFY2(
+        lineEnd.left() < pane->viewport()->width(),
+        qPrintable(
+            QStringLiteral("a line ends at %1 of %2").arg(lineEnd.left()).arg(pane->viewport()->width())));
+
+    const struct {
+        const char* header;
+        int first;
+        int last;
+    } headers[] = {{"Label7", 0, 7}, {"Label8", 10, 56}, {"Label9", 59, 74}};
+    for (const auto& h : headers) {
+        const auto* label = w().findChild<QLabel*>(QString::fromLatin1(h.header));
+        QVERIFY(label);
+        const qv::test::HeaderOffsets o = qv::test::headerOffsets(w(), *label, 47, h.first, h.last);
+        QVERIFY2(std::abs(o.middle) <= o.cell / 2,
+                 qPrintable(QStringLiteral("%1 stands %2 px beside its columns (a cell is %3 px)")
+                                .arg(QString::fromLatin1(h.header))
+                                .arg(o.middle)
+                                .arg(o.cell)));
+    }
+    const QString name = qEnvironmentVariableIsSet("QV_SHOT_NAME") ? qEnvironmentVariable("QV_SHOT_NAME")
+                                                                   : QStringLiteral("panes-dump-full");
+    session->shot(QStringLiteral(QV_SHOT_DIR), name);
+}
+
+void PanesX11::middleClickChangesNoPane_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::newRow("the dump") << QString::fromLatin1(kDump.name) << kDump.left << kDump.top;
+    QTest::newRow("the script") << QString::fromLatin1(kScript.name) << kScript.left << kScript.top;
+}
+
+void PanesX11::middleClickChangesNoPane()
+{
+    QFETCH(QString, pane);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    const bool dump = pane == QLatin1String(kDump.name);
+    if (dump && w().InputTextBox->textLength() == 0)
+        QCOMPARE(::write(pty_->master(), "ABCDEFGHIJKLMNOPQRS", 19), ssize_t(19));
+    if (!dump)
+        w().OutputTextBox->setText(QStringLiteral("1b 40\r\n0a"));
+    const auto text = [&] { return dump ? w().InputTextBox->text() : w().OutputTextBox->text(); };
+    const auto caret = [&] { return dump ? w().InputTextBox->selStart() : w().OutputTextBox->selStart(); };
+    QTRY_VERIFY(!text().isEmpty());
+    if (dump)
+        w().InputTextBox->setSelStart(2);
+    else
+        w().OutputTextBox->setSelStart(2);
+    settle();
+    const QString before = text();
+    QVERIFY(setPrimarySelection("HELLO"));
+
+    // A wheel pressed while scrolling: on X11 the platform would paste the primary selection there.
+    session->click(left, top, 2);
+    settle();
+    QVERIFY(!text().contains(QStringLiteral("HELLO")));
+    QCOMPARE(text(), before);
+    QCOMPARE(caret(), qint64(2));
+}
+
+void PanesX11::shiftEnterTypesALineEnd()
+{
+    w().OutputTextBox->setText(QString());
+    session->click(kScript.left, kScript.top, 1);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), w().OutputTextBox);
+    session->xdo({QStringLiteral("type"), QStringLiteral("\"A")});
+    session->xdo({QStringLiteral("key"), QStringLiteral("shift+Return")});
+    session->xdo({QStringLiteral("type"), QStringLiteral("B\"")});
+    settle();
+    QCOMPARE(w().OutputTextBox->text(), QStringLiteral("\"A\r\nB\""));
+}
+
+int main(int argc, char* argv[])
+{
+    const QStringList missing = XSession::missingTools();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "%s not installed (make test installs them)\n",
+                     qPrintable(missing.join(QLatin1Char(' '))));
+        return 1;
+    }
+    XSession x;
+    if (!x.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    session = &x;
+    // This process is the program's window on that display, at 96 dpi.
+    const QProcessEnvironment env = x.programEnvironment();
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI"})
+        qputenv(name, env.value(QString::fromLatin1(name)).toLocal8Bit());
+    qunsetenv("QT_SCALE_FACTOR");
+    QApplication app(argc, argv);
+    PanesX11 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panesx11.moc"
