@@ -1,5 +1,6 @@
 #include "filelistbox.h"
 
+#include "buttoncode.h"
 #include "errorcodes.h"
 
 #include <QDir>
@@ -10,24 +11,6 @@
 
 namespace qv
 {
-namespace
-{
-
-int buttonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {

@@ -1,5 +1,6 @@
 #include "paneinput.h"
 
+#include "buttoncode.h"
 #include "linebreaks.h"
 
 #include <QAbstractScrollArea>
@@ -11,24 +12,6 @@
 
 namespace qv
 {
-namespace
-{
-
-// The code a pane's MouseUp reports for a button other than the left one; 0 for buttons it does not name.
-int otherButtonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 PaneInput::PaneInput(QAbstractScrollArea& pane, Drops drops)
     : QObject(&pane), pane_(&pane), viewport_(pane.viewport()), drops_(drops)
 {
@@ -74,7 +57,7 @@ bool PaneInput::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton)
             break;
         event->accept();
-        if (const int code = otherButtonCode(mouse->button()))
+        if (const int code = buttonCode(mouse->button()))
             emit otherButtonUp(code);
         return true;
     }
