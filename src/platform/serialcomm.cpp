@@ -5,7 +5,9 @@
 #include "failurereason.h"
 #include "parityunmarker.h"
 #include "portmap.h"
+#include "porttarget.h"
 #include "serialkernel.h"
+#include "socketkernel.h"
 #include "ttykernel.h"
 #include "waitarm.h"
 
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSerialPort>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +34,10 @@ namespace
 constexpr int kMaxBufferProperty = 32767;
 // Short enough that the window stays responsive while a send waits for the line.
 constexpr int kWaitSliceMs = 10;
+// A network target that has not answered by then is not there.
+constexpr int kConnectTimeoutMs = 3000;
+// A socket has no line time: a peer that acknowledges nothing for this long at a close is stuck.
+constexpr int kSocketStallMs = 3000;
 // Added to the time the line needs for the queued bytes before a close gives up on them.
 constexpr int kDrainMarginMs = 500;
 // A line that takes nothing for this long beyond four buffers' worth of line time is stuck.
@@ -166,6 +173,8 @@ QSerialPort::FlowControl flowFor(int handshaking)
 
 struct SerialComm::Impl {
     QSerialPort* port = nullptr;
+    QTcpSocket* socket = nullptr; // made for the first network target
+    QIODevice* io = nullptr;      // the port, or the socket while a network target is open or opening
     int commPort = 1;
     bool dtr = false;
     bool rts = false;
@@ -183,6 +192,7 @@ struct SerialComm::Impl {
     LineSettings line;
 
     bool open = false;
+    bool connecting = false; // a network target's connect is under way
     bool writing = false;
     bool closing = false; // draining before a close: received bytes are about to be dropped anyway
     int failure = 0;      // code of a device failure not yet reported by PortOpen
@@ -207,7 +217,7 @@ struct SerialComm::Impl {
     // Moves what the port has read into the receive buffer.
     void pull()
     {
-        if (!open || !port->isOpen() || port->bytesAvailable() <= 0)
+        if (!open || !io->isOpen() || io->bytesAvailable() <= 0)
             return;
         QByteArray got = take();
         if (rxPos > 0 && rxPos == rx.size())
@@ -221,7 +231,7 @@ struct SerialComm::Impl {
     // What the port has read, unmarked and without zero bytes when NullDiscard is on.
     QByteArray take()
     {
-        QByteArray got = port->readAll();
+        QByteArray got = io->readAll();
         if (marking)
             got = unmarker.unmark(got);
         if (nullDiscard)
@@ -239,6 +249,7 @@ struct SerialComm::Impl {
 SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->port = new QSerialPort(this);
+    d->io = d->port;
     d->unmarker.setReplacement(codepage::toAnsi(d->parityReplace));
     connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(d->port, &QSerialPort::errorOccurred, this,
@@ -250,6 +261,8 @@ SerialComm::~SerialComm()
     // The port closes with the component; queued bytes still reach the line first (bounded), and no
     // signal reaches a half-destroyed object meanwhile.
     disconnect(d->port, nullptr, this, nullptr);
+    if (d->socket)
+        disconnect(d->socket, nullptr, this, nullptr);
     if (d->closing)
         closePort(); // destroyed inside the wait of its own close, which now returns at once
     else if (d->open && d->failure == 0)
@@ -269,7 +282,7 @@ int SerialComm::setCommPort(int port)
 int SerialComm::setDTREnable(bool enable)
 {
     d->dtr = enable;
-    if (!d->open)
+    if (!d->open || d->io != d->port)
         return err::Ok;
     // A device without modem lines (a pty) refuses; a line that does not exist is not raised either way.
     if (!d->port->setDataTerminalReady(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
@@ -356,7 +369,7 @@ int SerialComm::setRThreshold(int bytes)
 int SerialComm::setRTSEnable(bool enable)
 {
     d->rts = enable;
-    if (!d->open)
+    if (!d->open || d->io != d->port)
         return err::Ok;
     if (!d->port->setRequestToSend(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
         return fail(d->failure != 0 ? d->failure : err::DeviceIo,
@@ -484,8 +497,8 @@ int SerialComm::setPortOpen(bool open)
         return drainAndClose(true);
     if (d->open)
         return fail(err::PortAlreadyOpen, QStringLiteral("the port is open already"));
-    if (d->closing)
-        return fail(err::InvalidCall, QStringLiteral("the port is still closing"));
+    if (d->closing || d->connecting)
+        return fail(err::InvalidCall, QStringLiteral("the port is still closing or opening"));
     // A fresh open forgets an earlier failure that nobody collected.
     d->failure = 0;
     d->failureEventPending = false;
@@ -495,6 +508,8 @@ int SerialComm::setPortOpen(bool open)
     const QString device = deviceName();
     if (device.isEmpty())
         return fail(err::InvalidPortNumber, QStringLiteral("no device for port number %1").arg(d->commPort));
+    if (const PortTarget target = PortTarget::parse(device); target.isTcp())
+        return openSocket(target.host(), target.port());
     return openDevice(device);
 }
 
@@ -565,8 +580,57 @@ int SerialComm::openDevice(const QString& device)
     return err::Ok;
 }
 
+int SerialComm::openSocket(const QString& host, quint16 port)
+{
+    if (!d->socket) {
+        d->socket = new QTcpSocket(this);
+        connect(d->socket, &QTcpSocket::readyRead, this, &SerialComm::onReadyRead);
+        connect(d->socket, &QTcpSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError e) { onSocketError(static_cast<int>(e)); });
+    }
+    d->io = d->socket;
+    d->connecting = true;
+    d->socket->connectToHost(host, port);
+    // The name lookup and the connect run from the event loop: the window repaints meanwhile.
+    QPointer<SerialComm> alive(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (d->socket->state() != QAbstractSocket::ConnectedState &&
+           d->socket->state() != QAbstractSocket::UnconnectedState && clock.elapsed() < kConnectTimeoutMs) {
+        ::usleep(2000);
+        WaitArm::yield();
+        if (!alive)
+            return err::DeviceUnavailable;
+    }
+    d->connecting = false;
+    if (d->socket->state() != QAbstractSocket::ConnectedState) {
+        const bool timedOut = d->socket->state() != QAbstractSocket::UnconnectedState;
+        const QAbstractSocket::SocketError error = d->socket->error();
+        const QString text = lowerFirst(d->socket->errorString());
+        d->socket->abort();
+        d->io = d->port;
+        if (timedOut)
+            return fail(err::DeviceUnavailable,
+                        QStringLiteral("no connection within %1 s").arg(kConnectTimeoutMs / 1000));
+        if (error == QAbstractSocket::ConnectionRefusedError)
+            return fail(err::DeviceUnavailable, QStringLiteral("connection refused"));
+        if (error == QAbstractSocket::HostNotFoundError)
+            return fail(err::FileNotFound, QStringLiteral("host not found"));
+        return fail(err::DeviceUnavailable, text);
+    }
+    d->kernel = std::make_unique<SocketKernel>(*d->socket);
+    d->marking = false;
+    d->open = true;
+    return err::Ok;
+}
+
 int SerialComm::drainAndClose(bool yielding)
 {
+    if (d->connecting) {
+        // Closed while its connect waits (from a handler run by the wait): the open fails.
+        d->socket->abort();
+        return err::Ok;
+    }
     if (d->failure != 0) {
         const int code = d->failure;
         closePort();
@@ -609,22 +673,29 @@ bool SerialComm::drained(bool yielding, const QPointer<SerialComm>& alive)
     // kernel's queue and the UART are empty would send the rest at the old baud rate: everything leaves
     // first, within the line time of what is queued plus a margin.
     const auto kernelQueue = [this] { return d->kernel ? d->kernel->outputQueue() : 0; };
+    const bool socket = d->io == d->socket;
     QElapsedTimer clock;
     clock.start();
-    const qint64 bound = d->line.lineTimeMs(d->port->bytesToWrite() + kernelQueue()) + kDrainMarginMs;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    qint64 lastQueued = d->io->bytesToWrite() + kernelQueue();
+    const qint64 bound = d->line.lineTimeMs(lastQueued) + kDrainMarginMs;
     for (;;) {
         if (d->failure != 0)
             return true; // the failure's code says the rest
-        const qint64 inPort = d->port->bytesToWrite();
-        const qint64 inKernel = inPort > 0 ? 0 : kernelQueue();
+        const qint64 inPort = d->io->bytesToWrite();
+        const qint64 inKernel = kernelQueue();
         if (inPort == 0 && inKernel == 0 && (!d->kernel || d->kernel->transmitterEmpty()))
             return true;
-        const qint64 left = bound - clock.elapsed();
+        if (inPort + inKernel < lastQueued)
+            sinceProgress.restart();
+        lastQueued = inPort + inKernel;
+        const qint64 left = socket ? kSocketStallMs - sinceProgress.elapsed() : bound - clock.elapsed();
         if (left <= 0)
             return false;
         const qint64 slice = std::clamp<qint64>(left, 1, kWaitSliceMs);
         if (inPort > 0)
-            d->port->waitForBytesWritten(static_cast<int>(slice));
+            d->io->waitForBytesWritten(static_cast<int>(slice));
         else
             ::usleep(
                 static_cast<useconds_t>(std::clamp<qint64>(d->line.lineTimeMs(inKernel), 1, slice) * 1000));
@@ -641,13 +712,16 @@ void SerialComm::closePort()
 {
     d->open = false;
     if (d->kernel) {
-        if (d->port->isOpen())
+        if (d->io->isOpen())
             d->kernel->restore();
         d->kernel->close();
         d->kernel.reset();
     }
     if (d->port->isOpen())
         d->port->close();
+    if (d->socket)
+        d->socket->abort();
+    d->io = d->port;
     d->marking = false;
     d->clearReceived();
 }
@@ -739,7 +813,7 @@ int SerialComm::sThreshold() const
 
 qint64 SerialComm::queuedBytes() const
 {
-    return d->port->isOpen() ? d->port->bytesToWrite() : 0;
+    return d->io->isOpen() ? d->io->bytesToWrite() : 0;
 }
 
 int SerialComm::output(const QString& text)
@@ -767,18 +841,18 @@ int SerialComm::output(const QByteArray& bytes)
     QElapsedTimer stall;
     stall.start();
     qsizetype sent = 0;
-    qint64 lastQueued = d->port->bytesToWrite();
+    qint64 lastQueued = d->io->bytesToWrite();
     while (sent < bytes.size()) {
-        const qint64 queued = d->port->bytesToWrite();
+        const qint64 queued = d->io->bytesToWrite();
         if (queued < lastQueued)
             stall.restart();
         lastQueued = queued;
         const qint64 room = d->outBufferSize - queued;
         if (room > 0) {
             const qint64 n = std::min<qint64>(room, bytes.size() - sent);
-            if (d->port->write(bytes.constData() + sent, n) != n)
+            if (d->io->write(bytes.constData() + sent, n) != n)
                 return finish(fail(d->failure != 0 ? d->failure : err::WriteFailed,
-                                   QStringLiteral("writing failed: ") + lowerFirst(d->port->errorString())));
+                                   QStringLiteral("writing failed: ") + lowerFirst(d->io->errorString())));
             sent += n;
             lastQueued += n;
             continue;
@@ -788,7 +862,7 @@ int SerialComm::output(const QByteArray& bytes)
                 fail(err::WriteTimeout, QStringLiteral("the line took no byte for %1 ms").arg(stallBound)));
         // Delivers readyRead and errorOccurred synchronously; either may run handlers that close the
         // port or destroy this component.
-        d->port->waitForBytesWritten(kWaitSliceMs);
+        d->io->waitForBytesWritten(kWaitSliceMs);
         if (!alive)
             return err::DeviceUnavailable;
         if (const int state = d->operationState(); state != err::Ok)
@@ -846,12 +920,12 @@ void SerialComm::onReadyRead()
         emit OnComm();
         if (!alive)
             return;
-    } while (d->open && d->port->bytesAvailable() > 0);
+    } while (d->open && d->io->bytesAvailable() > 0);
 }
 
 void SerialComm::onErrorOccurred(int error)
 {
-    if (!d->open || d->failure != 0)
+    if (!d->open || d->failure != 0 || d->io != d->port)
         return;
     int code = err::Ok;
     switch (static_cast<QSerialPort::SerialPortError>(error)) {
@@ -885,7 +959,7 @@ void SerialComm::onErrorOccurred(int error)
         d->reason = QStringLiteral("the device went away");
         break;
     default:
-        d->reason = lowerFirst(d->port->errorString());
+        d->reason = lowerFirst(d->io->errorString());
         break;
     }
     d->open = false;
@@ -894,14 +968,33 @@ void SerialComm::onErrorOccurred(int error)
     QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
 }
 
+void SerialComm::onSocketError(int error)
+{
+    if (!d->open || d->failure != 0 || d->io != d->socket)
+        return;
+    // A wait that ran out is no failure of the connection.
+    const auto e = static_cast<QAbstractSocket::SocketError>(error);
+    if (e == QAbstractSocket::SocketTimeoutError || e == QAbstractSocket::TemporaryError)
+        return;
+    // The peer closing the connection, or the network failing, is the device going away.
+    const bool closed =
+        static_cast<QAbstractSocket::SocketError>(error) == QAbstractSocket::RemoteHostClosedError;
+    d->failure = closed ? err::ReadFailed : err::DeviceUnavailable;
+    d->reason =
+        closed ? QStringLiteral("the peer closed the connection") : lowerFirst(d->socket->errorString());
+    d->failureEventPending = true;
+    d->open = false;
+    QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
+}
+
 void SerialComm::finishFailure()
 {
     if (d->failure == 0)
         return;
-    if (d->port->isOpen()) {
+    if (d->io->isOpen()) {
         // Bytes the port read before it failed stay readable (nothing else reads them once failed).
         d->rx.append(d->take());
-        d->port->close();
+        d->io->close();
     }
     if (d->failureEventPending) {
         d->failureEventPending = false;

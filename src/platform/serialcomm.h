@@ -121,6 +121,7 @@ signals:
 private:
     void onReadyRead();
     void onErrorOccurred(int error);
+    void onSocketError(int error);
     void finishFailure();
     [[nodiscard]] int applySettings();
     // The settings as the device holds them: baud rate and framing.
@@ -128,6 +129,8 @@ private:
     // DTR (true) or RTS as set, on a device with modem lines.
     [[nodiscard]] int verifyModemLine(bool dtr);
     [[nodiscard]] int openDevice(const QString& device);
+    // tcp://HOST:PORT: connects within 3 s, yielding meanwhile.
+    [[nodiscard]] int openSocket(const QString& host, quint16 port);
     [[nodiscard]] int drainAndClose(bool yielding);
     // Waits until QSerialPort's queue, the kernel's and the transmitter are empty, within the bound.
     [[nodiscard]] bool drained(bool yielding, const QPointer<SerialComm>& alive);
