@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -42,6 +43,12 @@ bool holds(qint64 pid, const QString& device)
             return true;
     }
     return false;
+}
+
+bool marksInputErrors(int slave)
+{
+    termios t{};
+    return ::tcgetattr(slave, &t) == 0 && (t.c_iflag & PARMRK) != 0;
 }
 
 } // namespace
@@ -90,7 +97,9 @@ void TestRealProgram::endsCleanly()
     program.start(QStringLiteral(QV_PROGRAM), {});
     QVERIFY(program.waitForStarted(10000));
     const qint64 pid = program.processId();
-    QTRY_VERIFY_WITH_TIMEOUT(holds(pid, far.path()), 10000);
+    // The start-up open has set the line up: the program holds it and has turned on the kernel's marking of
+    // input errors, its last change of the line's termios; a device vanishing before that is an open failure.
+    QTRY_VERIFY_WITH_TIMEOUT(holds(pid, far.path()) && marksInputErrors(far.slave()), 10000);
 
     if (burst) {
         // 115200 baud: 512-byte chunks 22 times a second.
