@@ -572,7 +572,7 @@ void TestFrmSerial::clear()
                       : pane == 2 ? static_cast<QWidget*>(form_->InputTextBox)
                                   : static_cast<QWidget*>(form_->cmdClear));
     if (pane != 0)
-        QCOMPARE(static_cast<qv::TextPane*>(focused)->backColor(), white);
+        QCOMPARE(pane == 1 ? form_->OutputTextBox->backColor() : form_->InputTextBox->backColor(), white);
 }
 
 void TestFrmSerial::clipboardReduction_data()

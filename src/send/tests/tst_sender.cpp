@@ -6,6 +6,7 @@
 #include "errorcodes.h"
 #include "filelistbox.h"
 #include "frmserial.h"
+#include "linebreaks.h"
 #include "intervaltimer.h"
 #include "program.h"
 #include "scripteddialogs.h"
@@ -319,6 +320,10 @@ void TestSender::bytesOnTheWire_data()
         row("empty text adds nothing", QStringLiteral("01\"\"02"), hex("01 02"));
         row("line break inside quotes, none added", QStringLiteral("\"A\r\nB\"\r\n0d"),
             hex("41 0D 0A 42 0D"));
+        // Shift+Enter types U+2028, rich text brings U+2029: line ends of the pane, sent as CR LF.
+        row("line separator inside quotes is a line end", QStringLiteral("\"A\u2028B\""), hex("41 0D 0A 42"));
+        row("paragraph separator inside quotes is a line end", QStringLiteral("\"A\u2029B\""),
+            hex("41 0D 0A 42"));
         row("every byte value", QStringLiteral("00 7f 80 ff 0a 0d 1a 22"), hex("00 7F 80 FF 0A 0D 1A 22"));
     }
 }
@@ -336,7 +341,8 @@ void TestSender::bytesOnTheWire()
     QVERIFY(dialogs_->records.isEmpty());
     verifyRestored(false);
     QCOMPARE(QApplication::focusWidget(), w().cmdPrinting);
-    QCOMPARE(w().OutputTextBox->text(), script);
+    // The script as the pane holds it: every line break a line end.
+    QCOMPARE(w().OutputTextBox->text(), qv::LineBreaks::toCrLf(script));
     QVERIFY(!w().MSComm1->portOpen());
     QVERIFY(!w().state().linkFile || !w().state().linkFile->isOpen());
 }
