@@ -63,7 +63,8 @@ void FileListBox::refresh()
         return;
     QStringList names;
     for (const QFileInfo& info : QDir(path_).entryInfoList(QDir::Files, QDir::Unsorted)) {
-        if (matches(info.fileName()))
+        // The file filter also passes links to FIFOs and devices, which no load could read to an end.
+        if (info.isFile() && matches(info.fileName()))
             names.append(info.fileName());
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -58,6 +60,11 @@ void TestFileListBox::init()
     QVERIFY(QFile::link(dir_->filePath(QStringLiteral("a.txt")), dir_->filePath(QStringLiteral("link.txt"))));
     QVERIFY(
         QFile::link(dir_->filePath(QStringLiteral("gone")), dir_->filePath(QStringLiteral("dangling.txt"))));
+    // Links to what is no file: a FIFO and a pseudo-terminal.
+    const QString fifo = dir_->filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, dir_->filePath(QStringLiteral("fifo.txt"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/ptmx"), dir_->filePath(QStringLiteral("pty.hex"))));
     list_ = std::make_unique<qv::FileListBox>();
     list_->setPattern(QStringLiteral("*.txt;*.bat;*.hex;*.rtf"));
     list_->resize(200, 400);
@@ -80,8 +87,8 @@ QPoint TestFileListBox::centreOf(const QString& name) const
 
 void TestFileListBox::listsThePatternOnly()
 {
-    // Extensions without regard to case, sorted by name the same way; folders, hidden files and links to
-    // nothing are not files of the list.
+    // Extensions without regard to case, sorted by name the same way; folders, hidden files, links to
+    // nothing and links to a FIFO or a device are not files of the list.
     QCOMPARE(names(*list_),
              (QStringList{"A.RTF", "a.txt", "B.BAT", "b.Hex", "c.hex", "link.txt", "데이타.txt"}));
     QCOMPARE(list_->path(), QDir::cleanPath(dir_->path()));
