@@ -53,6 +53,7 @@ private slots:
     void keepOpenThatCannotOpenKeepsTheFileUntilAChangeIsSaved();
     void dataFolderThatCannotBeShown_data();
     void dataFolderThatCannotBeShown();
+    void workingDirectoryThatTakesNoFolder();
     void unusableSettingsFile_data();
     void unusableSettingsFile();
 
@@ -367,6 +368,26 @@ void TestLineSettings::dataFolderThatCannotBeShown()
     QCOMPARE(w.Dir1->path(), scratch_->path());
     QVERIFY(w.Dir1->count() > 0);
     QCOMPARE(w.File1->path(), scratch_->path());
+}
+
+void TestLineSettings::workingDirectoryThatTakesNoFolder()
+{
+    // sysfs refuses a new folder even to the superuser: a working directory nobody may write.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("/sys")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^quorvane: the data folder /sys/%1 cannot be created: "
+                                                           ".+; the lists show /sys$")
+                                                .arg(QRegularExpression::escape(kDataFolder))));
+    start(false);
+    QDir::setCurrent(previous);
+    qv::FrmSerial& w = program_->window();
+    QCOMPARE(dialogs_->records.size(), 0);
+    QCOMPARE(selected(), kDefaults);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/sys/") + kDataFolder));
+    QCOMPARE(w.Dir1->path(), QStringLiteral("/sys"));
+    QVERIFY(w.Dir1->count() > 1);
+    QCOMPARE(w.File1->path(), QStringLiteral("/sys"));
 }
 
 void TestLineSettings::unusableSettingsFile_data()
