@@ -375,10 +375,11 @@ void TestLineSettings::workingDirectoryThatTakesNoFolder()
     // sysfs refuses a new folder even to the superuser: a working directory nobody may write.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(QStringLiteral("/sys")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^quorvane: the data folder /sys/%1 cannot be created: "
-                                                           ".+; the lists show /sys$")
-                                                .arg(QRegularExpression::escape(kDataFolder))));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^quorvane: the data folder /sys/%1 cannot be created: "
+                                          ".+; the lists show /sys$")
+                               .arg(QRegularExpression::escape(kDataFolder))));
     start(false);
     QDir::setCurrent(previous);
     qv::FrmSerial& w = program_->window();
