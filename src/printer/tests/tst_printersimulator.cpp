@@ -378,19 +378,32 @@ void TestPrinterSimulator::parallelPortTakesSeveralSends()
 void TestPrinterSimulator::testPageFromTheWindow_data()
 {
     QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("portWord");
-    QTest::newRow("COM1") << QStringLiteral("COM1") << QStringLiteral("시리얼 통신");
-    QTest::newRow("LPT1") << QStringLiteral("LPT1") << QStringLiteral("패러렐 통신");
+    QTest::newRow("COM1") << QStringLiteral("COM1") << QStringLiteral("--link")
+                          << QStringLiteral("시리얼 통신");
+    QTest::newRow("LPT1") << QStringLiteral("LPT1") << QStringLiteral("--lpt")
+                          << QStringLiteral("패러렐 통신");
+    // The network printer, as README tells: COM1 set to tcp://127.0.0.1:PORT.
+    QTest::newRow("COM1 over TCP") << QStringLiteral("COM1") << QStringLiteral("--tcp")
+                                   << QStringLiteral("시리얼 통신");
 }
 
 void TestPrinterSimulator::testPageFromTheWindow()
 {
     QFETCH(QString, port);
+    QFETCH(QString, line);
     QFETCH(QString, portWord);
     Simulator sim(dir_->path());
     const bool parallel = port == QLatin1String("LPT1");
-    const QString device = dir_->filePath(parallel ? QStringLiteral("lpt1") : QStringLiteral("printer"));
-    QVERIFY(!sim.start(parallel ? QStringLiteral("--lpt") : QStringLiteral("--link"), device).isEmpty());
+    const bool network = line == QLatin1String("--tcp");
+    QString device = network ? QStringLiteral("0")
+                             : dir_->filePath(parallel ? QStringLiteral("lpt1") : QStringLiteral("printer"));
+    const QString printed = sim.start(line, device);
+    QVERIFY(!printed.isEmpty());
+    // On the network, the target is the address the printer prints.
+    if (network)
+        device = printed;
     qputenv(parallel ? "QUORVANE_LPT1" : "QUORVANE_COM1", QFile::encodeName(device));
 
     // The tool, in a working folder of its own, prints its test page from the "Test" menu item.
