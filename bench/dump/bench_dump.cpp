@@ -1,12 +1,23 @@
-// Streams 1 MiB of random bytes from the master side of a pseudo-terminal into the real window in keep-open
-// mode and measures the hex dump: its rate, the byte-by-byte algorithm's rate on the same pane, the longest
-// wait of a 10 ms timer of the window, memory, and whether the dump reads back as the bytes sent.
-#include "dumphost.h"
+// The hex dump at scale, on the offscreen platform and on an X server (Xvfb, xcb), each figure named with
+// its platform (_offscreen, _xcb), and picocom draining the same MiB in hex mode inside tmux beside it:
+//
+// - 1 MiB of random bytes from the master side of a pseudo-terminal into the shown window in keep-open mode:
+//   dump_bytes_per_s, max_stall_ms (the longest a 10 ms timer of the window waited), dump_roundtrip (1 when
+//   the pane's hex cells read back as the bytes sent);
+// - yield_us (one yield of the shown, idle window), dump_bytes_per_yield, and dump_yield_limit_bytes_per_s
+//   (the rate the yields alone would allow: bytes per yield over the cost of one);
+// - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
+// - QV_BENCH_MIB (256 by default; 0 skips it) MiB streamed the same way: dump_bytes_per_s_at_256mib,
+//   dump_rss_bytes_per_byte (resident growth over the bytes received), max_stall_ms_at_256mib, then at that
+//   size scroll_ms, mark_ms (a click on a hex cell) and clear_ms, each until the pane has repainted, and
+//   save_text_mb_per_s, save_rtf_mb_per_s (file megabytes a second) with save_text_roundtrip (the plain
+//   file byte for byte as the dump) and save_rtf_roundtrip (our reader gives the dump's text and colours).
 #include "dumpline.h"
 #include "dumpview.h"
 #include "frmserial.h"
 #include "literaldump.h"
 #include "program.h"
+#include "rtf.h"
 #include "scripteddialogs.h"
 #include "yield.h"
 
@@ -15,57 +26,167 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
 namespace
 {
 
-constexpr qsizetype kBytes = 1 << 20;
-constexpr qsizetype kLiteralBytes = 64 << 10;
+constexpr qint64 kMiB = qint64(1) << 20;
+constexpr qsizetype kLiteralBytes = 16 << 10;
 
-qint64 dumpLength(qsizetype bytes)
+// The same pseudo-random bytes again from the same seed, without holding them.
+class ByteSource
+{
+public:
+    explicit ByteSource(std::uint64_t seed) : state_(seed | 1) {}
+    std::uint8_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint8_t>(state_ >> 24);
+    }
+    void fill(char* out, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = static_cast<char>(next());
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+qint64 dumpLength(qint64 bytes)
 {
     const qint64 lines = (bytes + 15) / 16;
     const qint64 last = bytes - (lines - 1) * 16;
     return (lines - 1) * qv::DumpLine::kStride + qv::DumpLine::kTextColumn + last;
 }
 
-double residentMb()
+// Line k of a plain dump of the source's bytes, with the CR LF before it (k > 0).
+QByteArray expectedLine(ByteSource& source, qint64 k, int bytes)
+{
+    QByteArray line = k > 0 ? QByteArrayLiteral("\r\n") : QByteArray();
+    line += qv::DumpLine::lineNumber(k * qv::DumpLine::kStride).toLatin1();
+    QByteArray hex(49, ' ');
+    QByteArray text;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint8_t b = source.next();
+        const QByteArray cell = qv::DumpLine::hexCell(b).toLatin1();
+        hex[3 * i] = cell[0];
+        hex[3 * i + 1] = cell[1];
+        text += static_cast<char>(qv::DumpLine::textCell(b).unicode());
+    }
+    return line + hex + text;
+}
+
+double residentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
     }
     return -1;
 }
 
-QByteArray readBack(const QString& text)
+// Whether the pane's hex cells show the source's next bytes.
+bool readsBack(const qv::DumpView& pane, ByteSource source, qint64 bytes)
 {
-    QByteArray out;
-    out.reserve(text.size() / 4);
-    for (qsizetype line = 0; line < text.size(); line += qv::DumpLine::kStride) {
-        for (int i = 0; i < 16; ++i) {
-            const qsizetype at = line + 10 + 3 * i;
-            if (at + 1 >= text.size())
-                return out;
-            const int b = qv::DumpLine::parseHexCell(text.at(at), text.at(at + 1));
-            if (b < 0)
-                return out;
-            out.append(static_cast<char>(b));
+    const qv::DumpText& text = pane.content();
+    if (text.lineCount() != (bytes + 15) / 16)
+        return false;
+    QString line;
+    for (qint64 k = 0; k < text.lineCount(); ++k) {
+        line.clear();
+        text.read(text.lineStart(k), text.lineEnd(k), &line, nullptr);
+        const int n = static_cast<int>(std::min<qint64>(16, bytes - 16 * k));
+        for (int i = 0; i < n; ++i) {
+            if (qv::DumpLine::parseHexCell(line.at(10 + 3 * i), line.at(11 + 3 * i)) != source.next())
+                return false;
         }
     }
-    return out;
+    return true;
+}
+
+void print(const char* name, double value, const char* suffix = "")
+{
+    std::printf("%s%s=%.*f\n", name, suffix, value == static_cast<qint64>(value) ? 0 : 2, value);
+}
+
+struct Stream {
+    double bytesPerSecond = 0;
+    double longestStallMs = 0;
+    bool complete = false;
+};
+
+// Streams bytes from the source through the master side while the window's event loop runs; returns when
+// the pane holds all of them (or after the timeout).
+Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, QObject* context, int timeoutMs)
+{
+    const qint64 target = dumpLength(bytes);
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    qint64 doneAt = -1;
+    QEventLoop loop;
+    QTimer probe(context);
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, context, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        if (doneAt < 0 && pane.textLength() >= target) {
+            doneAt = now;
+            loop.quit();
+        }
+    });
+    std::atomic<bool> stop = false;
+    clock.start();
+    probe.start(10);
+    std::thread writer([&, source]() mutable {
+        char chunk[4096];
+        qint64 done = 0;
+        while (done < bytes && !stop) {
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(sizeof chunk, bytes - done));
+            source.fill(chunk, n);
+            qsizetype written = 0;
+            while (written < n && !stop) {
+                const ssize_t w = ::write(master, chunk + written, static_cast<size_t>(n - written));
+                if (w <= 0)
+                    return;
+                written += w;
+            }
+            done += n;
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    probe.stop();
+    stop = true;
+    writer.join();
+    Stream s;
+    s.complete = doneAt >= 0;
+    s.bytesPerSecond = s.complete ? bytes / (doneAt / 1e9) : 0;
+    s.longestStallMs = longestGap / 1e6;
+    return s;
 }
 
 // Bytes from memory into the byte-by-byte algorithm, yielding as the window would.
@@ -96,11 +217,65 @@ private:
     int bar_ = 0;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+double msOf(const std::function<void()>& action)
 {
-    QApplication app(argc, argv);
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The plain file as the dump of the source's bytes, byte for byte.
+bool plainReadsBack(const QString& path, ByteSource source, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (qint64 k = 0; k * 16 < bytes; ++k) {
+        const QByteArray expected = expectedLine(source, k, static_cast<int>(std::min<qint64>(16, bytes - 16 * k)));
+        if (file.read(expected.size()) != expected)
+            return false;
+    }
+    return file.atEnd();
+}
+
+// The rich text file through our reader: the dump's text, line numbers blue, hex cells black, text green.
+bool richReadsBack(const QString& path, ByteSource source, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    qv::rtf::Document doc;
+    QString reason;
+    if (qv::rtf::read(file.readAll(), &doc, &reason) != 0)
+        return false;
+    qsizetype run = 0;
+    qsizetype offset = 0;
+    const auto colourAt = [&](qint64 column) {
+        return column < 10 ? 0x000080 : column < qv::DumpLine::kTextColumn ? 0x000000 : 0x008000;
+    };
+    for (qint64 k = 0; k * 16 < bytes; ++k) {
+        QByteArray expected = expectedLine(source, k, static_cast<int>(std::min<qint64>(16, bytes - 16 * k)));
+        expected.replace("\r\n", "\n");
+        const qsizetype lead = k > 0 ? 1 : 0;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            while (run < doc.runs.size() && offset >= doc.runs[run].text.size()) {
+                ++run;
+                offset = 0;
+            }
+            if (run >= doc.runs.size() || doc.runs[run].text.at(offset) != QLatin1Char(expected.at(i)))
+                return false;
+            if (i >= lead && doc.runs[run].colour != colourAt(i - lead))
+                return false;
+            ++offset;
+        }
+    }
+    return true;
+}
+
+// The measurements on the platform this process runs on.
+int measure()
+{
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
@@ -125,70 +300,208 @@ int main(int argc, char** argv)
         return 1;
     }
     qv::DumpView& pane = *window.InputTextBox;
+    // Active as a user's window is (no window manager runs on the private X server): focus and Clear work.
+    QApplication::setActiveWindow(&window);
 
-    QByteArray data(kBytes, Qt::Uninitialized);
-    QRandomGenerator rng(20240611);
-    for (char& c : data)
-        c = static_cast<char>(rng.bounded(256));
-    const qint64 target = dumpLength(kBytes);
+    // One yield of the shown window with nothing to do.
+    QCoreApplication::processEvents();
+    constexpr int kYields = 200000;
+    QElapsedTimer yieldClock;
+    yieldClock.start();
+    for (int i = 0; i < kYields; ++i)
+        qv::yieldToEventLoop();
+    const double yieldUs = yieldClock.nsecsElapsed() / 1e3 / kYields;
 
-    // The stall probe: a 10 ms timer of the window; its longest gap between two ticks during the stream.
-    QElapsedTimer clock;
-    qint64 lastTick = -1;
-    qint64 longestGap = 0;
-    qint64 doneAt = -1;
-    QEventLoop loop;
-    QTimer probe(&window);
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, &window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-        if (doneAt < 0 && pane.textLength() >= target) {
-            doneAt = now;
-            loop.quit();
-        }
-    });
+    const Stream mib = stream(master, ByteSource(20240611), kMiB, pane, &window, 120000);
+    const bool roundtrip = mib.complete && readsBack(pane, ByteSource(20240611), kMiB) && dialogs.records.isEmpty();
+    // The receive loop yields on every caret position that is a multiple of 160.
+    const double yields = dumpLength(kMiB) / 160.0;
+    print("dump_bytes_per_s", mib.bytesPerSecond);
+    print("max_stall_ms", mib.longestStallMs);
+    print("dump_roundtrip", roundtrip ? 1 : 0);
+    print("yield_us", yieldUs);
+    print("dump_bytes_per_yield", kMiB / yields);
+    print("dump_yield_limit_bytes_per_s", kMiB / yields / (yieldUs / 1e6));
 
-    clock.start();
-    probe.start(10);
-    std::thread writer([&] {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(master, data.constData() + done,
-                                      static_cast<size_t>(std::min<qsizetype>(4096, data.size() - done)));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    probe.stop();
-    writer.join();
-    const qint64 elapsed = doneAt >= 0 ? doneAt : clock.nsecsElapsed();
-    const double dumpRate = doneAt >= 0 ? kBytes / (elapsed / 1e9) : 0;
-    const double rss = residentMb();
-    const bool roundtrip = readBack(pane.text()) == data && dialogs.records.isEmpty();
-
-    // The byte-by-byte algorithm on the same pane, emptied, over the first 64 KiB.
     pane.setText(QString());
     QCoreApplication::processEvents();
-    const QByteArray head = data.left(kLiteralBytes);
+    QByteArray head(kLiteralBytes, Qt::Uninitialized);
+    ByteSource(7).fill(head.data(), head.size());
     MemoryHost host(head);
     QElapsedTimer literalClock;
     literalClock.start();
     qv::LiteralDump::receive(pane, window.state().dumpColumn, host);
-    const double literalRate = kLiteralBytes / (literalClock.nsecsElapsed() / 1e9);
-    const bool literalSame = readBack(pane.text()) == head;
+    print("literal_bytes_per_s", kLiteralBytes / (literalClock.nsecsElapsed() / 1e9));
 
-    std::printf("dump_bytes_per_s=%.0f\n", dumpRate);
-    std::printf("literal_bytes_per_s=%.0f\n", literalSame ? literalRate : 0.0);
-    std::printf("max_stall_ms=%.1f\n", longestGap / 1e6);
-    std::printf("rss_mb=%.1f\n", rss);
-    std::printf("dump_roundtrip=%d\n", roundtrip ? 1 : 0);
+    const qint64 bigMiB = qEnvironmentVariableIsSet("QV_BENCH_MIB") ? qEnvironmentVariableIntValue("QV_BENCH_MIB") : 256;
+    if (bigMiB > 0) {
+        const qint64 bytes = bigMiB * kMiB;
+        pane.setText(QString());
+        QCoreApplication::processEvents();
+        const double rssBefore = residentBytes();
+        const Stream big = stream(master, ByteSource(99), bytes, pane, &window, 1800000);
+        const double rssAfter = residentBytes();
+        const QByteArray size = QByteArray::number(bigMiB) + "mib";
+        const auto named = [&size](const char* n) { return std::string(n) + "_at_" + size.constData(); };
+        print(named("dump_bytes_per_s").c_str(), big.bytesPerSecond);
+        print(named("max_stall_ms").c_str(), big.longestStallMs);
+        print("dump_rss_bytes_per_byte", (rssAfter - rssBefore) / bytes);
+        print(named("dump_roundtrip").c_str(), big.complete && readsBack(pane, ByteSource(99), bytes) ? 1 : 0);
+
+        QScrollBar* bar = pane.verticalScrollBar();
+        print(named("scroll_ms").c_str(), msOf([&] {
+                  bar->setValue(bar->maximum() / 2);
+                  pane.viewport()->repaint();
+              }));
+        const qint64 line = bar->value() + 3;
+        pane.setSelStart(pane.content().lineStart(line) + 10 + 3 * 5);
+        const QPoint at = pane.cursorRect().center() + QPoint(1, 0);
+        print(named("mark_ms").c_str(), msOf([&] {
+                  QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, at);
+                  pane.refresh();
+                  pane.viewport()->repaint();
+              }));
+        const bool marked = window.state().markLine == pane.content().lineStart(line);
+
+        const QString text = dir.filePath(QStringLiteral("dump.txt"));
+        const QString rich = dir.filePath(QStringLiteral("dump.rtf"));
+        int codes[2] = {};
+        const double textMs = msOf([&] { codes[0] = pane.saveFile(text, 1); });
+        const double textMb = QFile(text).size() / 1e6;
+        print(named("save_text_mb_per_s").c_str(), codes[0] == 0 ? textMb / (textMs / 1e3) : 0);
+        // The mark goes (a click on a line number) before the rich text's colours are compared.
+        pane.setSelStart(0);
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        print(named("save_text_roundtrip").c_str(), plainReadsBack(text, ByteSource(99), bytes) ? 1 : 0);
+        QFile::remove(text);
+        const double richMs = msOf([&] { codes[1] = pane.saveFile(rich, 0); });
+        const double richMb = QFile(rich).size() / 1e6;
+        print(named("save_rtf_mb_per_s").c_str(), codes[1] == 0 ? richMb / (richMs / 1e3) : 0);
+        print(named("save_rtf_roundtrip").c_str(), richReadsBack(rich, ByteSource(99), bytes) ? 1 : 0);
+        QFile::remove(rich);
+
+        // The window up to date first: after seconds of saving, Qt repaints it whole at the next turn (its
+        // font cache rebuilt), whatever the Clear does.
+        window.repaint();
+        print(named("clear_ms").c_str(), msOf([&] {
+                  window.cmdClear->click();
+                  pane.refresh();
+                  pane.viewport()->repaint();
+              }));
+        print(named("mark_found").c_str(), marked ? 1 : 0);
+        print(named("cleared").c_str(), pane.textLength() == 0 ? 1 : 0);
+    }
     ::close(slave);
     ::close(master);
     return 0;
+}
+
+// picocom draining 1 MiB in hex mode inside tmux, timed from the first write until its input is empty.
+double picocomRate()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("picocom")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
+        return -1;
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return -1;
+    const QString session = QStringLiteral("qvbench%1").arg(::getpid());
+    const QString command = QStringLiteral("picocom -q -b 115200 --imap spchex,tabhex,crhex,lfhex,8bithex,nrmhex %1")
+                                .arg(QString::fromLocal8Bit(name));
+    QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("new-session"), QStringLiteral("-d"),
+                                               QStringLiteral("-s"), session, QStringLiteral("-x"),
+                                               QStringLiteral("160"), QStringLiteral("-y"), QStringLiteral("48"),
+                                               command});
+    // Wait until picocom has the line open and reads from it.
+    QThread::msleep(1500);
+    QByteArray data(kMiB, Qt::Uninitialized);
+    ByteSource(20240611).fill(data.data(), data.size());
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(master, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    int waiting = 1;
+    while (clock.elapsed() < 60000 && ::ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0)
+        QThread::usleep(200);
+    const double rate = done == data.size() && waiting == 0 ? kMiB / (clock.nsecsElapsed() / 1e9) : 0;
+    QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("kill-session"), QStringLiteral("-t"), session});
+    ::close(slave);
+    ::close(master);
+    return rate;
+}
+
+// Runs this program once more on a platform and prints its figures with the platform's suffix.
+bool runOn(const QString& platform, const QProcessEnvironment& env)
+{
+    QProcess child;
+    QProcessEnvironment e = env;
+    e.insert(QStringLiteral("QV_BENCH_PLATFORM"), platform);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(3600000))
+        return false;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            std::printf("%s_%s=%s\n", line.left(eq).constData(), qPrintable(platform), line.mid(eq + 1).constData());
+    }
+    std::fflush(stdout);
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QV_BENCH_PLATFORM")) {
+        QApplication app(argc, argv);
+        return measure();
+    }
+    QCoreApplication app(argc, argv);
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    bool ok = runOn(QStringLiteral("offscreen"), env);
+
+    // A private X server on a free display.
+    QString display;
+    for (int n = 150 + ::getpid() % 100; n < 400 && display.isEmpty(); ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            display = QStringLiteral(":%1").arg(n);
+    }
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))) && wait.elapsed() < 10000)
+        QThread::msleep(50);
+    if (!xvfb.waitForStarted() || display.isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    QProcessEnvironment x = env;
+    x.insert(QStringLiteral("DISPLAY"), display);
+    x.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    ok = runOn(QStringLiteral("xcb"), x) && ok;
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+
+    const double peer = picocomRate();
+    if (peer < 0) {
+        std::fprintf(stderr, "picocom or tmux missing: make deps installs them\n");
+        return 1;
+    }
+    print("peer_picocom_bytes_per_s", peer);
+    return ok && peer > 0 ? 0 : 1;
 }

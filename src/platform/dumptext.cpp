@@ -4,6 +4,8 @@
 #include "linebreaks.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -127,17 +129,32 @@ DumpText::Look runLook(int column)
 } // namespace
 
 DumpText::DumpText() = default;
-DumpText::~DumpText() = default;
+
+DumpText::~DumpText()
+{
+    if (releaser_.joinable())
+        releaser_.join();
+}
 
 std::uint8_t DumpText::storedByte(qint64 index) const
 {
     return chunks_[static_cast<std::size_t>(index / kChunk)][static_cast<std::size_t>(index % kChunk)];
 }
 
+void DumpText::ChunkRelease::operator()(std::uint8_t* chunk) const
+{
+    ::munmap(chunk, static_cast<std::size_t>(kChunk));
+}
+
 void DumpText::storeByte(std::uint8_t byte)
 {
-    if (stored_ % kChunk == 0)
-        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kChunk)));
+    if (stored_ % kChunk == 0) {
+        void* chunk = ::mmap(nullptr, static_cast<std::size_t>(kChunk), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED)
+            throw std::bad_alloc();
+        chunks_.emplace_back(static_cast<std::uint8_t*>(chunk));
+    }
     chunks_.back()[static_cast<std::size_t>(stored_ % kChunk)] = byte;
     ++stored_;
 }
@@ -351,11 +368,18 @@ void DumpText::changeLook(qint64 from, qint64 to, int colour, int underline)
 
 void DumpText::clearAll()
 {
-    const bool large = length_ > kLargeContent || stored_ > kLargeContent;
+    // The received bytes go back with their chunks; large text goes through the allocator.
+    qint64 textChars = 0;
+    for (const Segment& s : segments_)
+        textChars += s.run ? 0 : s.length;
+    const bool large = textChars > kLargeContent;
     segments_.clear();
     segments_.shrink_to_fit();
-    chunks_.clear();
-    chunks_.shrink_to_fit();
+    if (releaser_.joinable())
+        releaser_.join();
+    if (!chunks_.empty())
+        releaser_ = std::thread([chunks = std::move(chunks_)]() mutable { chunks.clear(); });
+    chunks_ = Chunks();
     stored_ = 0;
     length_ = 0;
     start_ = 0;

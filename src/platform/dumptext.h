@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qv
@@ -128,7 +129,16 @@ private:
                                         bool wantQualifying) const;
 
     std::vector<Segment> segments_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    // Chunks of received bytes are mapped from the system directly: a Clear hands them back at once,
+    // whatever the allocator would keep.
+    struct ChunkRelease {
+        void operator()(std::uint8_t* chunk) const;
+    };
+    using Chunks = std::vector<std::unique_ptr<std::uint8_t[], ChunkRelease>>;
+    Chunks chunks_;
+    // Hands the chunks of a cleared dump back to the system meanwhile: a quarter of a gigabyte takes the
+    // system longer to take back than a Clear may take to answer.
+    std::thread releaser_;
     qint64 stored_ = 0;
     qint64 length_ = 0;
     qint64 start_ = 0;

@@ -248,7 +248,9 @@ void DumpView::selectRun(const QString& set, bool forward, bool negate)
 qint64 DumpView::takeByte(std::uint8_t byte, std::int16_t& dumpColumn)
 {
     const qint64 caret = text_.takeByte(byte, dumpColumn);
-    changed(true);
+    anchor_ = active_ = caret;
+    follow_ = true;
+    scheduleFrame();
     return caret;
 }
 
@@ -257,6 +259,11 @@ void DumpView::changed(bool follow)
     anchor_ = text_.selStart();
     active_ = text_.selStart() + text_.selLength();
     follow_ = follow_ || follow;
+    scheduleFrame();
+}
+
+void DumpView::scheduleFrame()
+{
     if (!frame_.isActive())
         frame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame_.elapsed())));
 }
@@ -274,7 +281,7 @@ void DumpView::refresh()
 
 int DumpView::lineHeight() const
 {
-    return std::max(1, fontMetrics().height());
+    return std::max(1, fontMetrics().lineSpacing());
 }
 
 int DumpView::visibleLines() const

@@ -101,6 +101,8 @@ protected:
 private:
     // The content or the caret changed; follow: the caret is to be scrolled into view.
     void changed(bool follow);
+    // The next frame repaints, at most one a frame.
+    void scheduleFrame();
     void userSelect(qint64 anchor, qint64 active);
     void userType(const QString& text);
     void copy() const;

@@ -893,11 +893,12 @@ int SerialComm::input(QByteArray* bytes)
 {
     if (bytes == nullptr)
         return err::InvalidCall;
-    bytes->clear();
+    // Emptied, not freed: a caller that reads byte by byte keeps one buffer instead of one allocation a byte.
+    bytes->truncate(0);
     d->pull();
     if (d->waiting() > 0 && (d->open || d->failure != 0)) {
         const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
-        *bytes = d->rx.mid(d->rxPos, n);
+        bytes->append(d->rx.constData() + d->rxPos, n);
         d->rxPos += n;
         if (d->rxPos == d->rx.size())
             d->clearReceived();

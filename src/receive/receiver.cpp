@@ -47,7 +47,6 @@ public:
     int input(std::uint8_t* byte) override
     {
         if (taken_ >= pending_.size()) {
-            pending_.clear();
             taken_ = 0;
             // Received bytes enter the program here, and only here (the link logs them).
             if (const int code = link_.input(&pending_))
