@@ -51,13 +51,19 @@ test: deps build
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
+# The random oracles run a tenth of their scenarios here: the instrumented build is some fifty times slower,
+# and the full counts already ran in the plain build.
+SANITIZE_DUMP_SEEDS ?= 300
+SANITIZE_CONTRACT_SEEDS ?= 40
+
 # intercept_strndup=0: libxkbcommon-x11 (loaded by the tests that run under Xvfb) copies names with strndup
 # from buffers that hold exactly the given length without a NUL, which is correct but what the strict string
 # checks take for an overflow; every other string function keeps the strict checks.
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build $(ASAN_BUILD)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen QV_DUMP_SEEDS=$(SANITIZE_DUMP_SEEDS) \
+	  QV_CONTRACT_SEEDS=$(SANITIZE_CONTRACT_SEEDS) \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_strndup=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan-third-party.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
