@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTcpServer>
 #include <QTest>
 
 #include <grp.h>
@@ -82,6 +83,7 @@ private slots:
     void forbiddenDeviceNamesItsGroup();
     void busyDeviceNamesTheProcessThatHoldsIt();
     void failedWriteSaysWhy();
+    void refusedConnectionSaysSo();
 
 private:
     void startProgram();
@@ -261,6 +263,22 @@ void TestPortReasons::failedWriteSaysWhy()
     QVERIFY(!dialogs_->records.isEmpty());
     QCOMPARE(dialogs_->records.at(0).text, qv::FrmSerial::abortMessage(qv::err::DiskFull));
     QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on the device\n"));
+}
+
+void TestPortReasons::refusedConnectionSaysSo()
+{
+    // A loopback port nobody listens on any more.
+    quint16 port = 0;
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+    }
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    qputenv("QUORVANE_COM1", target.toLatin1());
+    startProgram();
+    QCOMPARE(failingTick(QStringLiteral("COM1")),
+             QStringLiteral("quorvane: COM1 (%1): connection refused\n").arg(target));
 }
 
 QTEST_MAIN(TestPortReasons)
