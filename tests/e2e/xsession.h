@@ -6,14 +6,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
 
-#include <unistd.h>
 
 class XSession
 {
@@ -40,29 +38,30 @@ public:
         return missing;
     }
 
+    // Xvfb picks a free display itself and says which (-displayfd): two sessions started at the same moment,
+    // by parallel test runs, never share one.
     [[nodiscard]] bool start()
     {
-        for (int n = 90 + ::getpid() % 100; n < 300; ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
-                display_ = QStringLiteral(":%1").arg(n);
-                break;
-            }
-        }
-        if (display_.isEmpty())
-            return false;
+        xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
         xvfb_.start(QStringLiteral("Xvfb"),
-                    {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                     QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp")});
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
+                     QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!xvfb_.waitForStarted())
             return false;
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display_.mid(1));
+        QByteArray said;
         QElapsedTimer clock;
         clock.start();
-        while (!QFile::exists(socket) && clock.elapsed() < 10000)
-            QThread::msleep(50);
-        return QFile::exists(socket);
+        while (!said.contains('\n') && clock.elapsed() < 10000 && xvfb_.state() == QProcess::Running) {
+            xvfb_.waitForReadyRead(100);
+            said += xvfb_.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = said.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        display_ = QStringLiteral(":%1").arg(number);
+        return true;
     }
 
     void stop()
