@@ -1,7 +1,6 @@
 #include "linkhold.h"
 
 #include "combolist.h"
-#include "frmserial.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,15 +10,16 @@
 namespace qv
 {
 
-LinkHold::LinkHold(FrmSerial& form) : form_(&form), arm_([this] { engage(); }) {}
+LinkHold::LinkHold(const PortLinkView& view) : view_(view), window_(view.window), arm_([this] { engage(); })
+{
+}
 
 void LinkHold::engage()
 {
-    if (!form_ || form_->unloaded())
+    if (!window_ || view_.unloaded())
         return;
-    FrmSerial& form = *form_;
-    std::vector<QWidget*> controls{form.Check1, form.cmdCommDefault, form.cmdPrinting, form.cmdFeeding};
-    for (ComboList* list : form.settingLists())
+    std::vector<QWidget*> controls{view_.Check1, view_.cmdCommDefault, view_.cmdPrinting, view_.cmdFeeding};
+    for (ComboList* list : view_.settingLists)
         controls.push_back(list);
     // Disabling the control with the focus moves the focus on; it comes back at the end of the hold.
     QWidget* focus = QApplication::focusWidget();
@@ -31,7 +31,7 @@ void LinkHold::engage()
         held_.emplace_back(w);
         w->setEnabled(false);
     }
-    if (QAction* test = form.mnuTEST[0]; test->isEnabled()) {
+    if (QAction* test = view_.mnuTEST[0]; test->isEnabled()) {
         heldTest_ = test;
         test->setEnabled(false);
     }
@@ -39,7 +39,7 @@ void LinkHold::engage()
 
 LinkHold::~LinkHold()
 {
-    if (!arm_.engaged() || !form_ || form_->unloaded())
+    if (!arm_.engaged() || !window_ || view_.unloaded())
         return;
     for (const QPointer<QWidget>& w : held_) {
         if (w)

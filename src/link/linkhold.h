@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portlinkview.h"
 #include "waitarm.h"
 
 #include <QPointer>
@@ -7,12 +8,8 @@
 
 #include <vector>
 
-class QAction;
-
 namespace qv
 {
-
-class FrmSerial;
 
 // Holds the controls that could change or close the link (Check1, Comm Default, the six lists, Printing,
 // Feeding and the Test item) while an open, a write or a close of the link waits on the line. Such a wait
@@ -26,7 +23,7 @@ class FrmSerial;
 class LinkHold
 {
 public:
-    explicit LinkHold(FrmSerial& form);
+    explicit LinkHold(const PortLinkView& view);
     ~LinkHold();
     LinkHold(const LinkHold&) = delete;
     LinkHold& operator=(const LinkHold&) = delete;
@@ -34,7 +31,8 @@ public:
 private:
     void engage();
 
-    QPointer<FrmSerial> form_;
+    PortLinkView view_;
+    QPointer<QWidget> window_;
     std::vector<QPointer<QWidget>> held_;
     QPointer<QAction> heldTest_;
     QPointer<QWidget> focus_;

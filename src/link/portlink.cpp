@@ -30,14 +30,14 @@ const QColor kUnlockedColour(255, 255, 255); // console 15, bright white
 
 } // namespace
 
-PortLink::PortLink(FrmSerial& form) : QObject(&form), form_(form), portList_(form.Combo1)
+PortLink::PortLink(PortLinkView view) : QObject(view.window), view_(std::move(view)), portList_(view_.Combo1)
 {
     // toggled fires synchronously, for a click and for setChecked from code, and only on a real change:
     // exactly when the click behaviour has to run, including its nested run when OpenLink unticks the box.
-    connect(form_.Check1, &QCheckBox::toggled, this, &PortLink::Check1_Click);
+    connect(view_.Check1, &QCheckBox::toggled, this, &PortLink::Check1_Click);
     describePorts();
-    form_.Combo1->installEventFilter(this);
-    connect(&form_, &FrmSerial::transferAborting, this, &PortLink::transferAborting);
+    view_.Combo1->installEventFilter(this);
+    view_.onTransferAborting(this, [this](int code) { transferAborting(code); });
 }
 
 bool PortLink::eventFilter(QObject* watched, QEvent* event)
@@ -49,15 +49,14 @@ bool PortLink::eventFilter(QObject* watched, QEvent* event)
 
 void PortLink::describePorts()
 {
-    form_.Combo1->setToolTip(PortMap::current().describe());
+    view_.Combo1->setToolTip(PortMap::current().describe());
 }
 
 void PortLink::OpenLink()
 {
-    FormState& state = form_.state();
-    if (state.linkOpen == 1)
+    if (*view_.linkOpen == 1)
         return;
-    const QString portName = form_.Combo1->currentText();
+    const QString portName = view_.Combo1->currentText();
 
     // Each step may fail on its own; a failure is remembered and the following steps still run. The first
     // one is the reason told.
@@ -75,10 +74,10 @@ void PortLink::OpenLink()
 
     if (!usesDeviceFile()) {
         const QString settings =
-            LineSettingsText::build(form_.Combo2->currentText(), form_.Combo4->currentText(),
-                                    form_.Combo3->currentText(), form_.Combo5->currentText());
+            LineSettingsText::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
+                                    view_.Combo3->currentText(), view_.Combo5->currentText());
         const int port = LineSettingsText::portNumber(portName);
-        SerialComm& comm = *form_.MSComm1;
+        SerialComm& comm = *view_.MSComm1;
         step(comm.setCommPort(port));
         step(comm.setDTREnable(false));
         step(comm.setDispatch28(false));
@@ -94,11 +93,11 @@ void PortLink::OpenLink()
         step(comm.setSettings(settings));
         step(comm.setSThreshold(0));
         {
-            const LinkHold hold(form_);
+            const LinkHold hold(view_);
             step(comm.setPortOpen(true));
         }
         if (!failed) {
-            state.linkOpen = 1;
+            *view_.linkOpen = 1;
             if (log_)
                 log_->opened(portName, target);
             return;
@@ -110,79 +109,78 @@ void PortLink::OpenLink()
         return;
     }
 
-    state.linkFile = std::make_unique<DeviceFile>();
+    *view_.linkFile = std::make_unique<DeviceFile>();
     {
-        const LinkHold hold(form_);
-        step(state.linkFile->open(target));
+        const LinkHold hold(view_);
+        step((*view_.linkFile)->open(target));
     }
     if (failed)
         reportFailure(portName, firstFailure, firstReason);
     // The open may wait for a device that is not ready, running the window's events meanwhile: a window
     // that closed then gets no message, and nothing of it is touched any more.
-    if (failed && form_.unloaded()) {
-        state.linkFile.reset();
+    if (failed && view_.unloaded()) {
+        view_.linkFile->reset();
         return;
     }
     if (!failed) {
-        state.linkOpen = 1;
+        *view_.linkOpen = 1;
         if (log_)
             log_->opened(portName, target);
         return;
     }
     reportOpenFailure(portName);
-    if (state.linkFile && state.linkFile->isOpen())
-        (void)state.linkFile->close();
-    state.linkFile.reset();
+    if (*view_.linkFile && (*view_.linkFile)->isOpen())
+        (void)(*view_.linkFile)->close();
+    view_.linkFile->reset();
     endFailedOpen();
 }
 
 int PortLink::CloseLink()
 {
-    FormState& state = form_.state();
-    if (state.linkOpen == 0)
+    if (*view_.linkOpen == 0)
         return err::Ok;
     int code = err::Ok;
     const bool parallel = usesDeviceFile();
     {
         // Closing sends what the port still holds first, and may wait for the line.
-        const LinkHold hold(form_);
+        const LinkHold hold(view_);
         if (parallel)
-            code = state.linkFile ? state.linkFile->close() : err::BadFileHandle;
+            code = *view_.linkFile ? (*view_.linkFile)->close() : err::BadFileHandle;
         else
-            code = form_.MSComm1->setPortOpen(false);
+            code = view_.MSComm1->setPortOpen(false);
     }
     if (code != err::Ok) {
-        reportFailure(form_.Combo1->currentText(), code, systemReason());
+        reportFailure(view_.Combo1->currentText(), code, systemReason());
         return code; // the caller decides; linkOpen stays as it was
     }
     if (parallel)
-        state.linkFile.reset();
-    state.linkOpen = 0;
+        view_.linkFile->reset();
+    *view_.linkOpen = 0;
     if (log_)
-        log_->closed(form_.Combo1->currentText(), portmap::deviceForName(form_.Combo1->currentText()));
+        log_->closed(view_.Combo1->currentText(), portmap::deviceForName(view_.Combo1->currentText()));
     return err::Ok;
 }
 
 bool PortLink::isOpen() const
 {
-    return form_.state().linkOpen != 0;
+    return *view_.linkOpen != 0;
 }
 
 bool PortLink::usesDeviceFile() const
 {
-    return form_.Combo1->currentText() == QLatin1String("LPT1");
+    return view_.Combo1->currentText() == QLatin1String("LPT1");
 }
 
 int PortLink::write(const QByteArray& bytes)
 {
-    const QString portName = form_.Combo1->currentText();
+    const QString portName = view_.Combo1->currentText();
     int code = err::Ok;
     // The write may yield, and the window may go with this object meanwhile.
     const QPointer<PortLink> self(this);
     if (!usesDeviceFile()) {
-        code = form_.MSComm1->output(bytes);
+        code = view_.MSComm1->output(bytes);
     } else {
-        DeviceFile* file = form_.state().linkFile.get();
+        DeviceFile* file = view_.linkFile->get();
         code = file ? file->write(bytes) : err::BadFileHandle;
     }
     if (!self)
@@ -196,7 +194,7 @@ int PortLink::write(const QByteArray& bytes)
 
 std::unique_ptr<LinkHold> PortLink::holdControls()
 {
-    return std::make_unique<LinkHold>(form_);
+    return std::make_unique<LinkHold>(view_);
 }
 
 int PortLink::writeText(const QString& text)
@@ -206,26 +204,26 @@ int PortLink::writeText(const QString& text)
 
 int PortLink::inBufferCount(int* count)
 {
-    const int code = form_.MSComm1->inBufferCount(count);
+    const int code = view_.MSComm1->inBufferCount(count);
     if (code != err::Ok && code != err::PortNotOpen)
-        reportFailure(form_.Combo1->currentText(), code, systemReason());
+        reportFailure(view_.Combo1->currentText(), code, systemReason());
     return code;
 }
 
 int PortLink::input(QByteArray* bytes)
 {
-    const int code = form_.MSComm1->input(bytes);
+    const int code = view_.MSComm1->input(bytes);
     if (code != err::Ok)
-        reportFailure(form_.Combo1->currentText(), code, systemReason());
+        reportFailure(view_.Combo1->currentText(), code, systemReason());
     else if (log_)
-        log_->bytes(form_.Combo1->currentText(), TrafficLog::Direction::Received, *bytes);
+        log_->bytes(view_.Combo1->currentText(), TrafficLog::Direction::Received, *bytes);
     return code;
 }
 
 QString PortLink::systemReason() const
 {
     // The serial component says why in its own words; the device file leaves it to the code.
-    return usesDeviceFile() ? QString() : form_.MSComm1->lastFailureReason();
+    return usesDeviceFile() ? QString() : view_.MSComm1->lastFailureReason();
 }
 
 void PortLink::reportFailure(const QString& portName, int code, const QString& reason)
@@ -246,7 +244,7 @@ void PortLink::transferAborting(int code)
 
 void PortLink::LockLineSettings()
 {
-    const auto lists = form_.settingLists();
+    const auto lists = view_.settingLists;
     for (ComboList* list : lists)
         list->setEnabled(false);
     for (ComboList* list : lists)
@@ -255,7 +253,7 @@ void PortLink::LockLineSettings()
 
 void PortLink::UnlockLineSettings()
 {
-    const auto lists = form_.settingLists();
+    const auto lists = view_.settingLists;
     for (ComboList* list : lists)
         list->setEnabled(true);
     for (ComboList* list : lists)
@@ -264,7 +262,7 @@ void PortLink::UnlockLineSettings()
 
 void PortLink::Check1_Click()
 {
-    if (form_.Check1->isChecked()) {
+    if (view_.Check1->isChecked()) {
         LockLineSettings();
         OpenLink();
         return;
@@ -274,11 +272,10 @@ void PortLink::Check1_Click()
     if (code == err::Ok)
         return;
     // No caller handles a close that fails here: report it, and treat the link as gone.
-    FormState& state = form_.state();
-    state.linkOpen = 0;
-    state.linkFile.reset();
-    Dialogs::current().message(&form_,
-                               form_.Combo1->currentText() +
+    *view_.linkOpen = 0;
+    view_.linkFile->reset();
+    Dialogs::current().message(view_.window,
+                               view_.Combo1->currentText() +
                                    QStringLiteral(" 포트를 닫을 수 없습니다. 오류코드 ") +
                                    QString::number(code),
                                MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
@@ -287,7 +284,7 @@ void PortLink::Check1_Click()
 void PortLink::reportOpenFailure(const QString& portName)
 {
     Dialogs::current().message(
-        &form_, portName + QStringLiteral(" 포트를 열 수 없습니다. 포트를 바꾸고 다시 시도하시오."),
+        view_.window, portName + QStringLiteral(" 포트를 열 수 없습니다. 포트를 바꾸고 다시 시도하시오."),
         MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
 }
 
@@ -295,11 +292,11 @@ void PortLink::endFailedOpen()
 {
     // Unticking runs the click behaviour again, nested, when the box was ticked: it unlocks the lists and
     // meets linkOpen 0 in CloseLink.
-    form_.Check1->setChecked(false);
+    view_.Check1->setChecked(false);
     // The focus cannot move into a window that is not shown yet (a failed open at start-up).
-    if (form_.isVisible())
-        form_.Combo1->setFocus(Qt::OtherFocusReason);
-    form_.state().linkOpen = 0;
+    if (view_.window->isVisible())
+        view_.Combo1->setFocus(Qt::OtherFocusReason);
+    *view_.linkOpen = 0;
 }
 
 } // namespace qv

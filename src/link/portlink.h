@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portlinkview.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,16 +10,16 @@
 namespace qv
 {
 
-class FrmSerial;
 class LinkHold;
 class TrafficLog;
 
-// The link to the port chosen in Combo1, and keep-open mode (Check1).
+// The link to the port chosen in Combo1, and keep-open mode (Check1). It sees the window only through its
+// view (PortLinkView).
 class PortLink : public QObject
 {
     Q_OBJECT
 public:
-    explicit PortLink(FrmSerial& form);
+    explicit PortLink(PortLinkView view);
 
     void OpenLink();
     [[nodiscard]] bool isOpen() const;
@@ -57,8 +59,8 @@ private:
     // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.
     void endFailedOpen();
 
-    FrmSerial& form_;
-    // The list whose tooltip the filter fills, kept apart from form_: the filter still sees its events while
+    PortLinkView view_;
+    // The list whose tooltip the filter fills, kept apart from view_: the filter still sees its events while
     // the window is being destroyed, when the window's members must not be read.
     QObject* portList_;
     TrafficLog* log_ = nullptr;

@@ -15,7 +15,7 @@ namespace qv
 
 Program::Program() : window_(std::make_unique<FrmSerial>())
 {
-    link_ = new PortLink(*window_);
+    link_ = new PortLink(PortLinkView::of(*window_));
     settings_ = new LineSettings(*window_, *link_);
     sender_ = new Sender(SendView::of(*window_), *link_);
     receiver_ = new Receiver(*window_, *link_);
