@@ -12,12 +12,11 @@
 #include <QTest>
 #include <QThread>
 
-
 class XSession
 {
 public:
-    static constexpr int kClientWidthTwips =
-        7215 + 120; // the controls' extent and a margin as wide as the left
+    // The controls' extent and a margin as wide as the left one.
+    static constexpr int kClientWidthTwips = 7215 + 120;
     static constexpr int kClientHeightTwips = 9495 + 120;
 
     static int px(int twips) { return (twips + 7) / 15; } // Xvfb runs at 96 dpi: 15 twips a pixel
