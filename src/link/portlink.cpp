@@ -222,8 +222,11 @@ int PortLink::input(QByteArray* bytes)
 
 QString PortLink::systemReason() const
 {
-    // The serial component says why in its own words; the device file leaves it to the code.
-    return usesDeviceFile() ? QString() : view_.MSComm1->lastFailureReason();
+    // The serial component and the device file say why in their own words.
+    if (!usesDeviceFile())
+        return view_.MSComm1->lastFailureReason();
+    const DeviceFile* file = view_.linkFile->get();
+    return file ? file->lastFailureReason() : QString();
 }
 
 void PortLink::reportFailure(const QString& portName, int code, const QString& reason)

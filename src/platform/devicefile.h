@@ -14,6 +14,10 @@ namespace qv
 // While it waits (a FIFO without a reader at open, a device that takes no bytes) it lets the window repaint
 // and run its timers, but holds back the user's input, so that a click cannot change the link under a
 // feed that is writing. A missing path under /dev is a missing device: it is never created as a file.
+//
+// A path tcp://HOST:PORT is a network printer: open connects (within 3 s, with the same yields), write sends,
+// nothing is read, and close sends what the kernel still holds before the connection ends. A refused,
+// unanswered or unknown host fails the open; the peer closing the connection fails the next write.
 class DeviceFile
 {
 public:
@@ -28,9 +32,19 @@ public:
     [[nodiscard]] int write(const QByteArray& bytes, int timeoutMs = 2000);
     [[nodiscard]] int close();
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+    // Why the last failing call failed, in plain words from the system ("connection refused", "no such
+    // device", "broken pipe"); as SerialComm::lastFailureReason.
+    [[nodiscard]] const QString& lastFailureReason() const { return reason_; }
 
 private:
+    [[nodiscard]] int openSocket(const QString& host, quint16 port);
+    // The peer has every byte (the kernel's send queue is empty), within a bound.
+    [[nodiscard]] int drainSocket(int fd);
+    int fail(int code, const QString& reason);
+
     int fd_ = -1;
+    bool socket_ = false;
+    QString reason_;
     // Cleared by the destructor: a write that yielded finds out whether it may still touch the object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -262,7 +262,7 @@ void TestPortReasons::failedWriteSaysWhy()
     // The abort's box, then the unload's offer to keep the changed port choice.
     QVERIFY(!dialogs_->records.isEmpty());
     QCOMPARE(dialogs_->records.at(0).text, qv::FrmSerial::abortMessage(qv::err::DiskFull));
-    QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on the device\n"));
+    QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on device\n"));
 }
 
 void TestPortReasons::refusedConnectionSaysSo()
