@@ -35,6 +35,17 @@ void configureAsLink(SerialComm& comm)
 
 using qv::test::StalledListener;
 
+// COM1 opened on a connection to server, as the port link opens it; peer is the server's end.
+void connectThrough(QTcpServer& server, SerialComm& comm, QTcpSocket** peer)
+{
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    pointCom1At(server.serverPort());
+    configureAsLink(comm);
+    QCOMPARE(comm.setPortOpen(true), 0);
+    QTRY_VERIFY(server.hasPendingConnections());
+    *peer = server.nextPendingConnection();
+}
+
 } // namespace
 
 class TstSerialCommTcp : public QObject
@@ -92,14 +103,11 @@ void TstSerialCommTcp::bytesReachThePeer()
 void TstSerialCommTcp::answersRaiseOnComm()
 {
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    pointCom1At(server.serverPort());
     SerialComm comm;
-    configureAsLink(comm);
     QSignalSpy events(&comm, &SerialComm::OnComm);
-    QCOMPARE(comm.setPortOpen(true), 0);
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
+    QTcpSocket* peer = nullptr;
+    connectThrough(server, comm, &peer);
+    QVERIFY(peer != nullptr);
     // A printer's status answer, and every other byte value, one Input at a time.
     QByteArray answer("\x12");
     for (int i = 0; i < 256; ++i)
@@ -168,14 +176,11 @@ void TstSerialCommTcp::unansweredConnectTimesOutYielding()
 void TstSerialCommTcp::peerClosingIsADeviceFailure()
 {
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    pointCom1At(server.serverPort());
     SerialComm comm;
-    configureAsLink(comm);
     QSignalSpy events(&comm, &SerialComm::OnComm);
-    QCOMPARE(comm.setPortOpen(true), 0);
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
+    QTcpSocket* peer = nullptr;
+    connectThrough(server, comm, &peer);
+    QVERIFY(peer != nullptr);
     peer->write("last");
     peer->flush();
     peer->close();
