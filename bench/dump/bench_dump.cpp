@@ -2,8 +2,9 @@
 // its platform (_offscreen, _xcb), and picocom draining the same MiB in hex mode inside tmux beside it:
 //
 // - 1 MiB of random bytes from the master side of a pseudo-terminal into the shown window in keep-open mode:
-//   dump_bytes_per_s, max_stall_ms (the longest a 10 ms timer of the window waited), dump_roundtrip (1 when
-//   the pane's hex cells read back as the bytes sent);
+//   dump_bytes_per_s, max_stall_ms (the longest a 10 ms timer of the window waited), max_stall_busy_ms (the
+//   processor time the window's thread had in that gap), dump_roundtrip (1 when the pane's hex cells read
+//   back as the bytes sent);
 // - yield_us (one yield of the shown, idle window), dump_bytes_per_yield, and dump_yield_limit_bytes_per_s
 //   (the rate the yields alone would allow: bytes per yield over the cost of one);
 // - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
@@ -37,6 +38,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <thread>
@@ -133,8 +135,18 @@ void print(const char* name, double value, const char* suffix = "")
 struct Stream {
     double bytesPerSecond = 0;
     double longestStallMs = 0;
+    // The window's own thread's processor time during that longest gap: far below the gap when the system
+    // gave the processor to others (a shared machine), close to it when the window was busy.
+    double longestStallBusyMs = 0;
     bool complete = false;
 };
+
+qint64 threadCpuNs()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Streams bytes from the source through the master side while the window's event loop runs; returns when
 // the pane holds all of them (or after the timeout).
@@ -143,16 +155,22 @@ Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, Q
     const qint64 target = dumpLength(bytes);
     QElapsedTimer clock;
     qint64 lastTick = -1;
+    qint64 lastCpu = 0;
     qint64 longestGap = 0;
+    qint64 longestGapCpu = 0;
     qint64 doneAt = -1;
     QEventLoop loop;
     QTimer probe(context);
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, context, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            longestGap = std::max(longestGap, now - lastTick);
+        const qint64 cpu = threadCpuNs();
+        if (lastTick >= 0 && now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapCpu = cpu - lastCpu;
+        }
         lastTick = now;
+        lastCpu = cpu;
         if (doneAt < 0 && pane.textLength() >= target) {
             doneAt = now;
             loop.quit();
@@ -186,6 +204,7 @@ Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, Q
     s.complete = doneAt >= 0;
     s.bytesPerSecond = s.complete ? bytes / (doneAt / 1e9) : 0;
     s.longestStallMs = longestGap / 1e6;
+    s.longestStallBusyMs = longestGapCpu / 1e6;
     return s;
 }
 
@@ -318,6 +337,7 @@ int measure()
     const double yields = dumpLength(kMiB) / 160.0;
     print("dump_bytes_per_s", mib.bytesPerSecond);
     print("max_stall_ms", mib.longestStallMs);
+    print("max_stall_busy_ms", mib.longestStallBusyMs);
     print("dump_roundtrip", roundtrip ? 1 : 0);
     print("yield_us", yieldUs);
     print("dump_bytes_per_yield", kMiB / yields);
@@ -345,6 +365,7 @@ int measure()
         const auto named = [&size](const char* n) { return std::string(n) + "_at_" + size.constData(); };
         print(named("dump_bytes_per_s").c_str(), big.bytesPerSecond);
         print(named("max_stall_ms").c_str(), big.longestStallMs);
+        print(named("max_stall_busy_ms").c_str(), big.longestStallBusyMs);
         print("dump_rss_bytes_per_byte", (rssAfter - rssBefore) / bytes);
         print(named("dump_roundtrip").c_str(), big.complete && readsBack(pane, ByteSource(99), bytes) ? 1 : 0);
 
