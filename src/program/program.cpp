@@ -16,7 +16,7 @@ namespace qv
 Program::Program() : window_(std::make_unique<FrmSerial>())
 {
     link_ = new PortLink(PortLinkView::of(*window_));
-    settings_ = new LineSettings(*window_, *link_);
+    settings_ = new LineSettings(LineSettingsView::of(*window_));
     sender_ = new Sender(SendView::of(*window_), *link_);
     receiver_ = new Receiver(*window_, *link_);
     files_ = new DataFiles(*window_);

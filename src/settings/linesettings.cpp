@@ -6,7 +6,6 @@
 #include "errorcodes.h"
 #include "filelistbox.h"
 #include "frmserial.h"
-#include "portlink.h"
 #include "samplescripts.h"
 #include "textpane.h"
 
@@ -33,53 +32,51 @@ constexpr std::array<int, 6> kCommDefault{0, 6, 1, 2, 0, 0};
 
 } // namespace
 
-LineSettings::LineSettings(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
+LineSettings::LineSettings(LineSettingsView view) : QObject(view.window), view_(std::move(view))
 {
-    connect(&form_, &FrmSerial::Unload, this, &LineSettings::Form_Unload);
-    connect(form_.cmdCommDefault, &QPushButton::clicked, this, &LineSettings::cmdCommDefault_Click);
-    connect(form_.Combo6, &ComboList::GotFocus, this, &LineSettings::Combo6_GotFocus);
-    flowList_ = form_.Combo6;
-    form_.Combo6->installEventFilter(this);
+    view_.onUnload(this, [this] { Form_Unload(); });
+    connect(view_.cmdCommDefault, &QPushButton::clicked, this, &LineSettings::cmdCommDefault_Click);
+    connect(view_.Combo6, &ComboList::GotFocus, this, &LineSettings::Combo6_GotFocus);
+    flowList_ = view_.Combo6;
+    view_.Combo6->installEventFilter(this);
 }
 
 void LineSettings::Form_Load()
 {
-    FormState& state = form_.state();
-    form_.Check1->setToolTip(QStringLiteral("시리얼을 항상 ON 하실려면 Check 하세요"));
-    state.linkOpen = 0;
-    state.appDir = QDir::currentPath();
+    view_.Check1->setToolTip(QStringLiteral("시리얼을 항상 ON 하실려면 Check 하세요"));
+    *view_.linkOpen = 0;
+    *view_.appDir = QDir::currentPath();
     if (!loadSaved())
         Fallback();
 }
 
 bool LineSettings::loadSaved()
 {
-    FormState& state = form_.state();
-    const QString dataFolder = QDir(state.appDir).filePath(FrmSerial::dataFolderName());
+    const QString dataFolder = QDir(*view_.appDir).filePath(FrmSerial::dataFolderName());
     const QString problem = dataFolderProblem(dataFolder);
     if (!problem.isEmpty()) {
         // The lists show the working directory instead, and the user learns why the folder is not there.
         qWarning("quorvane: %s; the lists show %s", qUtf8Printable(problem),
-                 qUtf8Printable(QDir::toNativeSeparators(state.appDir)));
-        (void)form_.Dir1->setPath(state.appDir);
-        (void)form_.File1->setPath(form_.Dir1->path());
+                 qUtf8Printable(QDir::toNativeSeparators(*view_.appDir)));
+        (void)view_.Dir1->setPath(*view_.appDir);
+        (void)view_.File1->setPath(view_.Dir1->path());
         return false;
     }
-    if (form_.Dir1->setPath(dataFolder) != err::Ok)
+    if (view_.Dir1->setPath(dataFolder) != err::Ok)
         return false;
-    if (form_.File1->setPath(form_.Dir1->path()) != err::Ok)
+    if (view_.File1->setPath(view_.Dir1->path()) != err::Ok)
         return false;
 
     const std::optional<SettingsFile::Values> values = SettingsFile::read(settingsPath());
     if (!values)
         return false;
     storeSaved(*values);
-    selectEntries({state.savedPort, state.savedBaud, state.savedDataBits, state.savedParity,
-                   state.savedStopBits, state.savedFlow});
+    selectEntries({*view_.savedPort, *view_.savedBaud, *view_.savedDataBits, *view_.savedParity,
+                   *view_.savedStopBits, *view_.savedFlow});
     // Ticking runs the click behaviour of Check1 now, nested: it locks the lists and opens the port.
-    form_.Check1->setChecked(state.savedKeepOpen == 1);
+    view_.Check1->setChecked(*view_.savedKeepOpen == 1);
     // A port that would not open has unticked the box again.
-    return check1Value() == state.savedKeepOpen;
+    return check1Value() == *view_.savedKeepOpen;
 }
 
 QString LineSettings::dataFolderProblem(const QString& dataFolder)
@@ -119,29 +116,28 @@ void LineSettings::Fallback()
 
 void LineSettings::LastResort()
 {
-    form_.Dir1->refresh();
-    form_.File1->refresh();
+    view_.Dir1->refresh();
+    view_.File1->refresh();
 }
 
 void LineSettings::Form_Unload()
 {
-    const FormState& state = form_.state();
-    const auto lists = form_.settingLists();
-    const std::array<int, 6> saved{state.savedPort,   state.savedBaud,     state.savedDataBits,
-                                   state.savedParity, state.savedStopBits, state.savedFlow};
+    const auto lists = view_.settingLists;
+    const std::array<int, 6> saved{*view_.savedPort,   *view_.savedBaud,     *view_.savedDataBits,
+                                   *view_.savedParity, *view_.savedStopBits, *view_.savedFlow};
     int changed = 0;
     for (std::size_t i = 0; i < lists.size(); ++i) {
         if (lists[i]->currentIndex() != saved[i])
             ++changed;
     }
-    if (check1Value() != state.savedKeepOpen)
+    if (check1Value() != *view_.savedKeepOpen)
         ++changed;
     if (changed == 0)
         return;
 
-    const int answer =
-        Dialogs::current().message(&form_, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"),
-                                   MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption());
+    const int answer = Dialogs::current().message(
+        view_.window, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"), MsgButtons::YesNo,
+        MsgIcon::Question, FrmSerial::caption());
     if (answer != MsgYes)
         return;
     SettingsFile::Values values{};
@@ -150,27 +146,28 @@ void LineSettings::Form_Unload()
     values[6] = check1Value();
     // The window closes whatever happens, but the user learns that the settings were not kept.
     if (SettingsFile::write(settingsPath(), values) != err::Ok)
-        (void)Dialogs::current().message(&form_, QStringLiteral("Serial.cfg 파일을 저장할 수 없습니다."),
+        (void)Dialogs::current().message(view_.window,
+                                         QStringLiteral("Serial.cfg 파일을 저장할 수 없습니다."),
                                          MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
 }
 
 void LineSettings::cmdCommDefault_Click()
 {
     // When the box was ticked, its click behaviour unlocks the lists and closes the link.
-    form_.Check1->setChecked(false);
-    const auto focusPane = form_.state().focusPane;
+    view_.Check1->setChecked(false);
+    const auto focusPane = *view_.focusPane;
     if (focusPane == 1)
-        form_.OutputTextBox->setFocus(Qt::OtherFocusReason);
+        view_.OutputTextBox->setFocus(Qt::OtherFocusReason);
     else if (focusPane == 2)
-        form_.InputTextBox->setFocus(Qt::OtherFocusReason);
+        view_.InputTextBox->setFocus(Qt::OtherFocusReason);
     selectEntries(kCommDefault);
 }
 
 void LineSettings::Combo6_GotFocus()
 {
-    Dialogs::current().message(&form_, QStringLiteral("현재 설정되지 않습니다. "), MsgButtons::Ok,
+    Dialogs::current().message(view_.window, QStringLiteral("현재 설정되지 않습니다. "), MsgButtons::Ok,
                                MsgIcon::None, QString());
-    form_.OutputTextBox->setFocus(Qt::OtherFocusReason);
+    view_.OutputTextBox->setFocus(Qt::OtherFocusReason);
 }
 
 bool LineSettings::eventFilter(QObject* watched, QEvent* event)
@@ -195,31 +192,30 @@ bool LineSettings::eventFilter(QObject* watched, QEvent* event)
 
 void LineSettings::selectEntries(const std::array<int, 6>& indices)
 {
-    const auto lists = form_.settingLists();
+    const auto lists = view_.settingLists;
     for (std::size_t i = 0; i < lists.size(); ++i)
         lists[i]->setCurrentIndex(indices[i]);
 }
 
 void LineSettings::storeSaved(const SettingsFile::Values& values)
 {
-    FormState& state = form_.state();
-    state.savedPort = static_cast<std::int16_t>(values[0]);
-    state.savedBaud = static_cast<std::int16_t>(values[1]);
-    state.savedDataBits = static_cast<std::int16_t>(values[2]);
-    state.savedParity = static_cast<std::int16_t>(values[3]);
-    state.savedStopBits = static_cast<std::int16_t>(values[4]);
-    state.savedFlow = static_cast<std::int16_t>(values[5]);
-    state.savedKeepOpen = static_cast<std::int16_t>(values[6]);
+    *view_.savedPort = static_cast<std::int16_t>(values[0]);
+    *view_.savedBaud = static_cast<std::int16_t>(values[1]);
+    *view_.savedDataBits = static_cast<std::int16_t>(values[2]);
+    *view_.savedParity = static_cast<std::int16_t>(values[3]);
+    *view_.savedStopBits = static_cast<std::int16_t>(values[4]);
+    *view_.savedFlow = static_cast<std::int16_t>(values[5]);
+    *view_.savedKeepOpen = static_cast<std::int16_t>(values[6]);
 }
 
 int LineSettings::check1Value() const
 {
-    return form_.Check1->isChecked() ? 1 : 0;
+    return view_.Check1->isChecked() ? 1 : 0;
 }
 
 QString LineSettings::settingsPath() const
 {
-    return QDir(form_.state().appDir).filePath(kSettingsFile);
+    return QDir(*view_.appDir).filePath(kSettingsFile);
 }
 
 } // namespace qv

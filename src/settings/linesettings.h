@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linesettingsview.h"
 #include "settingsfile.h"
 
 #include <QObject>
@@ -8,15 +9,13 @@
 namespace qv
 {
 
-class FrmSerial;
-class PortLink;
-
-// Start-up (load), closing (unload), Comm Default and the refused flow-control list.
+// Start-up (load), closing (unload), Comm Default and the refused flow-control list. It sees the window only
+// through its view (LineSettingsView).
 class LineSettings : public QObject
 {
     Q_OBJECT
 public:
-    LineSettings(FrmSerial& form, PortLink& link);
+    explicit LineSettings(LineSettingsView view);
 
     void Form_Load();
     void Form_Unload();
@@ -40,8 +39,7 @@ private:
     [[nodiscard]] int check1Value() const;
     [[nodiscard]] QString settingsPath() const;
 
-    FrmSerial& form_;
-    PortLink& link_;
+    LineSettingsView view_;
     const QObject* flowList_ = nullptr; // Combo6, watched by eventFilter
 };
 
