@@ -1,7 +1,7 @@
-// The real program under Xvfb with its ports on the network: the test page over --com1 tcp://127.0.0.1:P
-// arrives at a loopback server byte for byte as it reaches a pseudo-terminal; in keep-open mode on
-// --com1 tcp://... the server's bytes appear in the dump; the traffic log holds what the server received, and
-// a log on /dev/full leaves the program working.
+// The real program under Xvfb with its ports on the network: the test page over --lpt1 tcp://127.0.0.1:P and
+// over --com1 tcp://... arrives at a loopback server byte for byte as it reaches a plain file and a
+// pseudo-terminal; in keep-open mode on --com1 tcp://... the server's bytes appear in the dump; the traffic
+// log holds what the server received, and a log on /dev/full leaves the program working.
 
 #include "xsession.h"
 
@@ -160,6 +160,22 @@ QByteArray E2ENetwork::testPageThrough(const QString& port, const QString& how)
     const QString option = QStringLiteral("--") + port.toLower();
     const QByteArray settings = port == QLatin1String("LPT1") ? kLpt1 : kCom1;
     // The reference: the same page through a local device.
+    if (how == QLatin1String("file")) {
+        const QString path = work_->filePath(QStringLiteral("page.out"));
+        startProgram(settings, {option, path});
+        x_.clickFirstMenuItem();
+        QFile out(path);
+        const QByteArray page = collect(
+            [&] {
+                QThread::msleep(50);
+                if (!out.isOpen() && !out.open(QIODevice::ReadOnly))
+                    return QByteArray();
+                return out.readAll();
+            },
+            1500, 20000);
+        endProgram();
+        return page;
+    }
     if (how == QLatin1String("pty")) {
         int master = -1;
         int slave = -1;
@@ -223,6 +239,8 @@ void E2ENetwork::testPageArrivesByteForByte_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("reference"); // the local device it is compared against
+    QTest::newRow("LPT1") << "LPT1"
+                          << "file";
     QTest::newRow("COM1") << "COM1"
                           << "pty";
 }

@@ -83,6 +83,7 @@ private slots:
     void forbiddenDeviceNamesItsGroup();
     void busyDeviceNamesTheProcessThatHoldsIt();
     void failedWriteSaysWhy();
+    void refusedConnectionSaysSo_data();
     void refusedConnectionSaysSo();
 
 private:
@@ -265,20 +266,28 @@ void TestPortReasons::failedWriteSaysWhy()
     QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on device\n"));
 }
 
+void TestPortReasons::refusedConnectionSaysSo_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("COM1") << "COM1";
+    QTest::newRow("LPT1") << "LPT1";
+}
+
 void TestPortReasons::refusedConnectionSaysSo()
 {
+    QFETCH(QString, port);
     // A loopback port nobody listens on any more.
-    quint16 port = 0;
+    quint16 number = 0;
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        port = server.serverPort();
+        number = server.serverPort();
     }
-    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
-    qputenv("QUORVANE_COM1", target.toLatin1());
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(number);
+    qputenv("QUORVANE_" + port.toLatin1(), target.toLatin1());
     startProgram();
-    QCOMPARE(failingTick(QStringLiteral("COM1")),
-             QStringLiteral("quorvane: COM1 (%1): connection refused\n").arg(target));
+    selectPort(port);
+    QCOMPARE(failingTick(port), QStringLiteral("quorvane: %1 (%2): connection refused\n").arg(port, target));
 }
 
 QTEST_MAIN(TestPortReasons)
