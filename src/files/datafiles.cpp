@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "dirlistbox.h"
+#include "dumpview.h"
 #include "errorcodes.h"
 #include "filelistbox.h"
 #include "frmserial.h"
@@ -25,12 +26,12 @@ bool isRichTextName(const QString& name)
 
 } // namespace
 
-DataFiles::DataFiles(FrmSerial& form) : QObject(&form), form_(form)
+DataFiles::DataFiles(DataFilesView view) : QObject(view.window), view_(std::move(view))
 {
-    connect(form_.Dir1, &DirListBox::Change, this, &DataFiles::Dir1_Change);
-    connect(form_.File1, &FileListBox::DblClick, this, &DataFiles::File1_DblClick);
-    connect(form_.File1, &FileListBox::MouseUp, this, &DataFiles::File1_MouseUp);
-    connect(form_.TextSave, &QPushButton::clicked, this, &DataFiles::TextSave_Click);
+    connect(view_.Dir1, &DirListBox::Change, this, &DataFiles::Dir1_Change);
+    connect(view_.File1, &FileListBox::DblClick, this, &DataFiles::File1_DblClick);
+    connect(view_.File1, &FileListBox::MouseUp, this, &DataFiles::File1_MouseUp);
+    connect(view_.TextSave, &QPushButton::clicked, this, &DataFiles::TextSave_Click);
 }
 
 QString DataFiles::saveFilter()
@@ -42,30 +43,31 @@ QString DataFiles::saveFilter()
 
 QString DataFiles::selectedPath(const QString& name) const
 {
-    return QDir(form_.Dir1->path()).filePath(name);
+    return QDir(view_.Dir1->path()).filePath(name);
 }
 
 void DataFiles::showError(const QString& text)
 {
-    (void)Dialogs::current().message(&form_, text, MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류"));
+    (void)Dialogs::current().message(view_.window, text, MsgButtons::Ok, MsgIcon::None,
+                                     QStringLiteral("오류"));
 }
 
 void DataFiles::Dir1_Change()
 {
     // Dir1 only ever holds an existing folder.
-    (void)form_.File1->setPath(form_.Dir1->path());
+    (void)view_.File1->setPath(view_.Dir1->path());
 }
 
 void DataFiles::File1_DblClick()
 {
-    const QString name = form_.File1->fileName();
+    const QString name = view_.File1->fileName();
     if (name.isEmpty())
         return;
     const QString path = selectedPath(name);
-    if (form_.OutputTextBox->loadFile(path, isRichTextName(path) ? 0 : 1) == err::Ok)
+    if (view_.OutputTextBox->loadFile(path, isRichTextName(path) ? 0 : 1) == err::Ok)
         return;
     // The file vanished or cannot be read since the list was drawn: the pane keeps its content.
-    form_.File1->refresh();
+    view_.File1->refresh();
     showError(QStringLiteral("%1 파일을 읽을 수 없습니다.").arg(name));
 }
 
@@ -79,32 +81,32 @@ void DataFiles::File1_MouseUp(int button)
 
 void DataFiles::deleteSelected()
 {
-    const QString name = form_.File1->fileName();
+    const QString name = view_.File1->fileName();
     if (name.isEmpty())
         return;
-    if (Dialogs::current().message(&form_, QStringLiteral("선택된 파일을 삭제하시겠습니까?"),
+    if (Dialogs::current().message(view_.window, QStringLiteral("선택된 파일을 삭제하시겠습니까?"),
                                    MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption()) != MsgYes)
         return;
     const bool removed = QFile::remove(selectedPath(name));
-    form_.File1->refresh();
+    view_.File1->refresh();
     if (!removed)
         showError(QStringLiteral("%1 파일을 삭제할 수 없습니다.").arg(name));
 }
 
 void DataFiles::renameSelected()
 {
-    const QString name = form_.File1->fileName();
+    const QString name = view_.File1->fileName();
     if (name.isEmpty())
         return;
     Dialogs& dialogs = Dialogs::current();
-    if (dialogs.message(&form_, QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?"), MsgButtons::YesNo,
-                        MsgIcon::Question, FrmSerial::caption()) != MsgYes)
+    if (dialogs.message(view_.window, QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?"),
+                        MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption()) != MsgYes)
         return;
-    const QString answer = dialogs.input(&form_, RenameRules::prompt(name), QStringLiteral("이름변경"),
+    const QString answer = dialogs.input(view_.window, RenameRules::prompt(name), QStringLiteral("이름변경"),
                                          RenameRules::defaultAnswer(name));
     const std::optional<QString> newName = RenameRules::newName(name, answer);
     if (!newName) {
-        (void)dialogs.message(&form_, QStringLiteral("이름이 없습니다. 변경이 취소 되었습니다."),
+        (void)dialogs.message(view_.window, QStringLiteral("이름이 없습니다. 변경이 취소 되었습니다."),
                               MsgButtons::Ok, MsgIcon::None, QString());
         return;
     }
@@ -112,16 +114,16 @@ void DataFiles::renameSelected()
     // file system refuses. The rename never replaces an existing file.
     const bool failed = !RenameRules::acceptableName(*newName) ||
                         renameNoReplace(selectedPath(name), selectedPath(*newName)) != err::Ok;
-    form_.File1->refresh();
+    view_.File1->refresh();
     if (failed)
         showError(QStringLiteral("파일 이름을 변경할 수 없습니다."));
 }
 
 void DataFiles::TextSave_Click()
 {
-    const std::int16_t pane = form_.state().focusPane;
-    QWidget* source = pane == 1   ? static_cast<QWidget*>(form_.OutputTextBox)
-                      : pane == 2 ? static_cast<QWidget*>(form_.InputTextBox)
+    const std::int16_t pane = *view_.focusPane;
+    QWidget* source = pane == 1   ? static_cast<QWidget*>(view_.OutputTextBox)
+                      : pane == 2 ? static_cast<QWidget*>(view_.InputTextBox)
                                   : nullptr;
     if (source)
         source->setFocus(Qt::OtherFocusReason);
@@ -134,21 +136,21 @@ void DataFiles::TextSave_Click()
     request.filterIndex = 1;
     request.overwritePrompt = true;
     // The dialog opens where the directory list stands, the data folder at first.
-    request.directory = form_.Dir1->path();
+    request.directory = view_.Dir1->path();
     request.fileName = saveName_;
-    const std::optional<QString> chosen = Dialogs::current().saveFile(&form_, request);
+    const std::optional<QString> chosen = Dialogs::current().saveFile(view_.window, request);
 
     // Only the name decides the format; the filter pair chosen in the dialog plays no part.
     int code = err::Ok;
     if (chosen && !chosen->isEmpty() && source) {
         const int kind = isRichTextName(*chosen) ? 0 : 1;
-        code = pane == 1 ? form_.OutputTextBox->saveFile(*chosen, kind)
-                         : form_.InputTextBox->saveFile(*chosen, kind);
+        code = pane == 1 ? view_.OutputTextBox->saveFile(*chosen, kind)
+                         : view_.InputTextBox->saveFile(*chosen, kind);
     }
     if (chosen && !chosen->isEmpty())
         saveName_ = code == err::Ok ? QString() : *chosen;
-    form_.Dir1->refresh();
-    form_.File1->refresh();
+    view_.Dir1->refresh();
+    view_.File1->refresh();
     // Cancel stays silent; a write that failed is said, since the old file (if any) is still what is there.
     if (code != err::Ok)
         showError(QStringLiteral("%1 파일을 저장할 수 없습니다.").arg(*chosen));

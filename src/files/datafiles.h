@@ -1,19 +1,20 @@
 #pragma once
 
+#include "datafilesview.h"
+
 #include <QObject>
 #include <QString>
 
 namespace qv
 {
 
-class FrmSerial;
-
-// The data folder browser (Dir1, File1) and saving a pane (TextSave).
+// The data folder browser (Dir1, File1) and saving a pane (TextSave). It sees the window only through its
+// view (DataFilesView).
 class DataFiles : public QObject
 {
     Q_OBJECT
 public:
-    explicit DataFiles(FrmSerial& form);
+    explicit DataFiles(DataFilesView view);
 
     void Dir1_Change();
     void File1_DblClick();
@@ -30,7 +31,7 @@ private:
     [[nodiscard]] QString selectedPath(const QString& name) const;
     void showError(const QString& text);
 
-    FrmSerial& form_;
+    DataFilesView view_;
     // The save dialog's file name: what the user chose for a save that failed, offered again next time;
     // emptied by a save that succeeded.
     QString saveName_;

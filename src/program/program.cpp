@@ -19,7 +19,7 @@ Program::Program() : window_(std::make_unique<FrmSerial>())
     settings_ = new LineSettings(LineSettingsView::of(*window_));
     sender_ = new Sender(SendView::of(*window_), *link_);
     receiver_ = new Receiver(*window_, *link_);
-    files_ = new DataFiles(*window_);
+    files_ = new DataFiles(DataFilesView::of(*window_));
 }
 
 Program::~Program() = default;

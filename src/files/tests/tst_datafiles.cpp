@@ -149,7 +149,7 @@ void TestDataFiles::init()
     QVERIFY(QDir().mkdir(folder_));
     dialogs_ = &ScriptedDialogs::installNew();
     form_ = std::make_unique<qv::FrmSerial>();
-    new qv::DataFiles(*form_);
+    new qv::DataFiles(qv::DataFilesView::of(*form_));
     QCOMPARE(form_->Dir1->setPath(folder_), 0);
 }
 
