@@ -2,11 +2,11 @@
 
 #include "codepage.h"
 #include "combolist.h"
+#include "commarguments.h"
 #include "devicefile.h"
 #include "dialogs.h"
 #include "errorcodes.h"
 #include "frmserial.h"
-#include "linesettingstext.h"
 #include "linkhold.h"
 #include "portfailure.h"
 #include "portmap.h"
@@ -74,9 +74,9 @@ void PortLink::OpenLink()
 
     if (!usesDeviceFile()) {
         const QString settings =
-            LineSettingsText::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
+            CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
                                     view_.Combo3->currentText(), view_.Combo5->currentText());
-        const int port = LineSettingsText::portNumber(portName);
+        const int port = CommArguments::portNumber(portName);
         SerialComm& comm = *view_.MSComm1;
         step(comm.setCommPort(port));
         step(comm.setDTREnable(false));

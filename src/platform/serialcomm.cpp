@@ -46,7 +46,7 @@ constexpr int kStallMarginMs = 2000;
 // frame tolerates about 2 to 3 percent).
 constexpr double kSpeedTolerance = 0.02;
 
-struct LineSettings {
+struct LineFraming {
     qint32 baud = 9600;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
@@ -67,7 +67,7 @@ struct LineSettings {
 
 // "baud,parity,databits,stopbits", no blanks: e.g. "9600,N,8,1", "115200,O,7,2", "300,E,5,1.5".
 // Parity N, E, O, M (mark) or S (space), in either case; data bits 5 to 8; stop bits 1, 1.5 or 2.
-bool parseSettings(const QString& text, LineSettings* out)
+bool parseSettings(const QString& text, LineFraming* out)
 {
     const QStringList fields = text.split(QLatin1Char(','));
     if (fields.size() != 4)
@@ -80,7 +80,7 @@ bool parseSettings(const QString& text, LineSettings* out)
     if (baud <= 0)
         return false;
 
-    LineSettings s;
+    LineFraming s;
     s.baud = baud;
     const QString parity = fields[1].toUpper();
     if (parity == u"N")
@@ -189,7 +189,7 @@ struct SerialComm::Impl {
     int rThreshold = 0;
     int sThreshold = 0;
     QString settingsText = QStringLiteral("9600,N,8,1");
-    LineSettings line;
+    LineFraming line;
 
     bool open = false;
     bool connecting = false; // a network target's connect is under way
@@ -379,10 +379,10 @@ int SerialComm::setRTSEnable(bool enable)
 
 int SerialComm::setSettings(const QString& settings)
 {
-    LineSettings parsed;
+    LineFraming parsed;
     if (!parseSettings(settings, &parsed))
         return err::BadSettings;
-    const LineSettings previous = d->line;
+    const LineFraming previous = d->line;
     d->line = parsed;
     if (d->open && applySettings() != err::Ok) {
         d->line = previous;

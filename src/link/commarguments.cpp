@@ -1,16 +1,16 @@
-#include "linesettingstext.h"
+#include "commarguments.h"
 
 namespace qv
 {
 
-QString LineSettingsText::build(const QString& baud, const QString& parityEntry, const QString& dataBits,
-                                const QString& stopBits)
+QString CommArguments::build(const QString& baud, const QString& parityEntry, const QString& dataBits,
+                             const QString& stopBits)
 {
     const QChar comma = QLatin1Char(',');
     return baud + comma + parityEntry.right(1) + comma + dataBits + comma + stopBits;
 }
 
-int LineSettingsText::portNumber(const QString& portName)
+int CommArguments::portNumber(const QString& portName)
 {
     if (portName.size() < 4)
         return 0;

@@ -6,7 +6,7 @@ namespace qv
 {
 
 // What the port link hands to the serial component, built from the texts of the setting lists.
-class LineSettingsText
+class CommArguments
 {
 public:
     // "baud,parity,databits,stopbits" with no blanks: the baud rate text, the last character of the parity

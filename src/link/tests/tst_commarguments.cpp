@@ -1,10 +1,10 @@
-#include "linesettingstext.h"
+#include "commarguments.h"
 
 #include <QTest>
 
-using qv::LineSettingsText;
+using qv::CommArguments;
 
-class TestLineSettingsText : public QObject
+class TestCommArguments : public QObject
 {
     Q_OBJECT
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void portNumberIsTheFourthCharacter();
 };
 
-void TestLineSettingsText::buildsTheSettingsText_data()
+void TestCommArguments::buildsTheSettingsText_data()
 {
     QTest::addColumn<QString>("baud");
     QTest::addColumn<QString>("parity");
@@ -39,17 +39,17 @@ void TestLineSettingsText::buildsTheSettingsText_data()
                                       << ",,,";
 }
 
-void TestLineSettingsText::buildsTheSettingsText()
+void TestCommArguments::buildsTheSettingsText()
 {
     QFETCH(QString, baud);
     QFETCH(QString, parity);
     QFETCH(QString, dataBits);
     QFETCH(QString, stopBits);
     QFETCH(QString, expected);
-    QCOMPARE(LineSettingsText::build(baud, parity, dataBits, stopBits), expected);
+    QCOMPARE(CommArguments::build(baud, parity, dataBits, stopBits), expected);
 }
 
-void TestLineSettingsText::portNumberIsTheFourthCharacter_data()
+void TestCommArguments::portNumberIsTheFourthCharacter_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("expected");
@@ -61,12 +61,12 @@ void TestLineSettingsText::portNumberIsTheFourthCharacter_data()
     QTest::newRow("letter") << "COMX" << 0;
 }
 
-void TestLineSettingsText::portNumberIsTheFourthCharacter()
+void TestCommArguments::portNumberIsTheFourthCharacter()
 {
     QFETCH(QString, name);
     QFETCH(int, expected);
-    QCOMPARE(LineSettingsText::portNumber(name), expected);
+    QCOMPARE(CommArguments::portNumber(name), expected);
 }
 
-QTEST_GUILESS_MAIN(TestLineSettingsText)
-#include "tst_linesettingstext.moc"
+QTEST_GUILESS_MAIN(TestCommArguments)
+#include "tst_commarguments.moc"
