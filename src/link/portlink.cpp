@@ -75,7 +75,7 @@ void PortLink::OpenLink()
     if (!usesDeviceFile()) {
         const QString settings =
             CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
-                                    view_.Combo3->currentText(), view_.Combo5->currentText());
+                                 view_.Combo3->currentText(), view_.Combo5->currentText());
         const int port = CommArguments::portNumber(portName);
         SerialComm& comm = *view_.MSComm1;
         step(comm.setCommPort(port));
