@@ -29,6 +29,10 @@ void SessionEnd::signalled()
         return;
     }
     window_.close();
+    // The window has unloaded. A message box still open must not keep the program alive: one shown by the
+    // start-up runs before the program's event loop, where closing the last window ends nothing. Every
+    // event loop ends now, and a box that would follow returns at once.
+    QCoreApplication::exit(0);
 }
 
 } // namespace qv

@@ -10,8 +10,9 @@ class TerminationSignal;
 
 // Ends the program the way closing the window does when it is asked to stop from outside: SIGTERM (the
 // session logs out), SIGHUP (its terminal goes away) and SIGINT (Ctrl+C) close the window through its unload
-// handling, which may still offer to save changed settings. A further signal while that handling runs ends
-// the event loops at once. One instance at a time; its destructor restores the default handlers.
+// handling, which may still offer to save changed settings, and then end every event loop, a message box's
+// included. A further signal while that handling runs ends the event loops at once. One instance at a time;
+// its destructor restores the default handlers.
 class SessionEnd : public QObject
 {
     Q_OBJECT

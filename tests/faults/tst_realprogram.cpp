@@ -1,7 +1,12 @@
 // The real program, as a process on the offscreen platform, with a pseudo-terminal behind COM1 in keep-open
 // mode: asked to stop (SIGTERM) while it idles or while a burst of received bytes runs, it ends by itself
 // with code 0; when the device vanishes, its abort message waits for a click without an error loop eating
-// the processor, and the program still ends when asked, the box with the window.
+// the processor, and the program still ends when asked, the box with the window. So does a program whose
+// device is missing at start-up, asked to stop while the box of the failed open waits, before the window's
+// event loop runs.
+//
+// The traffic log tells where the program is: the open is done once it says so (a device vanishing before
+// that is an open failure, told in a box of the start-up), and the abort is under way once it notes it.
 
 #include "farend.h"
 
@@ -13,7 +18,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -45,10 +49,24 @@ bool holds(qint64 pid, const QString& device)
     return false;
 }
 
-bool marksInputErrors(int slave)
+// True once a line of the traffic log holds text.
+bool logSays(const QString& log, const QString& text)
 {
-    termios t{};
-    return ::tcgetattr(slave, &t) == 0 && (t.c_iflag & PARMRK) != 0;
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+}
+
+// True once the process has its own handler for SIGTERM.
+bool catchesTerm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -63,16 +81,19 @@ private slots:
 
 void TestRealProgram::endsCleanly_data()
 {
+    QTest::addColumn<bool>("missing");
     QTest::addColumn<bool>("burst");
     QTest::addColumn<bool>("vanish");
-    QTest::newRow("asked to stop while keep-open mode idles") << false << false;
-    QTest::newRow("asked to stop inside the receive loop of a burst") << true << false;
-    QTest::newRow("the device vanishes while keep-open mode idles") << false << true;
-    QTest::newRow("the device vanishes in a burst") << true << true;
+    QTest::newRow("asked to stop while keep-open mode idles") << false << false << false;
+    QTest::newRow("asked to stop inside the receive loop of a burst") << false << true << false;
+    QTest::newRow("the device vanishes while keep-open mode idles") << false << false << true;
+    QTest::newRow("the device vanishes in a burst") << false << true << true;
+    QTest::newRow("asked to stop while the box of a failed start-up open waits") << true << false << false;
 }
 
 void TestRealProgram::endsCleanly()
 {
+    QFETCH(bool, missing);
     QFETCH(bool, burst);
     QFETCH(bool, vanish);
 
@@ -90,16 +111,25 @@ void TestRealProgram::endsCleanly()
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUORVANE_COM1"), far.path());
+    const QString device = missing ? QDir(work.path()).filePath(QStringLiteral("none/com1")) : far.path();
+    env.insert(QStringLiteral("QUORVANE_COM1"), device);
+    const QString log = QDir(work.path()).filePath(QStringLiteral("traffic.log"));
+    env.insert(QStringLiteral("QUORVANE_LOG"), log);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(work.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(QV_PROGRAM), {});
     QVERIFY(program.waitForStarted(10000));
     const qint64 pid = program.processId();
-    // The start-up open has set the line up: the program holds it and has turned on the kernel's marking of
-    // input errors, its last change of the line's termios; a device vanishing before that is an open failure.
-    QTRY_VERIFY_WITH_TIMEOUT(holds(pid, far.path()) && marksInputErrors(far.slave()), 10000);
+    if (missing) {
+        // The failure goes to the log just before its box; the signal's handler was set before the open.
+        QTRY_VERIFY_WITH_TIMEOUT(logSays(log, QStringLiteral(" failure COM1 (") + device), 10000);
+        QVERIFY(catchesTerm(pid));
+        QVERIFY(program.state() == QProcess::Running);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(logSays(log, QStringLiteral(" COM1 open ") + device), 10000);
+        QVERIFY(holds(pid, device));
+    }
 
     if (burst) {
         // 115200 baud: 512-byte chunks 22 times a second.
@@ -115,6 +145,8 @@ void TestRealProgram::endsCleanly()
         else
             far.vanish();
         QTRY_VERIFY(far.vanished());
+        QTRY_VERIFY_WITH_TIMEOUT(logSays(log, QStringLiteral(" the program ends after a failed transfer: ")),
+                                 10000);
         // The abort message waits for a click nobody gives; meanwhile the program only waits.
         QTest::qWait(300);
         const qint64 before = cpuMs(pid);

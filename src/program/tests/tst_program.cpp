@@ -38,6 +38,7 @@ private slots:
     void signalClosesThroughUnload_data();
     void signalClosesThroughUnload();
     void secondSignalEndsAnUnansweredQuestion();
+    void signalEndsTheBoxOfAFailedStartUpOpen();
     void iconLoads();
     void qtTranslations();
 
@@ -191,6 +192,40 @@ void TestProgram::secondSignalEndsAnUnansweredQuestion()
     QVERIFY(questionEnded);
     QCOMPARE(dialogs_->records.size(), 1);
     QVERIFY(window.unloaded());
+}
+
+// Keep-open mode saved for a COM1 whose device is missing: the start-up open fails and says so in a box,
+// before the program's event loop runs, where closing the last window ends nothing. The signal still ends
+// the box, and the start-up returns with the window unloaded (the program then ends without its loop).
+// Last of the signal cases: the event loops of this thread stay ended until the next QApplication::exec().
+void TestProgram::signalEndsTheBoxOfAFailedStartUpOpen()
+{
+    {
+        QFile cfg(QStringLiteral("Serial.cfg"));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("0912001");
+    }
+    qputenv("QUORVANE_COM1", QFile::encodeName(dir_->filePath(QStringLiteral("none/com1"))));
+    Program program;
+    const qv::SessionEnd sessionEnd(program.window());
+    int boxEnd = -2;
+    dialogs_->onShow = [&](const ScriptedDialogs::Record&) {
+        QEventLoop modal;
+        QTimer::singleShot(20, &modal, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &modal, [&modal] { modal.exit(1); });
+        boxEnd = modal.exec();
+    };
+    program.start();
+    qunsetenv("QUORVANE_COM1");
+    QCOMPARE(dialogs_->records.size(), 1);
+    QCOMPARE(dialogs_->records.constFirst().text,
+             QStringLiteral("COM1 포트를 열 수 없습니다. 포트를 바꾸고 다시 시도하시오."));
+    QCOMPARE(boxEnd, 0);
+    QVERIFY(program.window().unloaded());
+    QVERIFY(!program.window().isVisible());
+    QFile cfg(QStringLiteral("Serial.cfg"));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    QCOMPARE(cfg.readAll(), QByteArray("0912001"));
 }
 
 void TestProgram::iconLoads()
