@@ -105,12 +105,20 @@ void TestDeviceGone::vanishes()
     } else {
         scenario = [&] {
             QVERIFY(far.stopReadingAndFill() > 0);
-            rig.markFault();
             if (when == QLatin1String("stalled send")) {
+                rig.markFault();
                 rig.clickPrinting(QStringLiteral("5a ").repeated(2000));
                 return;
             }
-            far.vanishAfter(150);
+            // The device goes 150 ms after the program opened it, while its write or close waits on the full
+            // line: counted from the click, a loaded machine could let it go before the open.
+            connect(&watch, &QTimer::timeout, this, [&] {
+                if (!w.MSComm1->portOpen() || far.vanished() || rig.msSinceFault() >= 0)
+                    return;
+                rig.markFault();
+                far.vanishAfter(150);
+            });
+            watch.start(5);
             if (when == QLatin1String("feed"))
                 rig.clickFeeding();
             else
