@@ -11,9 +11,10 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 # Everything else the tests, the sanitizer and fuzz builds and the package need (make test, make package).
 # A test that needs a tool names its package here.
 DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip imagemagick clang libclang-rt-14-dev zbar-tools dpkg-dev file desktop-file-utils \
-	lintian picocom tmux
+	lintian picocom tmux clang-format-14
 
-.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package
+.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package \
+	format format-check
 
 # $(call install-missing,PACKAGES): apt-get install those not installed yet.
 define install-missing
@@ -42,6 +43,15 @@ build: configure
 # Only the two programs, for run and demo: no test or benchmark is built before the window shows.
 programs: configure
 	cmake --build $(BUILD) --target quorvane quorvane-printer
+
+# The formatting is .clang-format's, by the clang-format Debian 12 ships: another version formats some
+# constructs differently, so the version is pinned here. format-check fails on any drift (CI runs it).
+CLANG_FORMAT := clang-format-14
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h')
+format: deps
+	$(CLANG_FORMAT) -i $(FORMAT_SOURCES)
+format-check: deps
+	$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES)
 
 # The whole suite, then again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer
 # for FUZZ_TEST_SECONDS from its corpus.
