@@ -100,12 +100,12 @@ enum class Param {
     MinusOne, // n = -1 (ESC v: GS r's answer without its parameter)
 };
 
-struct Spec;
-using Parser = Step (*)(const QByteArray& buf, const Spec& spec);
+struct CommandRow;
+using Parser = Step (*)(const QByteArray& buf, const CommandRow& row);
 
 // One command the printer knows: the bytes that select it, its form as the manuals write it, and either its
 // fixed length or the parser that works its length out from what follows.
-struct Spec {
+struct CommandRow {
     std::string_view prefix;
     const char* syntax;
     Kind kind;
@@ -122,7 +122,7 @@ struct Spec {
     }
 };
 
-Step parseStatusRequest(const QByteArray& buf, const Spec& spec)
+Step parseStatusRequest(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 3)
         return needMore(3);
@@ -132,12 +132,12 @@ Step parseStatusRequest(const QByteArray& buf, const Spec& spec)
     if (n == 7 || n == 8) {
         if (buf.size() < 4)
             return needMore(4);
-        return named(buf, 4, Kind::Ignored, spec.name(), "ink status, not answered");
+        return named(buf, 4, Kind::Ignored, row.name(), "ink status, not answered");
     }
-    return malformed(buf, 3, spec.name(), "no such status");
+    return malformed(buf, 3, row.name(), "no such status");
 }
 
-Step parseTabPositions(const QByteArray& buf, const Spec&)
+Step parseTabPositions(const QByteArray& buf, const CommandRow&)
 {
     // ESC D n1 ... nk NUL: at most 32 ascending columns; a byte that is not greater than the one before
     // ends the setting and is read as ordinary data.
@@ -163,29 +163,29 @@ Step parseTabPositions(const QByteArray& buf, const Spec&)
     return s;
 }
 
-Step parseUserCharacters(const QByteArray& buf, const Spec& spec)
+Step parseUserCharacters(const QByteArray& buf, const CommandRow& row)
 {
     // ESC & y c1 c2, then for each character c1..c2 a width x and y*x bytes.
     if (buf.size() < 5)
         return needMore(5);
     const unsigned y = at(buf, 2), c1 = at(buf, 3), c2 = at(buf, 4);
     if (y < 1 || y > 3 || c1 < 32 || c2 > 126 || c1 > c2)
-        return malformed(buf, 5, spec.name(), "bad user-defined character range");
+        return malformed(buf, 5, row.name(), "bad user-defined character range");
     qsizetype i = 5;
     for (unsigned c = c1; c <= c2; ++c) {
         if (i >= buf.size())
             return needMore(i + 1);
         const unsigned x = at(buf, i);
         if (x > 12)
-            return malformed(buf, i + 1, spec.name(), "user-defined character too wide");
+            return malformed(buf, i + 1, row.name(), "user-defined character too wide");
         i += 1 + static_cast<qsizetype>(y * x);
     }
     if (buf.size() < i)
         return needMore(i);
-    return named(buf, i, Kind::Ignored, spec.name(), spec.note);
+    return named(buf, i, Kind::Ignored, row.name(), row.note);
 }
 
-Step parseBitImage(const QByteArray& buf, const Spec& spec)
+Step parseBitImage(const QByteArray& buf, const CommandRow& row)
 {
     // ESC * m nL nH d1 ... dk: one byte a column in the 8-dot modes, three in the 24-dot modes.
     if (buf.size() < 5)
@@ -198,14 +198,14 @@ Step parseBitImage(const QByteArray& buf, const Spec& spec)
     else if (m == 32 || m == 33)
         k = columns * 3;
     else
-        return malformed(buf, 5, spec.name(), "no such bit image mode");
-    Step s = withData(buf, 5, k, Kind::BitImage, spec.name(), "");
+        return malformed(buf, 5, row.name(), "no such bit image mode");
+    Step s = withData(buf, 5, k, Kind::BitImage, row.name(), "");
     s.command.n = static_cast<int>(m);
     s.command.m = static_cast<int>(columns);
     return s;
 }
 
-Step parseNvBitImages(const QByteArray& buf, const Spec& spec)
+Step parseNvBitImages(const QByteArray& buf, const CommandRow& row)
 {
     // FS q n, then n images: xL xH yL yH and x*y*8 bytes each.
     if (buf.size() < 3)
@@ -219,66 +219,66 @@ Step parseNvBitImages(const QByteArray& buf, const Spec& spec)
         const qint64 y = at(buf, i + 2) + at(buf, i + 3) * 256;
         const qint64 size = x * y * 8;
         if (i + 4 + size > EscPosDecoder::MaxData)
-            return malformed(buf, i + 4, spec.name(), "NV bit images too large");
+            return malformed(buf, i + 4, row.name(), "NV bit images too large");
         i += 4 + static_cast<qsizetype>(size);
     }
     if (buf.size() < i)
         return needMore(i);
-    return named(buf, i, Kind::Ignored, spec.name(), spec.note);
+    return named(buf, i, Kind::Ignored, row.name(), row.note);
 }
 
 // FS ( fn pL pH ... and GS ( fn pL pH ...: a function byte, then a two-byte length of what follows.
-Step parseExtended(const QByteArray& buf, const Spec& spec)
+Step parseExtended(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 5)
         return needMore(5);
     const unsigned fn = at(buf, 2);
-    const char* note = spec.note;
-    if (spec.prefix[0] == 0x1D && fn == 'L')
+    const char* note = row.note;
+    if (row.prefix[0] == 0x1D && fn == 'L')
         note = "graphics, not printed";
-    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, spec.name(), note);
-    s.command.name = functionName(spec.prefix[0] == 0x1C ? "FS (" : "GS (", fn);
+    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, row.name(), note);
+    s.command.name = functionName(row.prefix[0] == 0x1C ? "FS (" : "GS (", fn);
     return s;
 }
 
 // GS ( k pL pH cn fn ...: the 2D codes. At least cn and fn follow the length.
-Step parseTwoDimensionCode(const QByteArray& buf, const Spec& spec)
+Step parseTwoDimensionCode(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 5)
         return needMore(5);
     const qint64 length = at(buf, 3) + at(buf, 4) * 256;
     if (length > EscPosDecoder::MaxData)
-        return withData(buf, 5, length, Kind::Ignored, spec.name(), "");
+        return withData(buf, 5, length, Kind::Ignored, row.name(), "");
     const qsizetype total = 5 + static_cast<qsizetype>(length);
     if (buf.size() < total)
         return needMore(total);
     if (length < 2)
-        return malformed(buf, total, spec.name(), "no symbol and function");
+        return malformed(buf, total, row.name(), "no symbol and function");
     Step s = finished(buf, total, Kind::TwoDimensionCode, static_cast<int>(at(buf, 5)),
                       static_cast<int>(at(buf, 6)));
-    s.command.name = spec.name();
+    s.command.name = row.name();
     s.command.data = buf.mid(7);
     return s;
 }
 
-Step parseDownloadedImage(const QByteArray& buf, const Spec& spec)
+Step parseDownloadedImage(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 4)
         return needMore(4);
-    return withData(buf, 4, qint64(at(buf, 2)) * at(buf, 3) * 8, Kind::Ignored, spec.name(), spec.note);
+    return withData(buf, 4, qint64(at(buf, 2)) * at(buf, 3) * 8, Kind::Ignored, row.name(), row.note);
 }
 
-Step parseLongExtended(const QByteArray& buf, const Spec& spec)
+Step parseLongExtended(const QByteArray& buf, const CommandRow& row)
 {
     // GS 8 L p1 p2 p3 p4 ...: a four-byte length.
     if (buf.size() < 7)
         return needMore(7);
     const qint64 p =
         at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
-    return withData(buf, 7, p, Kind::Ignored, spec.name(), spec.note);
+    return withData(buf, 7, p, Kind::Ignored, row.name(), row.note);
 }
 
-Step parseCut(const QByteArray& buf, const Spec& spec)
+Step parseCut(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 3)
         return needMore(3);
@@ -289,10 +289,10 @@ Step parseCut(const QByteArray& buf, const Spec& spec)
         return buf.size() < 4
                    ? needMore(4)
                    : finished(buf, 4, Kind::Cut, static_cast<int>(m), static_cast<int>(at(buf, 3)));
-    return malformed(buf, 3, spec.name(), "no such cut mode");
+    return malformed(buf, 3, row.name(), "no such cut mode");
 }
 
-Step parseBarcode(const QByteArray& buf, const Spec& spec)
+Step parseBarcode(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 3)
         return needMore(3);
@@ -309,9 +309,9 @@ Step parseBarcode(const QByteArray& buf, const Spec& spec)
                 return s;
             }
             if (b < 0x20)
-                return malformed(buf, i, spec.name(), "bar code data not ended by NUL");
+                return malformed(buf, i, row.name(), "bar code data not ended by NUL");
             if (i - 3 + 1 >= maxData && i + 1 < buf.size() && at(buf, i + 1) != 0)
-                return malformed(buf, i + 1, spec.name(), "bar code data too long");
+                return malformed(buf, i + 1, row.name(), "bar code data too long");
         }
         return needMore();
     }
@@ -325,28 +325,28 @@ Step parseBarcode(const QByteArray& buf, const Spec& spec)
         s.command.data = buf.mid(4, n);
         return s;
     }
-    return malformed(buf, 3, spec.name(), "no such bar code system");
+    return malformed(buf, 3, row.name(), "no such bar code system");
 }
 
-Step parseRasterImage(const QByteArray& buf, const Spec& spec)
+Step parseRasterImage(const QByteArray& buf, const CommandRow& row)
 {
     // GS v 0 m xL xH yL yH d1 ... dk: x bytes a row, y rows.
     if (buf.size() < 8)
         return needMore(8);
     const qint64 widthBytes = at(buf, 4) + at(buf, 5) * 256;
     const qint64 height = at(buf, 6) + at(buf, 7) * 256;
-    Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, spec.name(), "");
+    Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, row.name(), "");
     s.command.n = static_cast<int>(widthBytes);
     s.command.m = static_cast<int>(height);
     return s;
 }
 
 // A function byte this command does not have.
-Step parseNoSuchFunction(const QByteArray& buf, const Spec& spec)
+Step parseNoSuchFunction(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 3)
         return needMore(3);
-    return malformed(buf, 3, spec.name(), spec.note);
+    return malformed(buf, 3, row.name(), row.note);
 }
 
 using enum Param;
@@ -355,127 +355,127 @@ constexpr Kind Ign = Kind::Ignored;
 // Every command the printer knows. The decoder picks the entry with the longest prefix that the bytes
 // received start with; `--list-commands` prints this table.
 constexpr std::array Commands = {
-    Spec{"\x00"sv, "NUL", Kind::Nul, 1, None, nullptr, "ignored"},
-    Spec{"\x09"sv, "HT", Kind::HorizontalTab, 1, None, nullptr, "horizontal tab"},
-    Spec{"\x0a"sv, "LF", Kind::LineFeed, 1, None, nullptr, "print and line feed"},
-    Spec{"\x0c"sv, "FF", Kind::FormFeed, 1, None, nullptr, "print in page mode (ignored in standard mode)"},
-    Spec{"\x0d"sv, "CR", Kind::CarriageReturn, 1, None, nullptr, "carriage return"},
-    Spec{"\x18"sv, "CAN", Ign, 1, None, nullptr, "cancel page mode data"},
+    CommandRow{"\x00"sv, "NUL", Kind::Nul, 1, None, nullptr, "ignored"},
+    CommandRow{"\x09"sv, "HT", Kind::HorizontalTab, 1, None, nullptr, "horizontal tab"},
+    CommandRow{"\x0a"sv, "LF", Kind::LineFeed, 1, None, nullptr, "print and line feed"},
+    CommandRow{"\x0c"sv, "FF", Kind::FormFeed, 1, None, nullptr, "print in page mode (ignored in standard mode)"},
+    CommandRow{"\x0d"sv, "CR", Kind::CarriageReturn, 1, None, nullptr, "carriage return"},
+    CommandRow{"\x18"sv, "CAN", Ign, 1, None, nullptr, "cancel page mode data"},
 
-    Spec{"\x10\x04"sv, "DLE EOT n", Kind::StatusRequest, 0, None, parseStatusRequest,
+    CommandRow{"\x10\x04"sv, "DLE EOT n", Kind::StatusRequest, 0, None, parseStatusRequest,
          "real-time status: 1 printer, 2 off-line cause, 3 error cause, 4 roll paper sensor"},
-    Spec{"\x10\x05"sv, "DLE ENQ n", Kind::RealTimeRequest, 3, Byte, nullptr,
+    CommandRow{"\x10\x05"sv, "DLE ENQ n", Kind::RealTimeRequest, 3, Byte, nullptr,
          "real-time request: 1 recover and go on, 2 recover after clearing the buffers"},
-    Spec{"\x10\x14"sv, "DLE DC4 fn", Kind::Malformed, 0, None, parseNoSuchFunction, "no such function"},
-    Spec{"\x10\x14\x01"sv, "DLE DC4 1 m t", Ign, 5, None, nullptr, "real-time pulse (no drawer)"},
-    Spec{"\x10\x14\x02"sv, "DLE DC4 2 a b", Ign, 5, None, nullptr, "power off"},
-    Spec{"\x10\x14\x07"sv, "DLE DC4 7 m", Ign, 4, None, nullptr, "buzzer"},
-    Spec{"\x10\x14\x08"sv, "DLE DC4 8 d1 d2 d3 d4 d5 d6 d7", Kind::RealTimeRequest, 10, None, nullptr,
+    CommandRow{"\x10\x14"sv, "DLE DC4 fn", Kind::Malformed, 0, None, parseNoSuchFunction, "no such function"},
+    CommandRow{"\x10\x14\x01"sv, "DLE DC4 1 m t", Ign, 5, None, nullptr, "real-time pulse (no drawer)"},
+    CommandRow{"\x10\x14\x02"sv, "DLE DC4 2 a b", Ign, 5, None, nullptr, "power off"},
+    CommandRow{"\x10\x14\x07"sv, "DLE DC4 7 m", Ign, 4, None, nullptr, "buzzer"},
+    CommandRow{"\x10\x14\x08"sv, "DLE DC4 8 d1 d2 d3 d4 d5 d6 d7", Kind::RealTimeRequest, 10, None, nullptr,
          "clear buffers, answered 37 25 00"},
 
-    Spec{"\x1b\x0c"sv, "ESC FF", Ign, 2, None, nullptr, "print in page mode"},
-    Spec{"\x1b\x20"sv, "ESC SP n", Kind::CharacterSpacing, 3, Byte, nullptr, "character spacing"},
-    Spec{"\x1b\x21"sv, "ESC ! n", Kind::PrintMode, 3, Byte, nullptr, "print modes"},
-    Spec{"\x1b\x24"sv, "ESC $ nL nH", Kind::AbsolutePosition, 4, Word, nullptr, "absolute print position"},
-    Spec{"\x1b\x25"sv, "ESC % n", Ign, 3, None, nullptr, "user-defined character set"},
-    Spec{"\x1b\x26"sv, "ESC & y c1 c2 [x d1...d(y*x)]...", Ign, 0, None, parseUserCharacters,
+    CommandRow{"\x1b\x0c"sv, "ESC FF", Ign, 2, None, nullptr, "print in page mode"},
+    CommandRow{"\x1b\x20"sv, "ESC SP n", Kind::CharacterSpacing, 3, Byte, nullptr, "character spacing"},
+    CommandRow{"\x1b\x21"sv, "ESC ! n", Kind::PrintMode, 3, Byte, nullptr, "print modes"},
+    CommandRow{"\x1b\x24"sv, "ESC $ nL nH", Kind::AbsolutePosition, 4, Word, nullptr, "absolute print position"},
+    CommandRow{"\x1b\x25"sv, "ESC % n", Ign, 3, None, nullptr, "user-defined character set"},
+    CommandRow{"\x1b\x26"sv, "ESC & y c1 c2 [x d1...d(y*x)]...", Ign, 0, None, parseUserCharacters,
          "define user-defined characters"},
-    Spec{"\x1b\x2a"sv, "ESC * m nL nH d1...dk", Kind::BitImage, 0, None, parseBitImage, "bit image"},
-    Spec{"\x1b\x2d"sv, "ESC - n", Kind::Underline, 3, Byte, nullptr, "underline"},
-    Spec{"\x1b\x32"sv, "ESC 2", Kind::DefaultLineSpacing, 2, None, nullptr, "default line spacing"},
-    Spec{"\x1b\x33"sv, "ESC 3 n", Kind::LineSpacing, 3, Byte, nullptr, "line spacing"},
-    Spec{"\x1b\x3d"sv, "ESC = n", Ign, 3, None, nullptr, "select peripheral device"},
-    Spec{"\x1b\x3f"sv, "ESC ? n", Ign, 3, None, nullptr, "cancel user-defined character"},
-    Spec{"\x1b\x40"sv, "ESC @", Kind::Initialize, 2, None, nullptr, "initialize"},
-    Spec{"\x1b\x44"sv, "ESC D n1...nk NUL", Kind::TabPositions, 0, None, parseTabPositions,
+    CommandRow{"\x1b\x2a"sv, "ESC * m nL nH d1...dk", Kind::BitImage, 0, None, parseBitImage, "bit image"},
+    CommandRow{"\x1b\x2d"sv, "ESC - n", Kind::Underline, 3, Byte, nullptr, "underline"},
+    CommandRow{"\x1b\x32"sv, "ESC 2", Kind::DefaultLineSpacing, 2, None, nullptr, "default line spacing"},
+    CommandRow{"\x1b\x33"sv, "ESC 3 n", Kind::LineSpacing, 3, Byte, nullptr, "line spacing"},
+    CommandRow{"\x1b\x3d"sv, "ESC = n", Ign, 3, None, nullptr, "select peripheral device"},
+    CommandRow{"\x1b\x3f"sv, "ESC ? n", Ign, 3, None, nullptr, "cancel user-defined character"},
+    CommandRow{"\x1b\x40"sv, "ESC @", Kind::Initialize, 2, None, nullptr, "initialize"},
+    CommandRow{"\x1b\x44"sv, "ESC D n1...nk NUL", Kind::TabPositions, 0, None, parseTabPositions,
          "horizontal tab positions"},
-    Spec{"\x1b\x45"sv, "ESC E n", Kind::Emphasized, 3, Byte, nullptr, "emphasized"},
-    Spec{"\x1b\x47"sv, "ESC G n", Kind::DoubleStrike, 3, Byte, nullptr, "double-strike"},
-    Spec{"\x1b\x4a"sv, "ESC J n", Kind::FeedDots, 3, Byte, nullptr, "print and feed n dots"},
-    Spec{"\x1b\x4b"sv, "ESC K n", Ign, 3, None, nullptr, "print and reverse feed"},
-    Spec{"\x1b\x4c"sv, "ESC L", Ign, 2, None, nullptr, "select page mode"},
-    Spec{"\x1b\x4d"sv, "ESC M n", Kind::SelectFont, 3, Byte, nullptr, "character font"},
-    Spec{"\x1b\x52"sv, "ESC R n", Ign, 3, None, nullptr, "international character set"},
-    Spec{"\x1b\x53"sv, "ESC S", Ign, 2, None, nullptr, "select standard mode"},
-    Spec{"\x1b\x54"sv, "ESC T n", Ign, 3, None, nullptr, "print direction in page mode"},
-    Spec{"\x1b\x56"sv, "ESC V n", Kind::Rotation, 3, Byte, nullptr, "90 degree clockwise rotation"},
-    Spec{"\x1b\x57"sv, "ESC W xL xH yL yH dxL dxH dyL dyH", Ign, 10, None, nullptr,
+    CommandRow{"\x1b\x45"sv, "ESC E n", Kind::Emphasized, 3, Byte, nullptr, "emphasized"},
+    CommandRow{"\x1b\x47"sv, "ESC G n", Kind::DoubleStrike, 3, Byte, nullptr, "double-strike"},
+    CommandRow{"\x1b\x4a"sv, "ESC J n", Kind::FeedDots, 3, Byte, nullptr, "print and feed n dots"},
+    CommandRow{"\x1b\x4b"sv, "ESC K n", Ign, 3, None, nullptr, "print and reverse feed"},
+    CommandRow{"\x1b\x4c"sv, "ESC L", Ign, 2, None, nullptr, "select page mode"},
+    CommandRow{"\x1b\x4d"sv, "ESC M n", Kind::SelectFont, 3, Byte, nullptr, "character font"},
+    CommandRow{"\x1b\x52"sv, "ESC R n", Ign, 3, None, nullptr, "international character set"},
+    CommandRow{"\x1b\x53"sv, "ESC S", Ign, 2, None, nullptr, "select standard mode"},
+    CommandRow{"\x1b\x54"sv, "ESC T n", Ign, 3, None, nullptr, "print direction in page mode"},
+    CommandRow{"\x1b\x56"sv, "ESC V n", Kind::Rotation, 3, Byte, nullptr, "90 degree clockwise rotation"},
+    CommandRow{"\x1b\x57"sv, "ESC W xL xH yL yH dxL dxH dyL dyH", Ign, 10, None, nullptr,
          "print area in page mode"},
-    Spec{"\x1b\x5c"sv, "ESC \\ nL nH", Ign, 4, None, nullptr, "relative print position"},
-    Spec{"\x1b\x61"sv, "ESC a n", Kind::Justification, 3, Byte, nullptr,
+    CommandRow{"\x1b\x5c"sv, "ESC \\ nL nH", Ign, 4, None, nullptr, "relative print position"},
+    CommandRow{"\x1b\x61"sv, "ESC a n", Kind::Justification, 3, Byte, nullptr,
          "justification (at the start of a line)"},
-    Spec{"\x1b\x63\x33"sv, "ESC c 3 n", Ign, 4, None, nullptr, "paper sensors for the paper-end signal"},
-    Spec{"\x1b\x63\x34"sv, "ESC c 4 n", Ign, 4, None, nullptr, "paper sensors that stop printing"},
-    Spec{"\x1b\x63\x35"sv, "ESC c 5 n", Ign, 4, None, nullptr, "panel buttons"},
-    Spec{"\x1b\x64"sv, "ESC d n", Kind::FeedLines, 3, Byte, nullptr, "print and feed n lines"},
-    Spec{"\x1b\x65"sv, "ESC e n", Ign, 3, None, nullptr, "print and reverse feed lines"},
-    Spec{"\x1b\x69"sv, "ESC i", Kind::Cut, 2, One, nullptr, "partial cut"},
-    Spec{"\x1b\x6d"sv, "ESC m", Kind::Cut, 2, One, nullptr, "partial cut"},
-    Spec{"\x1b\x70"sv, "ESC p m t1 t2", Ign, 5, None, nullptr, "drawer pulse"},
-    Spec{"\x1b\x72"sv, "ESC r n", Ign, 3, None, nullptr, "print colour"},
-    Spec{"\x1b\x74"sv, "ESC t n", Kind::CodeTable, 3, Byte, nullptr,
+    CommandRow{"\x1b\x63\x33"sv, "ESC c 3 n", Ign, 4, None, nullptr, "paper sensors for the paper-end signal"},
+    CommandRow{"\x1b\x63\x34"sv, "ESC c 4 n", Ign, 4, None, nullptr, "paper sensors that stop printing"},
+    CommandRow{"\x1b\x63\x35"sv, "ESC c 5 n", Ign, 4, None, nullptr, "panel buttons"},
+    CommandRow{"\x1b\x64"sv, "ESC d n", Kind::FeedLines, 3, Byte, nullptr, "print and feed n lines"},
+    CommandRow{"\x1b\x65"sv, "ESC e n", Ign, 3, None, nullptr, "print and reverse feed lines"},
+    CommandRow{"\x1b\x69"sv, "ESC i", Kind::Cut, 2, One, nullptr, "partial cut"},
+    CommandRow{"\x1b\x6d"sv, "ESC m", Kind::Cut, 2, One, nullptr, "partial cut"},
+    CommandRow{"\x1b\x70"sv, "ESC p m t1 t2", Ign, 5, None, nullptr, "drawer pulse"},
+    CommandRow{"\x1b\x72"sv, "ESC r n", Ign, 3, None, nullptr, "print colour"},
+    CommandRow{"\x1b\x74"sv, "ESC t n", Kind::CodeTable, 3, Byte, nullptr,
          "character code table (0 PC437) outside Korean mode"},
-    Spec{"\x1b\x75"sv, "ESC u n", Ign, 3, None, nullptr, "peripheral status, not answered"},
-    Spec{"\x1b\x76"sv, "ESC v", Kind::StatusTransmit, 2, MinusOne, nullptr, "paper sensor status, answered"},
-    Spec{"\x1b\x7b"sv, "ESC { n", Kind::UpsideDown, 3, Byte, nullptr,
+    CommandRow{"\x1b\x75"sv, "ESC u n", Ign, 3, None, nullptr, "peripheral status, not answered"},
+    CommandRow{"\x1b\x76"sv, "ESC v", Kind::StatusTransmit, 2, MinusOne, nullptr, "paper sensor status, answered"},
+    CommandRow{"\x1b\x7b"sv, "ESC { n", Kind::UpsideDown, 3, Byte, nullptr,
          "upside-down printing (at the start of a line)"},
 
-    Spec{"\x1c\x21"sv, "FS ! n", Ign, 3, None, nullptr, "Korean character print modes"},
-    Spec{"\x1c\x26"sv, "FS &", Ign, 2, None, nullptr, "Korean character mode on (CP949 text)"},
-    Spec{"\x1c\x28"sv, "FS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
-    Spec{"\x1c\x2d"sv, "FS - n", Ign, 3, None, nullptr, "Korean character underline"},
-    Spec{"\x1c\x2e"sv, "FS .", Ign, 2, None, nullptr, "Korean character mode off (ESC t table)"},
-    Spec{"\x1c\x32"sv, "FS 2 c1 c2 d1...d72", Ign, 4 + 72, None, nullptr, "define user Korean character"},
-    Spec{"\x1c\x43"sv, "FS C n", Ign, 3, None, nullptr, "character code system"},
-    Spec{"\x1c\x53"sv, "FS S n1 n2", Ign, 4, None, nullptr, "Korean character spacing"},
-    Spec{"\x1c\x57"sv, "FS W n", Ign, 3, None, nullptr, "Korean character quadruple size"},
-    Spec{"\x1c\x70"sv, "FS p n m", Ign, 4, None, nullptr, "print NV bit image"},
-    Spec{"\x1c\x71"sv, "FS q n [xL xH yL yH d1...dk]...", Ign, 0, None, parseNvBitImages,
+    CommandRow{"\x1c\x21"sv, "FS ! n", Ign, 3, None, nullptr, "Korean character print modes"},
+    CommandRow{"\x1c\x26"sv, "FS &", Ign, 2, None, nullptr, "Korean character mode on (CP949 text)"},
+    CommandRow{"\x1c\x28"sv, "FS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
+    CommandRow{"\x1c\x2d"sv, "FS - n", Ign, 3, None, nullptr, "Korean character underline"},
+    CommandRow{"\x1c\x2e"sv, "FS .", Ign, 2, None, nullptr, "Korean character mode off (ESC t table)"},
+    CommandRow{"\x1c\x32"sv, "FS 2 c1 c2 d1...d72", Ign, 4 + 72, None, nullptr, "define user Korean character"},
+    CommandRow{"\x1c\x43"sv, "FS C n", Ign, 3, None, nullptr, "character code system"},
+    CommandRow{"\x1c\x53"sv, "FS S n1 n2", Ign, 4, None, nullptr, "Korean character spacing"},
+    CommandRow{"\x1c\x57"sv, "FS W n", Ign, 3, None, nullptr, "Korean character quadruple size"},
+    CommandRow{"\x1c\x70"sv, "FS p n m", Ign, 4, None, nullptr, "print NV bit image"},
+    CommandRow{"\x1c\x71"sv, "FS q n [xL xH yL yH d1...dk]...", Ign, 0, None, parseNvBitImages,
          "define NV bit images"},
 
-    Spec{"\x1d\x21"sv, "GS ! n", Kind::CharacterSize, 3, Byte, nullptr, "character size"},
-    Spec{"\x1d\x24"sv, "GS $ nL nH", Ign, 4, None, nullptr, "vertical position in page mode"},
-    Spec{"\x1d\x28\x6b"sv, "GS ( k pL pH cn fn [parameters]", Kind::TwoDimensionCode, 0, None,
+    CommandRow{"\x1d\x21"sv, "GS ! n", Kind::CharacterSize, 3, Byte, nullptr, "character size"},
+    CommandRow{"\x1d\x24"sv, "GS $ nL nH", Ign, 4, None, nullptr, "vertical position in page mode"},
+    CommandRow{"\x1d\x28\x6b"sv, "GS ( k pL pH cn fn [parameters]", Kind::TwoDimensionCode, 0, None,
          parseTwoDimensionCode, "QR code (cn 49): model, module size, error correction, store, print"},
-    Spec{"\x1d\x28"sv, "GS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
-    Spec{"\x1d\x2a"sv, "GS * x y d1...d(x*y*8)", Ign, 0, None, parseDownloadedImage,
+    CommandRow{"\x1d\x28"sv, "GS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
+    CommandRow{"\x1d\x2a"sv, "GS * x y d1...d(x*y*8)", Ign, 0, None, parseDownloadedImage,
          "define downloaded bit image"},
-    Spec{"\x1d\x2f"sv, "GS / m", Ign, 3, None, nullptr, "print downloaded bit image"},
-    Spec{"\x1d\x38\x4c"sv, "GS 8 L p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
+    CommandRow{"\x1d\x2f"sv, "GS / m", Ign, 3, None, nullptr, "print downloaded bit image"},
+    CommandRow{"\x1d\x38\x4c"sv, "GS 8 L p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
          "extended function, not printed"},
-    Spec{"\x1d\x38\x44"sv, "GS 8 D p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
+    CommandRow{"\x1d\x38\x44"sv, "GS 8 D p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
          "extended function, not printed"},
-    Spec{"\x1d\x3a"sv, "GS :", Ign, 2, None, nullptr, "macro definition"},
-    Spec{"\x1d\x42"sv, "GS B n", Kind::Reverse, 3, Byte, nullptr, "white/black reverse"},
-    Spec{"\x1d\x43\x30"sv, "GS C 0 n m", Ign, 5, None, nullptr, "counter print mode"},
-    Spec{"\x1d\x43\x31"sv, "GS C 1 aL aH bL bH n r", Ign, 9, None, nullptr, "counter mode"},
-    Spec{"\x1d\x43\x32"sv, "GS C 2 nL nH", Ign, 5, None, nullptr, "counter value"},
-    Spec{"\x1d\x45"sv, "GS E n", Ign, 3, None, nullptr, "print density"},
-    Spec{"\x1d\x48"sv, "GS H n", Kind::HriPosition, 3, Byte, nullptr, "HRI position"},
-    Spec{"\x1d\x49"sv, "GS I n", Ign, 3, None, nullptr, "printer ID, not answered"},
-    Spec{"\x1d\x4c"sv, "GS L nL nH", Kind::LeftMargin, 4, Word, nullptr, "left margin"},
-    Spec{"\x1d\x50"sv, "GS P x y", Ign, 4, None, nullptr, "motion units"},
-    Spec{"\x1d\x54"sv, "GS T n", Ign, 3, None, nullptr, "print position to line start"},
-    Spec{"\x1d\x56"sv, "GS V m [n]", Kind::Cut, 0, None, parseCut, "cut (and feed)"},
-    Spec{"\x1d\x57"sv, "GS W nL nH", Kind::PrintAreaWidth, 4, Word, nullptr, "print area width"},
-    Spec{"\x1d\x5c"sv, "GS \\ nL nH", Ign, 4, None, nullptr, "relative vertical position"},
-    Spec{"\x1d\x5e"sv, "GS ^ r t m", Ign, 5, None, nullptr, "execute macro"},
-    Spec{"\x1d\x61"sv, "GS a n", Kind::AutomaticStatusBack, 3, Byte, nullptr,
+    CommandRow{"\x1d\x3a"sv, "GS :", Ign, 2, None, nullptr, "macro definition"},
+    CommandRow{"\x1d\x42"sv, "GS B n", Kind::Reverse, 3, Byte, nullptr, "white/black reverse"},
+    CommandRow{"\x1d\x43\x30"sv, "GS C 0 n m", Ign, 5, None, nullptr, "counter print mode"},
+    CommandRow{"\x1d\x43\x31"sv, "GS C 1 aL aH bL bH n r", Ign, 9, None, nullptr, "counter mode"},
+    CommandRow{"\x1d\x43\x32"sv, "GS C 2 nL nH", Ign, 5, None, nullptr, "counter value"},
+    CommandRow{"\x1d\x45"sv, "GS E n", Ign, 3, None, nullptr, "print density"},
+    CommandRow{"\x1d\x48"sv, "GS H n", Kind::HriPosition, 3, Byte, nullptr, "HRI position"},
+    CommandRow{"\x1d\x49"sv, "GS I n", Ign, 3, None, nullptr, "printer ID, not answered"},
+    CommandRow{"\x1d\x4c"sv, "GS L nL nH", Kind::LeftMargin, 4, Word, nullptr, "left margin"},
+    CommandRow{"\x1d\x50"sv, "GS P x y", Ign, 4, None, nullptr, "motion units"},
+    CommandRow{"\x1d\x54"sv, "GS T n", Ign, 3, None, nullptr, "print position to line start"},
+    CommandRow{"\x1d\x56"sv, "GS V m [n]", Kind::Cut, 0, None, parseCut, "cut (and feed)"},
+    CommandRow{"\x1d\x57"sv, "GS W nL nH", Kind::PrintAreaWidth, 4, Word, nullptr, "print area width"},
+    CommandRow{"\x1d\x5c"sv, "GS \\ nL nH", Ign, 4, None, nullptr, "relative vertical position"},
+    CommandRow{"\x1d\x5e"sv, "GS ^ r t m", Ign, 5, None, nullptr, "execute macro"},
+    CommandRow{"\x1d\x61"sv, "GS a n", Kind::AutomaticStatusBack, 3, Byte, nullptr,
          "automatic status back: 4 bytes on each change of the enabled kinds"},
-    Spec{"\x1d\x62"sv, "GS b n", Ign, 3, None, nullptr, "smoothing"},
-    Spec{"\x1d\x63"sv, "GS c", Ign, 2, None, nullptr, "print counter"},
-    Spec{"\x1d\x66"sv, "GS f n", Kind::HriFont, 3, Byte, nullptr, "HRI font"},
-    Spec{"\x1d\x67\x30"sv, "GS g 0 m nL nH", Ign, 5, None, nullptr, "initialize maintenance counter"},
-    Spec{"\x1d\x67\x32"sv, "GS g 2 m nL nH", Ign, 5, None, nullptr, "maintenance counter, not answered"},
-    Spec{"\x1d\x68"sv, "GS h n", Kind::BarcodeHeight, 3, Byte, nullptr, "bar code height"},
-    Spec{"\x1d\x6a"sv, "GS j n", Ign, 3, None, nullptr, "automatic status back for ink, not sent"},
-    Spec{"\x1d\x6b"sv, "GS k m d1...dk NUL | GS k m n d1...dn", Kind::Barcode, 0, None, parseBarcode,
+    CommandRow{"\x1d\x62"sv, "GS b n", Ign, 3, None, nullptr, "smoothing"},
+    CommandRow{"\x1d\x63"sv, "GS c", Ign, 2, None, nullptr, "print counter"},
+    CommandRow{"\x1d\x66"sv, "GS f n", Kind::HriFont, 3, Byte, nullptr, "HRI font"},
+    CommandRow{"\x1d\x67\x30"sv, "GS g 0 m nL nH", Ign, 5, None, nullptr, "initialize maintenance counter"},
+    CommandRow{"\x1d\x67\x32"sv, "GS g 2 m nL nH", Ign, 5, None, nullptr, "maintenance counter, not answered"},
+    CommandRow{"\x1d\x68"sv, "GS h n", Kind::BarcodeHeight, 3, Byte, nullptr, "bar code height"},
+    CommandRow{"\x1d\x6a"sv, "GS j n", Ign, 3, None, nullptr, "automatic status back for ink, not sent"},
+    CommandRow{"\x1d\x6b"sv, "GS k m d1...dk NUL | GS k m n d1...dn", Kind::Barcode, 0, None, parseBarcode,
          "bar code: UPC-A, EAN13, EAN8, CODE39, ITF, CODE128"},
-    Spec{"\x1d\x72"sv, "GS r n", Kind::StatusTransmit, 3, Byte, nullptr, "status: 1 paper sensor, 2 drawer"},
-    Spec{"\x1d\x76\x30"sv, "GS v 0 m xL xH yL yH d1...dk", Kind::RasterImage, 0, None, parseRasterImage,
+    CommandRow{"\x1d\x72"sv, "GS r n", Kind::StatusTransmit, 3, Byte, nullptr, "status: 1 paper sensor, 2 drawer"},
+    CommandRow{"\x1d\x76\x30"sv, "GS v 0 m xL xH yL yH d1...dk", Kind::RasterImage, 0, None, parseRasterImage,
          "raster bit image"},
-    Spec{"\x1d\x77"sv, "GS w n", Kind::BarcodeWidth, 3, Byte, nullptr, "bar code module width"},
-    Spec{"\x1d\x7a\x30"sv, "GS z 0 t1 t2", Ign, 5, None, nullptr, "online recovery wait time"},
+    CommandRow{"\x1d\x77"sv, "GS w n", Kind::BarcodeWidth, 3, Byte, nullptr, "bar code module width"},
+    CommandRow{"\x1d\x7a\x30"sv, "GS z 0 t1 t2", Ign, 5, None, nullptr, "online recovery wait time"},
 };
 
 bool startsWith(const QByteArray& buf, std::string_view prefix, qsizetype count)
@@ -486,13 +486,13 @@ bool startsWith(const QByteArray& buf, std::string_view prefix, qsizetype count)
     return true;
 }
 
-Step fixedLength(const QByteArray& buf, const Spec& spec)
+Step fixedLength(const QByteArray& buf, const CommandRow& row)
 {
-    if (buf.size() < spec.length)
-        return needMore(spec.length);
-    const auto p = static_cast<qsizetype>(spec.prefix.size());
+    if (buf.size() < row.length)
+        return needMore(row.length);
+    const auto p = static_cast<qsizetype>(row.prefix.size());
     int n = 0;
-    switch (spec.param) {
+    switch (row.param) {
     case None:
         break;
     case Byte:
@@ -508,10 +508,10 @@ Step fixedLength(const QByteArray& buf, const Spec& spec)
         n = -1;
         break;
     }
-    Step s = finished(buf, spec.length, spec.kind, n);
-    if (spec.kind == Ign) {
-        s.command.name = spec.name();
-        s.command.note = QString::fromUtf8(spec.note);
+    Step s = finished(buf, row.length, row.kind, n);
+    if (row.kind == Ign) {
+        s.command.name = row.name();
+        s.command.note = QString::fromUtf8(row.note);
     }
     return s;
 }
@@ -519,15 +519,15 @@ Step fixedLength(const QByteArray& buf, const Spec& spec)
 // buf starts with a control byte (below 0x20).
 Step parse(const QByteArray& buf)
 {
-    const Spec* best = nullptr;
+    const CommandRow* best = nullptr;
     qsizetype shortestLonger = 0;
-    for (const Spec& spec : Commands) {
-        const auto length = static_cast<qsizetype>(spec.prefix.size());
-        if (!startsWith(buf, spec.prefix, std::min(length, buf.size())))
+    for (const CommandRow& row : Commands) {
+        const auto length = static_cast<qsizetype>(row.prefix.size());
+        if (!startsWith(buf, row.prefix, std::min(length, buf.size())))
             continue;
         if (length <= buf.size()) {
             if (!best || length > static_cast<qsizetype>(best->prefix.size()))
-                best = &spec;
+                best = &row;
         } else if (shortestLonger == 0 || length < shortestLonger) {
             shortestLonger = length;
         }
@@ -576,20 +576,20 @@ QString fromPc437(const QByteArray& bytes)
 QStringList EscPosDecoder::commandList()
 {
     QStringList lines;
-    for (const Spec& spec : Commands) {
-        if (spec.kind == Kind::Malformed)
+    for (const CommandRow& row : Commands) {
+        if (row.kind == Kind::Malformed)
             continue;
         QStringList hex;
-        for (char c : spec.prefix)
+        for (char c : row.prefix)
             hex << QStringLiteral("%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0')).toUpper();
         const QString length =
-            spec.parse ? QStringLiteral("varies")
-                       : QStringLiteral("%1 byte%2").arg(spec.length).arg(spec.length == 1 ? "" : "s");
+            row.parse ? QStringLiteral("varies")
+                       : QStringLiteral("%1 byte%2").arg(row.length).arg(row.length == 1 ? "" : "s");
         lines << QStringLiteral("%1  %2  %3  %4")
                      .arg(hex.join(QLatin1Char(' ')), -9)
-                     .arg(QString::fromLatin1(spec.syntax), -38)
+                     .arg(QString::fromLatin1(row.syntax), -38)
                      .arg(length, -8)
-                     .arg(QString::fromUtf8(spec.note));
+                     .arg(QString::fromUtf8(row.note));
     }
     return lines;
 }
