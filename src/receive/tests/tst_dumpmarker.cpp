@@ -1,4 +1,5 @@
 // The caret marker on the dump pane holding a dump laid out by the receive path.
+#include "burst.h"
 #include "dumpdrain.h"
 #include "dumpline.h"
 #include "dumpmarker.h"
@@ -14,32 +15,6 @@ using namespace qv::test;
 namespace
 {
 
-class Bytes : public DumpHost
-{
-public:
-    explicit Bytes(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    int inBufferCount(int* count) override
-    {
-        *count = static_cast<int>(bytes_.size() - next_);
-        return 0;
-    }
-    int input(std::uint8_t* b) override
-    {
-        *b = static_cast<std::uint8_t>(bytes_.at(next_++));
-        return 0;
-    }
-    void yieldToEventLoop() override {}
-    bool unloaded() const override { return false; }
-    void abortOnTransferError(int) override {}
-    void armBarTimer() override {}
-    int barValue() const override { return 0; }
-    void setBarValue(int) override {}
-
-private:
-    QByteArray bytes_;
-    qsizetype next_ = 0;
-};
-
 // A pane with n bytes 0x30, 0x31, ... dumped into it.
 struct Dump {
     DumpView pane;
@@ -49,7 +24,7 @@ struct Dump {
         QByteArray data;
         for (int i = 0; i < bytes; ++i)
             data.append(static_cast<char>(0x30 + i % 64));
-        Bytes host(data);
+        Burst host(data);
         DumpDrain::receive(pane, state.dumpColumn, host);
     }
     void click(qint64 position)

@@ -2,6 +2,7 @@
 // received bytes, Clear, save and load, run on the document-backed pane (the reference) and on the dump
 // pane side by side, compared after every step by text, selection, and the colour and underline of every
 // character. A mismatch fails and prints the seed, the steps and the first difference.
+#include "burst.h"
 #include "dumpdrain.h"
 #include "dumpline.h"
 #include "dumpmarker.h"
@@ -26,33 +27,6 @@ static_assert(PaneContract<DumpView>);
 
 namespace
 {
-
-// Bytes waiting, nothing happening in the yields.
-class Burst : public DumpHost
-{
-public:
-    explicit Burst(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    int inBufferCount(int* count) override
-    {
-        *count = static_cast<int>(bytes_.size() - next_);
-        return 0;
-    }
-    int input(std::uint8_t* b) override
-    {
-        *b = static_cast<std::uint8_t>(bytes_.at(next_++));
-        return 0;
-    }
-    void yieldToEventLoop() override {}
-    bool unloaded() const override { return false; }
-    void abortOnTransferError(int) override {}
-    void armBarTimer() override {}
-    int barValue() const override { return 0; }
-    void setBarValue(int) override {}
-
-private:
-    QByteArray bytes_;
-    qsizetype next_ = 0;
-};
 
 struct Look {
     int colour = -1;

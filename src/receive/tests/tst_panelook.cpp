@@ -2,6 +2,7 @@
 // font, size and colours, drawn by both and compared pixel by pixel; the pictures are kept in
 // build/e2e-shots (dump-document.png, dump-pane.png) to be looked at. Run it under Xvfb (QT_QPA_PLATFORM=xcb)
 // for the pictures of an X server; ctest runs it offscreen.
+#include "burst.h"
 #include "dumpdrain.h"
 #include "dumpmarker.h"
 #include "dumpview.h"
@@ -16,35 +17,10 @@
 #include <QTest>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace
 {
-
-class Burst : public DumpHost
-{
-public:
-    explicit Burst(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    int inBufferCount(int* count) override
-    {
-        *count = static_cast<int>(bytes_.size() - next_);
-        return 0;
-    }
-    int input(std::uint8_t* b) override
-    {
-        *b = static_cast<std::uint8_t>(bytes_.at(next_++));
-        return 0;
-    }
-    void yieldToEventLoop() override {}
-    bool unloaded() const override { return false; }
-    void abortOnTransferError(int) override {}
-    void armBarTimer() override {}
-    int barValue() const override { return 0; }
-    void setBarValue(int) override {}
-
-private:
-    QByteArray bytes_;
-    qsizetype next_ = 0;
-};
 
 // The pane as the window sets it up: size, dump font, inset, colour of the pane without the focus; then a
 // dump of 300 bytes with byte 0x25 of line 3 marked.
