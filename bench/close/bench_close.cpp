@@ -3,19 +3,26 @@
 // pace (a pty has no kernel queue of its own: its buffer takes the bytes at once), and on a UART modelled
 // over it whose kernel queue holds the bytes and drains at 11,520 bytes/s.
 
-#include "errorcodes.h"
-#include "serialcomm.h"
-#include "slowuart.h"
-#include "testpty.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/serialcomm.h"
 
+// support
+#include "support/slowuart.h"
+#include "support/testpty.h"
+
+// Qt
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+// std
 #include <atomic>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
+
+// system
+#include <poll.h>
 #include <unistd.h>
 
 namespace
@@ -40,7 +47,7 @@ Figures measure(int queued, bool modelledUart)
         while (!stop) {
             pollfd p{pty.master(), POLLIN, 0};
             if (::poll(&p, 1, 5) > 0)
-                (void)::read(pty.master(), buffer, sizeof buffer);
+                [[maybe_unused]] const ssize_t drained = ::read(pty.master(), buffer, sizeof buffer);
             ::usleep(1000000 * sizeof buffer / kBytesPerSecond);
         }
     });

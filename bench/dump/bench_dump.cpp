@@ -13,15 +13,23 @@
 //   size scroll_ms, mark_ms (a click on a hex cell) and clear_ms, each until the pane has repainted, and
 //   save_text_mb_per_s, save_rtf_mb_per_s (file megabytes a second) with save_text_roundtrip (the plain
 //   file byte for byte as the dump) and save_rtf_roundtrip (our reader gives the dump's text and colours).
-#include "dumpline.h"
-#include "dumpview.h"
-#include "frmserial.h"
-#include "literaldump.h"
-#include "program.h"
-#include "rtf.h"
-#include "scripteddialogs.h"
-#include "yield.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumpview.h"
+#include "platform/rtf.h"
+#include "platform/scripteddialogs.h"
+#include "platform/yield.h"
 
+// app
+#include "app/frmserial.h"
+
+// receive
+#include "receive/literaldump.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,12 +44,15 @@
 #include <QThread>
 #include <QTimer>
 
+// std
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <thread>
+
+// system
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace

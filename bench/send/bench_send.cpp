@@ -1,13 +1,21 @@
 // Sends a generated script of 1,000,000 characters through the window's "Printing" to a pseudo-terminal
 // whose other end a thread drains, and prints how fast the walk went and whether every byte arrived.
 
-#include "codepage.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "sender.h"
-#include "textpane.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// send
+#include "send/sender.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,13 +24,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+// std
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <thread>
 #include <unistd.h>
 
 namespace

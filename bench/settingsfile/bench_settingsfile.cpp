@@ -1,7 +1,9 @@
 // How fast a large Serial.cfg is read to its last line: in memory (the line rule alone) and from a file on
 // disk, for short lines (a CR every 9 bytes) and for one line without any line end.
-#include "settingsfile.h"
+// settings
+#include "settings/settingsfile.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>

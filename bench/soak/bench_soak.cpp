@@ -3,11 +3,17 @@
 // after a Clear at a quiet moment: every one of its bytes must then stand in the dump, in order.
 //
 // Prints soak_bytes=, soak_lost=, soak_rss_start_mb=, soak_rss_after_clear_mb=, soak_seconds=.
-#include "dumpview.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
+// platform
+#include "platform/dumpview.h"
+#include "platform/scripteddialogs.h"
 
+// app
+#include "app/frmserial.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,12 +24,15 @@
 #include <QTest>
 #include <QTimer>
 
+// std
 #include <atomic>
 #include <cstdio>
+#include <thread>
+
+// system
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {

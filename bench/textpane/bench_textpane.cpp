@@ -1,7 +1,9 @@
 // Costs of the text pane's position interface on a large dump-shaped text: mapping positions, moving the
 // caret, replacing a selection, reading the whole text.
-#include "textpane.h"
+// platform
+#include "platform/textpane.h"
 
+// Qt
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextStream>
 
+// std
 #include <functional>
 
 using qv::TextPane;

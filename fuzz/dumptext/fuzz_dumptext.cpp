@@ -1,10 +1,14 @@
 // Input: a description of a starting pane, receive events with their bursts and failures, and what happens
 // in the yields, read byte by byte (missing bytes read as 0). The receive path on the dump pane's content and
 // the byte-by-byte algorithm on the plain reference pane run the same description; any difference aborts.
-#include "dumpscenario.h"
-#include "dumptext.h"
-#include "plainpane.h"
+// platform
+#include "platform/dumptext.h"
 
+// receive
+#include "receive/tests/dumpscenario.h"
+#include "receive/tests/plainpane.h"
+
+// std
 #include <cstdio>
 #include <cstdlib>
 

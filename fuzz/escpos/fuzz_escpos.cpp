@@ -1,11 +1,15 @@
 // The ESC/POS decoder and the printer on arbitrary bytes: they must not crash, the decoder must account for
 // every byte, and both must do the same whether the bytes come in one piece or in chunks (the chunk sizes
 // are taken from the input). The real-time scanner must find exactly the requests a plain search finds.
-#include "escposdecoder.h"
-#include "realtimescanner.h"
-#include "receiptprinter.h"
+// printer
+#include "printer/escposdecoder.h"
+#include "printer/realtimescanner.h"
+#include "printer/receiptprinter.h"
 
+// Qt
 #include <QGuiApplication>
+
+// std
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

@@ -5,10 +5,13 @@
 // 2. The input as a raw byte stream gives the same result read whole and read in pieces.
 // A mismatch aborts with the position of the first difference.
 
-#include "parityunmarker.h"
+// platform
+#include "platform/parityunmarker.h"
 
+// Qt
 #include <QByteArray>
 
+// std
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,7 @@
-#include "renamerules.h"
+// files
+#include "files/renamerules.h"
 
+// std
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,8 @@
-#include "errorcodes.h"
-#include "rtf.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/rtf.h"
 
+// std
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,8 @@
-#include "scriptoracle.h"
-#include "scriptreader.h"
+// send
+#include "send/scriptreader.h"
+#include "send/tests/scriptoracle.h"
 
+// std
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

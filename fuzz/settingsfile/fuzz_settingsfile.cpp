@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the Serial.cfg reader, whole and in pieces, and checks what a caller relies on.
-#include "settingsfile.h"
+// settings
+#include "settings/settingsfile.h"
 
+// std
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

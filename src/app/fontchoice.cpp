@@ -1,11 +1,13 @@
-#include "fontchoice.h"
+#include "app/fontchoice.h"
 
+// Qt
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QScreen>
 
+// std
 #include <cmath>
 
 namespace qv

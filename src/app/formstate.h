@@ -1,8 +1,12 @@
 #pragma once
 
-#include "devicefile.h"
+// platform
+#include "platform/devicefile.h"
 
+// Qt
 #include <QString>
+
+// std
 #include <cstdint>
 #include <memory>
 

@@ -1,15 +1,19 @@
-#include "frmserial.h"
+#include "app/frmserial.h"
 
-#include "combolist.h"
-#include "dialogs.h"
-#include "dirlistbox.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "fontchoice.h"
-#include "intervaltimer.h"
-#include "serialcomm.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dialogs.h"
+#include "platform/dirlistbox.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/intervaltimer.h"
+#include "platform/serialcomm.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/fontchoice.h"
+
+// Qt
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +29,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+// std
 #include <algorithm>
 
 namespace qv

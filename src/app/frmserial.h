@@ -1,9 +1,15 @@
 #pragma once
 
-#include "dumpview.h"
-#include "formstate.h"
+// platform
+#include "platform/dumpview.h"
 
+// app
+#include "app/formstate.h"
+
+// Qt
 #include <QMainWindow>
+
+// std
 #include <array>
 
 class QAction;

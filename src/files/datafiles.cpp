@@ -1,15 +1,21 @@
-#include "datafiles.h"
+#include "files/datafiles.h"
 
-#include "dialogs.h"
-#include "dirlistbox.h"
-#include "dumpview.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "renamenoreplace.h"
-#include "renamerules.h"
-#include "textpane.h"
+// platform
+#include "platform/dialogs.h"
+#include "platform/dirlistbox.h"
+#include "platform/dumpview.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// files
+#include "files/renamenoreplace.h"
+#include "files/renamerules.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QPushButton>

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "datafilesview.h"
+// files
+#include "files/datafilesview.h"
 
+// Qt
 #include <QObject>
 #include <QString>
 

@@ -1,6 +1,7 @@
-#include "datafilesview.h"
+#include "files/datafilesview.h"
 
-#include "frmserial.h"
+// app
+#include "app/frmserial.h"
 
 namespace qv
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+// Qt
 #include <QtGlobal>
+
+// std
 #include <cstdint>
 
 class QPushButton;

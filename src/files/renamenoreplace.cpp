@@ -1,11 +1,16 @@
-#include "renamenoreplace.h"
+#include "files/renamenoreplace.h"
 
-#include "errorcodes.h"
+// platform
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QFile>
 
+// std
 #include <cerrno>
 #include <cstdio>
+
+// system
 #include <fcntl.h>
 #include <unistd.h>
 

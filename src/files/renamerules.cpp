@@ -1,4 +1,4 @@
-#include "renamerules.h"
+#include "files/renamerules.h"
 
 namespace qv
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+// Qt
 #include <QString>
+
+// std
 #include <optional>
 
 namespace qv

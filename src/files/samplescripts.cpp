@@ -1,13 +1,20 @@
-#include "samplescripts.h"
+#include "files/samplescripts.h"
 
-#include "codepage.h"
-#include "errorcodes.h"
-#include "testscript.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
 
+// send
+#include "send/testscript.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 
+// std
 #include <cerrno>
+
+// system
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,7 +1,9 @@
 #pragma once
 
+// Qt
 #include <QString>
 
+// std
 #include <vector>
 
 namespace qv

@@ -1,4 +1,4 @@
-#include "commarguments.h"
+#include "link/commarguments.h"
 
 namespace qv
 {

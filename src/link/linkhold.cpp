@@ -1,7 +1,9 @@
-#include "linkhold.h"
+#include "link/linkhold.h"
 
-#include "combolist.h"
+// platform
+#include "platform/combolist.h"
 
+// Qt
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "portlinkview.h"
-#include "waitarm.h"
+// platform
+#include "platform/waitarm.h"
 
+// link
+#include "link/portlinkview.h"
+
+// Qt
 #include <QPointer>
 #include <QWidget>
 
+// std
 #include <vector>
 
 namespace qv

@@ -1,7 +1,8 @@
-#include "portfailure.h"
+#include "link/portfailure.h"
 
-#include "errorcodes.h"
-#include "failurereason.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/failurereason.h"
 
 namespace qv
 {

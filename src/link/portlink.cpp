@@ -1,22 +1,29 @@
-#include "portlink.h"
+#include "link/portlink.h"
 
-#include "codepage.h"
-#include "combolist.h"
-#include "commarguments.h"
-#include "devicefile.h"
-#include "dialogs.h"
-#include "errorcodes.h"
-#include "frmserial.h"
-#include "linkhold.h"
-#include "portfailure.h"
-#include "portmap.h"
-#include "serialcomm.h"
-#include "trafficlog.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/combolist.h"
+#include "platform/devicefile.h"
+#include "platform/dialogs.h"
+#include "platform/errorcodes.h"
+#include "platform/portmap.h"
+#include "platform/serialcomm.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/commarguments.h"
+#include "link/linkhold.h"
+#include "link/portfailure.h"
+#include "link/trafficlog.h"
+
+// Qt
 #include <QCheckBox>
 #include <QEvent>
 #include <QPointer>
 
+// std
 #include <cstdio>
 
 namespace qv

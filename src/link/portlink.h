@@ -1,10 +1,13 @@
 #pragma once
 
-#include "portlinkview.h"
+// link
+#include "link/portlinkview.h"
 
+// Qt
 #include <QObject>
 #include <QString>
 
+// std
 #include <memory>
 
 namespace qv

@@ -1,6 +1,7 @@
-#include "portlinkview.h"
+#include "link/portlinkview.h"
 
-#include "frmserial.h"
+// app
+#include "app/frmserial.h"
 
 namespace qv
 {

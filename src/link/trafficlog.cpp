@@ -1,11 +1,15 @@
-#include "trafficlog.h"
+#include "link/trafficlog.h"
 
+// Qt
 #include <QDateTime>
 #include <QFile>
 
+// std
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+// system
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,10 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QString>
+
+// std
 #include <functional>
 #include <memory>
 

@@ -1,6 +1,9 @@
-#include "codepage.h"
+#include "platform/codepage.h"
 
+// std
 #include <cerrno>
+
+// system
 #include <iconv.h>
 
 namespace qv::codepage

@@ -1,8 +1,10 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QString>
 
+// std
 #include <optional>
 
 // The system's ANSI code page is Microsoft's code page 949 (Korean). Conversion goes through iconv,

@@ -1,5 +1,6 @@
-#include "combolist.h"
+#include "platform/combolist.h"
 
+// Qt
 #include <QAbstractItemView>
 #include <QApplication>
 

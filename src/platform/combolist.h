@@ -1,7 +1,9 @@
 #pragma once
 
-#include "focustracker.h"
+// platform
+#include "platform/focustracker.h"
 
+// Qt
 #include <QComboBox>
 #include <QFocusEvent>
 

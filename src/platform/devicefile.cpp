@@ -1,23 +1,28 @@
-#include "devicefile.h"
+#include "platform/devicefile.h"
 
-#include "errorcodes.h"
-#include "failurereason.h"
-#include "porttarget.h"
-#include "waitarm.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/failurereason.h"
+#include "platform/porttarget.h"
+#include "platform/waitarm.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 
+// std
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+
+// system
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>

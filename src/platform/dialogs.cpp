@@ -1,7 +1,9 @@
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
-#include "qtdialogs.h"
+// platform
+#include "platform/qtdialogs.h"
 
+// Qt
 #include <QCoreApplication>
 
 namespace qv

@@ -1,7 +1,10 @@
 #pragma once
 
+// Qt
 #include <QString>
 #include <QStringList>
+
+// std
 #include <memory>
 #include <optional>
 

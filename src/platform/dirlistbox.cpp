@@ -1,7 +1,9 @@
-#include "dirlistbox.h"
+#include "platform/dirlistbox.h"
 
-#include "errorcodes.h"
+// platform
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "dumpline.h"
+#include "platform/dumpline.h"
 
 namespace qv
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+// Qt
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
 
+// std
 #include <cstdint>
 
 namespace qv

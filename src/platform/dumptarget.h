@@ -1,8 +1,10 @@
 #pragma once
 
+// Qt
 #include <QString>
 #include <QtGlobal>
 
+// std
 #include <concepts>
 #include <cstdint>
 

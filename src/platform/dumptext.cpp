@@ -1,10 +1,14 @@
-#include "dumptext.h"
+#include "platform/dumptext.h"
 
-#include "dumpline.h"
-#include "linebreaks.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/linebreaks.h"
 
+// std
 #include <algorithm>
 #include <new>
+
+// system
 #include <sys/mman.h>
 #ifdef __GLIBC__
 #include <malloc.h>

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "rtf.h"
+// platform
+#include "platform/rtf.h"
 
+// Qt
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
+// std
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,12 +1,14 @@
-#include "dumpview.h"
+#include "platform/dumpview.h"
 
-#include "codepage.h"
-#include "errorcodes.h"
-#include "panecontract.h"
-#include "panefile.h"
-#include "paneinput.h"
-#include "rtf.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
+#include "platform/panecontract.h"
+#include "platform/panefile.h"
+#include "platform/paneinput.h"
+#include "platform/rtf.h"
 
+// Qt
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>

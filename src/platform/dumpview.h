@@ -1,14 +1,17 @@
 #pragma once
 
-#include "dumptext.h"
-#include "focustracker.h"
-#include "rtf.h"
+// platform
+#include "platform/dumptext.h"
+#include "platform/focustracker.h"
+#include "platform/rtf.h"
 
+// Qt
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QTimer>
 
+// std
 #include <cstdint>
 
 namespace qv

@@ -1,5 +1,6 @@
-#include "errorcodes.h"
+#include "platform/errorcodes.h"
 
+// std
 #include <cerrno>
 
 namespace qv::err {

@@ -1,14 +1,18 @@
-#include "failurereason.h"
+#include "platform/failurereason.h"
 
+// Qt
 #include <QFile>
 #include <QFileInfo>
 
+// std
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+// system
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace qv::failurereason
 {

@@ -1,12 +1,15 @@
-#include "filelistbox.h"
+#include "platform/filelistbox.h"
 
-#include "buttoncode.h"
-#include "errorcodes.h"
+// platform
+#include "platform/buttoncode.h"
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 
+// std
 #include <algorithm>
 
 namespace qv

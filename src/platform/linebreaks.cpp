@@ -1,5 +1,6 @@
-#include "linebreaks.h"
+#include "platform/linebreaks.h"
 
+// std
 #include <algorithm>
 
 namespace qv

@@ -1,9 +1,11 @@
 #pragma once
 
+// Qt
 #include <QColor>
 #include <QString>
 #include <QtGlobal>
 
+// std
 #include <concepts>
 
 namespace qv

@@ -1,14 +1,19 @@
-#include "panefile.h"
+#include "platform/panefile.h"
 
-#include "codepage.h"
-#include "errorcodes.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+// std
 #include <cerrno>
+
+// system
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,11 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+// std
 #include <memory>
 
 class QSaveFile;

@@ -1,8 +1,10 @@
-#include "paneinput.h"
+#include "platform/paneinput.h"
 
-#include "buttoncode.h"
-#include "linebreaks.h"
+// platform
+#include "platform/buttoncode.h"
+#include "platform/linebreaks.h"
 
+// Qt
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "parityunmarker.h"
+#include "platform/parityunmarker.h"
 
 namespace qv
 {

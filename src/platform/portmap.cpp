@@ -1,5 +1,6 @@
-#include "portmap.h"
+#include "platform/portmap.h"
 
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+// std
 #include <optional>
 
 namespace qv

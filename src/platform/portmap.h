@@ -1,9 +1,13 @@
 #pragma once
 
-#include "porttarget.h"
+// platform
+#include "platform/porttarget.h"
 
+// Qt
 #include <QString>
 #include <QStringList>
+
+// std
 #include <array>
 
 class QProcessEnvironment;

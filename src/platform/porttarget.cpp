@@ -1,7 +1,9 @@
-#include "porttarget.h"
+#include "platform/porttarget.h"
 
+// Qt
 #include <QRegularExpression>
 
+// system
 #include <arpa/inet.h>
 
 namespace qv

@@ -1,5 +1,6 @@
-#include "qtdialogs.h"
+#include "platform/qtdialogs.h"
 
+// Qt
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dialogs.h"
+// platform
+#include "platform/dialogs.h"
 
 namespace qv {
 

@@ -1,10 +1,13 @@
-#include "rtf.h"
+#include "platform/rtf.h"
 
-#include "codepage.h"
-#include "errorcodes.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QHash>
 
+// std
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -1,10 +1,12 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+// std
 #include <memory>
 #include <vector>
 

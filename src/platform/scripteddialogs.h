@@ -1,8 +1,12 @@
 #pragma once
 
-#include "dialogs.h"
+// platform
+#include "platform/dialogs.h"
 
+// Qt
 #include <QList>
+
+// std
 #include <deque>
 #include <functional>
 

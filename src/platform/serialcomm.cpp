@@ -1,26 +1,31 @@
-#include "serialcomm.h"
+#include "platform/serialcomm.h"
 
-#include "codepage.h"
-#include "errorcodes.h"
-#include "failurereason.h"
-#include "parityunmarker.h"
-#include "portmap.h"
-#include "porttarget.h"
-#include "serialkernel.h"
-#include "socketkernel.h"
-#include "ttykernel.h"
-#include "waitarm.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
+#include "platform/failurereason.h"
+#include "platform/parityunmarker.h"
+#include "platform/portmap.h"
+#include "platform/porttarget.h"
+#include "platform/serialkernel.h"
+#include "platform/socketkernel.h"
+#include "platform/ttykernel.h"
+#include "platform/waitarm.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
 
+// std
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
+
+// system
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>

@@ -1,9 +1,12 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+// std
 #include <functional>
 #include <memory>
 

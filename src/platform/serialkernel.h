@@ -1,7 +1,9 @@
 #pragma once
 
+// Qt
 #include <QtGlobal>
 
+// std
 #include <optional>
 
 namespace qv

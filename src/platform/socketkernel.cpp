@@ -1,7 +1,9 @@
-#include "socketkernel.h"
+#include "platform/socketkernel.h"
 
+// Qt
 #include <QTcpSocket>
 
+// system
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 

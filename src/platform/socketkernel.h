@@ -1,6 +1,7 @@
 #pragma once
 
-#include "serialkernel.h"
+// platform
+#include "platform/serialkernel.h"
 
 class QTcpSocket;
 

@@ -1,7 +1,12 @@
-#include "terminationsignal.h"
+#include "platform/terminationsignal.h"
 
+// Qt
 #include <QSocketNotifier>
+
+// std
 #include <csignal>
+
+// system
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,11 +1,13 @@
-#include "textpane.h"
+#include "platform/textpane.h"
 
-#include "errorcodes.h"
-#include "linebreaks.h"
-#include "panefile.h"
-#include "paneinput.h"
-#include "rtf.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/linebreaks.h"
+#include "platform/panefile.h"
+#include "platform/paneinput.h"
+#include "platform/rtf.h"
 
+// Qt
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMimeData>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "focustracker.h"
-#include "paneinput.h"
-#include "rtf.h"
+// platform
+#include "platform/focustracker.h"
+#include "platform/paneinput.h"
+#include "platform/rtf.h"
 
+// Qt
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>

@@ -1,7 +1,9 @@
-#include "ttykernel.h"
+#include "platform/ttykernel.h"
 
+// Qt
 #include <QSerialPort>
 
+// system
 #include <sys/ioctl.h>
 
 namespace qv

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "serialkernel.h"
+// platform
+#include "platform/serialkernel.h"
 
+// system
 #include <termios.h>
 
 class QSerialPort;

@@ -1,7 +1,9 @@
-#include "waitarm.h"
+#include "platform/waitarm.h"
 
+// Qt
 #include <QCoreApplication>
 
+// std
 #include <algorithm>
 #include <vector>
 

@@ -1,7 +1,9 @@
 #pragma once
 
+// Qt
 #include <QEventLoop>
 
+// std
 #include <functional>
 
 namespace qv

@@ -1,7 +1,9 @@
-#include "barcodeencoder.h"
+#include "printer/barcodeencoder.h"
 
-#include "escposcommand.h"
+// printer
+#include "printer/escposcommand.h"
 
+// std
 #include <array>
 #include <string_view>
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "barcodesymbol.h"
+// printer
+#include "printer/barcodesymbol.h"
 
+// Qt
 #include <QByteArray>
 
 namespace qv::printer

@@ -1,6 +1,9 @@
-#include "escposcommand.h"
+#include "printer/escposcommand.h"
 
+// Qt
 #include <QStringList>
+
+// std
 #include <algorithm>
 
 namespace qv::printer

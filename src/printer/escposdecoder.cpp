@@ -1,7 +1,9 @@
-#include "escposdecoder.h"
+#include "printer/escposdecoder.h"
 
-#include "codepage.h"
+// platform
+#include "platform/codepage.h"
 
+// std
 #include <array>
 #include <string_view>
 

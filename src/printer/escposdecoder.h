@@ -1,10 +1,14 @@
 #pragma once
 
-#include "escposcommand.h"
+// printer
+#include "printer/escposcommand.h"
 
+// Qt
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
+
+// std
 #include <vector>
 
 namespace qv::printer

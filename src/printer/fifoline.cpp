@@ -1,9 +1,14 @@
-#include "fifoline.h"
+#include "printer/fifoline.h"
 
+// Qt
 #include <QFile>
 #include <QSocketNotifier>
+
+// std
 #include <cerrno>
 #include <cstring>
+
+// system
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,16 +1,22 @@
-#include "escposdecoder.h"
-#include "fifoline.h"
-#include "printerhost.h"
-#include "printerstatus.h"
-#include "printerwindow.h"
-#include "ptyline.h"
-#include "receiptwriter.h"
-#include "tcpline.h"
-#include "terminationsignal.h"
+// platform
+#include "platform/terminationsignal.h"
 
+// printer
+#include "printer/escposdecoder.h"
+#include "printer/fifoline.h"
+#include "printer/printerhost.h"
+#include "printer/printerstatus.h"
+#include "printer/printerwindow.h"
+#include "printer/ptyline.h"
+#include "printer/receiptwriter.h"
+#include "printer/tcpline.h"
+
+// Qt
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
+
+// std
 #include <cstdio>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
-#include "printerhost.h"
+#include "printer/printerhost.h"
 
-#include "printerline.h"
+// printer
+#include "printer/printerline.h"
 
 namespace qv::printer
 {

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "receipt.h"
-#include "receiptprinter.h"
+// printer
+#include "printer/receipt.h"
+#include "printer/receiptprinter.h"
 
+// Qt
 #include <QObject>
 #include <QTimer>
 

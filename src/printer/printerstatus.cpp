@@ -1,5 +1,6 @@
-#include "printerstatus.h"
+#include "printer/printerstatus.h"
 
+// std
 #include <array>
 
 namespace qv::printer

@@ -1,8 +1,11 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+// std
 #include <optional>
 
 namespace qv::printer

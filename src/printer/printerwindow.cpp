@@ -1,17 +1,19 @@
-#include "printerwindow.h"
+#include "printer/printerwindow.h"
 
-#include "printerhost.h"
-#include "printerstatus.h"
-#include "receiptrenderer.h"
+// printer
+#include "printer/printerhost.h"
+#include "printer/printerstatus.h"
+#include "printer/receiptrenderer.h"
 
+// Qt
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>

@@ -1,9 +1,14 @@
-#include "ptyline.h"
+#include "printer/ptyline.h"
 
+// Qt
 #include <QFile>
 #include <QSocketNotifier>
+
+// std
 #include <cerrno>
 #include <cstring>
+
+// system
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>

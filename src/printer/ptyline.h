@@ -1,6 +1,7 @@
 #pragma once
 
-#include "printerline.h"
+// printer
+#include "printer/printerline.h"
 
 class QSocketNotifier;
 

@@ -1,5 +1,6 @@
-#include "qrencoder.h"
+#include "printer/qrencoder.h"
 
+// std
 #include <algorithm>
 #include <array>
 #include <cstdint>

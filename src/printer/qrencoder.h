@@ -1,7 +1,9 @@
 #pragma once
 
-#include "qrsymbol.h"
+// printer
+#include "printer/qrsymbol.h"
 
+// Qt
 #include <QByteArrayView>
 
 namespace qv::printer

@@ -1,4 +1,4 @@
-#include "realtimescanner.h"
+#include "printer/realtimescanner.h"
 
 namespace qv::printer
 {

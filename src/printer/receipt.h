@@ -1,5 +1,6 @@
 #pragma once
 
+// Qt
 #include <QImage>
 #include <QMetaType>
 #include <QStringList>

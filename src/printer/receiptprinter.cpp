@@ -1,4 +1,4 @@
-#include "receiptprinter.h"
+#include "printer/receiptprinter.h"
 
 namespace qv::printer
 {

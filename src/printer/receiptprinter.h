@@ -1,13 +1,17 @@
 #pragma once
 
-#include "escposcommand.h"
-#include "escposdecoder.h"
-#include "printerstatus.h"
-#include "realtimescanner.h"
-#include "receipt.h"
-#include "receiptrenderer.h"
+// printer
+#include "printer/escposcommand.h"
+#include "printer/escposdecoder.h"
+#include "printer/printerstatus.h"
+#include "printer/realtimescanner.h"
+#include "printer/receipt.h"
+#include "printer/receiptrenderer.h"
 
+// Qt
 #include <QByteArrayView>
+
+// std
 #include <deque>
 #include <vector>
 

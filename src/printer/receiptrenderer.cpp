@@ -1,11 +1,15 @@
-#include "receiptrenderer.h"
+#include "printer/receiptrenderer.h"
 
-#include "barcodeencoder.h"
-#include "qrencoder.h"
+// printer
+#include "printer/barcodeencoder.h"
+#include "printer/qrencoder.h"
 
+// Qt
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTransform>
+
+// std
 #include <algorithm>
 
 namespace qv::printer

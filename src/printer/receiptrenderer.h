@@ -1,10 +1,14 @@
 #pragma once
 
-#include "escposcommand.h"
+// printer
+#include "printer/escposcommand.h"
 
+// Qt
 #include <QFont>
 #include <QHash>
 #include <QImage>
+
+// std
 #include <vector>
 
 namespace qv::printer

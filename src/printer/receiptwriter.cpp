@@ -1,5 +1,6 @@
-#include "receiptwriter.h"
+#include "printer/receiptwriter.h"
 
+// Qt
 #include <QRegularExpression>
 #include <QSaveFile>
 

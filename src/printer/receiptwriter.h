@@ -1,7 +1,9 @@
 #pragma once
 
-#include "receipt.h"
+// printer
+#include "printer/receipt.h"
 
+// Qt
 #include <QDir>
 
 namespace qv::printer

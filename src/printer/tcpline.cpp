@@ -1,5 +1,6 @@
-#include "tcpline.h"
+#include "printer/tcpline.h"
 
+// Qt
 #include <QTcpServer>
 #include <QTcpSocket>
 

@@ -1,8 +1,12 @@
 #pragma once
 
-#include "printerline.h"
+// printer
+#include "printer/printerline.h"
 
+// Qt
 #include <QHostAddress>
+
+// std
 #include <deque>
 
 class QTcpServer;

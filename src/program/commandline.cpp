@@ -1,5 +1,6 @@
-#include "commandline.h"
+#include "program/commandline.h"
 
+// Qt
 #include <QProcessEnvironment>
 
 namespace qv

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "portmap.h"
+// platform
+#include "platform/portmap.h"
 
+// Qt
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>

@@ -1,17 +1,26 @@
-#include "commandline.h"
-#include "frmserial.h"
-#include "portlink.h"
-#include "portlisting.h"
-#include "portmap.h"
-#include "program.h"
-#include "qttranslations.h"
-#include "sessionend.h"
-#include "trafficlog.h"
+// platform
+#include "platform/portmap.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/portlink.h"
+#include "link/trafficlog.h"
+
+// program
+#include "program/commandline.h"
+#include "program/portlisting.h"
+#include "program/program.h"
+#include "program/qttranslations.h"
+#include "program/sessionend.h"
+
+// Qt
 #include <QApplication>
 #include <QIcon>
 #include <QProcessEnvironment>
 
+// std
 #include <cstdio>
 #include <memory>
 

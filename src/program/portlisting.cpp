@@ -1,7 +1,9 @@
-#include "portlisting.h"
+#include "program/portlisting.h"
 
-#include "portmap.h"
+// platform
+#include "platform/portmap.h"
 
+// Qt
 #include <QDir>
 #include <QSerialPortInfo>
 

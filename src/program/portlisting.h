@@ -1,8 +1,11 @@
 #pragma once
 
+// Qt
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+// std
 #include <optional>
 
 namespace qv

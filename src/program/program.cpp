@@ -1,12 +1,24 @@
-#include "program.h"
+#include "program/program.h"
 
-#include "datafiles.h"
-#include "frmserial.h"
-#include "linesettings.h"
-#include "portlink.h"
-#include "receiver.h"
-#include "sender.h"
+// app
+#include "app/frmserial.h"
 
+// link
+#include "link/portlink.h"
+
+// settings
+#include "settings/linesettings.h"
+
+// send
+#include "send/sender.h"
+
+// receive
+#include "receive/receiver.h"
+
+// files
+#include "files/datafiles.h"
+
+// Qt
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// std
 #include <memory>
 
 namespace qv

@@ -1,5 +1,6 @@
-#include "qttranslations.h"
+#include "program/qttranslations.h"
 
+// Qt
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>

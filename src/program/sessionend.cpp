@@ -1,8 +1,12 @@
-#include "sessionend.h"
+#include "program/sessionend.h"
 
-#include "frmserial.h"
-#include "terminationsignal.h"
+// platform
+#include "platform/terminationsignal.h"
 
+// app
+#include "app/frmserial.h"
+
+// Qt
 #include <QCoreApplication>
 
 namespace qv

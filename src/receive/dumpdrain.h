@@ -1,10 +1,14 @@
 #pragma once
 
-#include "dumphost.h"
-#include "dumpline.h"
-#include "dumptarget.h"
-#include "literaldump.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumptarget.h"
 
+// receive
+#include "receive/dumphost.h"
+#include "receive/literaldump.h"
+
+// std
 #include <cstdint>
 
 namespace qv

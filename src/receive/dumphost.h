@@ -1,5 +1,6 @@
 #pragma once
 
+// std
 #include <cstdint>
 
 namespace qv

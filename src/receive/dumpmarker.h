@@ -1,9 +1,13 @@
 #pragma once
 
-#include "dumpline.h"
-#include "dumptarget.h"
-#include "formstate.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumptarget.h"
 
+// app
+#include "app/formstate.h"
+
+// Qt
 #include <QString>
 
 namespace qv

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "dumphost.h"
-#include "dumpline.h"
-#include "dumptarget.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumptarget.h"
 
+// receive
+#include "receive/dumphost.h"
+
+// Qt
 #include <QString>
 
+// std
 #include <cstdint>
 
 namespace qv

@@ -1,16 +1,24 @@
-#include "receiver.h"
+#include "receive/receiver.h"
 
-#include "dumpdrain.h"
-#include "dumphost.h"
-#include "dumpmarker.h"
-#include "dumpview.h"
-#include "errorcodes.h"
-#include "frmserial.h"
-#include "intervaltimer.h"
-#include "portlink.h"
-#include "serialcomm.h"
-#include "yield.h"
+// platform
+#include "platform/dumpview.h"
+#include "platform/errorcodes.h"
+#include "platform/intervaltimer.h"
+#include "platform/serialcomm.h"
+#include "platform/yield.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/portlink.h"
+
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/dumphost.h"
+#include "receive/dumpmarker.h"
+
+// Qt
 #include <QProgressBar>
 
 namespace qv

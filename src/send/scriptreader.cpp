@@ -1,5 +1,6 @@
-#include "scriptreader.h"
+#include "send/scriptreader.h"
 
+// std
 #include <utility>
 
 namespace qv

@@ -1,8 +1,11 @@
 #pragma once
 
+// Qt
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+
+// std
 #include <vector>
 
 namespace qv

@@ -1,18 +1,24 @@
-#include "sender.h"
+#include "send/sender.h"
 
-#include "combolist.h"
-#include "dialogs.h"
-#include "dirlistbox.h"
-#include "dumpview.h"
-#include "filelistbox.h"
-#include "intervaltimer.h"
-#include "linkhold.h"
-#include "portlink.h"
-#include "testscript.h"
-#include "textpane.h"
-#include "walkprogress.h"
-#include "yield.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dialogs.h"
+#include "platform/dirlistbox.h"
+#include "platform/dumpview.h"
+#include "platform/filelistbox.h"
+#include "platform/intervaltimer.h"
+#include "platform/textpane.h"
+#include "platform/yield.h"
 
+// link
+#include "link/linkhold.h"
+#include "link/portlink.h"
+
+// send
+#include "send/testscript.h"
+#include "send/walkprogress.h"
+
+// Qt
 #include <QAction>
 #include <QCheckBox>
 #include <QPointer>

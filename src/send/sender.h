@@ -1,8 +1,10 @@
 #pragma once
 
-#include "scriptreader.h"
-#include "sendview.h"
+// send
+#include "send/scriptreader.h"
+#include "send/sendview.h"
 
+// Qt
 #include <QObject>
 
 namespace qv

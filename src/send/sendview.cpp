@@ -1,6 +1,7 @@
-#include "sendview.h"
+#include "send/sendview.h"
 
-#include "frmserial.h"
+// app
+#include "app/frmserial.h"
 
 namespace qv
 {

@@ -1,4 +1,4 @@
-#include "testscript.h"
+#include "send/testscript.h"
 
 namespace qv
 {

@@ -1,6 +1,9 @@
-#include "walkprogress.h"
+#include "send/walkprogress.h"
 
+// Qt
 #include <QProgressBar>
+
+// std
 #include <algorithm>
 
 namespace qv

@@ -1,14 +1,20 @@
-#include "linesettings.h"
+#include "settings/linesettings.h"
 
-#include "combolist.h"
-#include "dialogs.h"
-#include "dirlistbox.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "samplescripts.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dialogs.h"
+#include "platform/dirlistbox.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// files
+#include "files/samplescripts.h"
+
+// Qt
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -16,8 +22,11 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+// std
 #include <cerrno>
 #include <cstring>
+
+// system
 #include <sys/stat.h>
 
 namespace qv

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "linesettingsview.h"
-#include "settingsfile.h"
+// settings
+#include "settings/linesettingsview.h"
+#include "settings/settingsfile.h"
 
+// Qt
 #include <QObject>
 #include <QString>
 

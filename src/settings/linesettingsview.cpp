@@ -1,6 +1,7 @@
-#include "linesettingsview.h"
+#include "settings/linesettingsview.h"
 
-#include "frmserial.h"
+// app
+#include "app/frmserial.h"
 
 namespace qv
 {

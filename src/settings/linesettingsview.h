@@ -1,6 +1,9 @@
 #pragma once
 
+// Qt
 #include <QtGlobal>
+
+// std
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,14 @@
-#include "settingsfile.h"
+#include "settings/settingsfile.h"
 
-#include "errorcodes.h"
+// platform
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+// std
 #include <algorithm>
 #include <cstring>
 

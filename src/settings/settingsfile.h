@@ -1,8 +1,11 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+// std
 #include <array>
 #include <optional>
 

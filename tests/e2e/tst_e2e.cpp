@@ -1,12 +1,17 @@
 // The real program under Xvfb, driven with xdotool: a script typed and printed, a feed, keep-open mode with
 // bytes read back from the dump through the clipboard, and closing with the settings saved.
-#include "xsession.h"
+// e2e
+#include "e2e/xsession.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+// std
 #include <csignal>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>

@@ -3,15 +3,20 @@
 // pseudo-terminal; in keep-open mode on --com1 tcp://... the server's bytes appear in the dump; the traffic
 // log holds what the server received, and a log on /dev/full leaves the program working.
 
-#include "xsession.h"
+// e2e
+#include "e2e/xsession.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+// std
 #include <csignal>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>

@@ -2,23 +2,36 @@
 // X11 shows (a middle click pastes the primary selection, Shift+Enter typed on the keyboard), and a full dump
 // with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
 // the fallback fonts keeps its own.
-#include "dumplayout.h"
-#include "dumpview.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "testpty.h"
-#include "textpane.h"
-#include "xsession.h"
+// platform
+#include "platform/dumpview.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/dumplayout.h"
+#include "support/testpty.h"
+
+// e2e
+#include "e2e/xsession.h"
+
+// Qt
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <cstdio>
 #include <memory>
+
+// system
 #include <unistd.h>
 
 namespace

@@ -4,6 +4,7 @@
 // with xdotool as a user drives it: clicks at positions of the control table (twips of the client area),
 // keys, typing, the clipboard and screenshots.
 
+// Qt
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>

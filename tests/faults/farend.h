@@ -1,15 +1,20 @@
 #pragma once
 
-#include "testpty.h"
+// support
+#include "support/testpty.h"
 
+// Qt
 #include <QByteArray>
 
+// std
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 // The far end of a pseudo-terminal that stands in for COM1. The device vanishes when the master closes.

@@ -1,14 +1,18 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QString>
 
+// std
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
+
+// system
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,10 +1,16 @@
 #pragma once
 
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "textpane.h"
+// platform
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+// std
 #include <functional>
 #include <memory>
 

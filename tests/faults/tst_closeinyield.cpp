@@ -3,18 +3,23 @@
 // a real box does). The unload handling runs once, no handler touches the window after it, and the program
 // ends.
 
-#include "combolist.h"
-#include "errorcodes.h"
-#include "farend.h"
-#include "fifodevice.h"
-#include "programrig.h"
-#include "serialcomm.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/errorcodes.h"
+#include "platform/serialcomm.h"
 
+// faults
+#include "faults/farend.h"
+#include "faults/fifodevice.h"
+#include "faults/programrig.h"
+
+// Qt
 #include <QAction>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QThread>
 
+// system
 #include <sys/stat.h>
 
 using namespace qv;

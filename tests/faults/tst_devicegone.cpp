@@ -4,11 +4,15 @@
 // AbortOnTransferError, the unload handling once and the end of the program, and the failed port raises no
 // stream of further events.
 
-#include "errorcodes.h"
-#include "farend.h"
-#include "programrig.h"
-#include "serialcomm.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/serialcomm.h"
 
+// faults
+#include "faults/farend.h"
+#include "faults/programrig.h"
+
+// Qt
 #include <QSignalSpy>
 
 using namespace qv;

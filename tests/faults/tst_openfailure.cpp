@@ -6,20 +6,27 @@
 // Run with "--hold <device>", the test program is that other program: it holds the serial device open (with
 // its lock file) until its standard input closes.
 
-#include "combolist.h"
-#include "farend.h"
-#include "programrig.h"
-#include "serialcomm.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/serialcomm.h"
 
+// faults
+#include "faults/farend.h"
+#include "faults/programrig.h"
+
+// Qt
 #include <QAction>
 #include <QCheckBox>
 #include <QProcess>
 #include <QSerialPort>
 #include <QSignalSpy>
 
+// std
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+// system
 #include <sys/stat.h>
 
 using namespace qv;

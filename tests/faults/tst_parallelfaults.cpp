@@ -2,10 +2,14 @@
 // /dev/full: the write waits a bounded time while the window goes on running its events, and the failure
 // reaches AbortOnTransferError, which ends the program.
 
-#include "errorcodes.h"
-#include "fifodevice.h"
-#include "programrig.h"
+// platform
+#include "platform/errorcodes.h"
 
+// faults
+#include "faults/fifodevice.h"
+#include "faults/programrig.h"
+
+// Qt
 #include <QSignalSpy>
 
 using namespace qv;

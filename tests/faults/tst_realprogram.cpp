@@ -8,8 +8,10 @@
 // The traffic log tells where the program is: the open is done once it says so (a device vanishing before
 // that is an open failure, told in a box of the start-up), and the abort is under way once it notes it.
 
-#include "farend.h"
+// faults
+#include "faults/farend.h"
 
+// Qt
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <csignal>
+
+// system
 #include <unistd.h>
 
 namespace

@@ -1,15 +1,22 @@
 // Saving a pane where it cannot be saved: onto a device, into a folder that has gone, onto a disk that is
 // full. The user is told, whatever was there before is still there, and nothing else changes.
 
-#include "combolist.h"
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "programrig.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dirlistbox.h"
+#include "platform/filelistbox.h"
 
+// faults
+#include "faults/programrig.h"
+
+// Qt
 #include <QDirIterator>
 #include <QSignalSpy>
 
+// std
 #include <csignal>
+
+// system
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

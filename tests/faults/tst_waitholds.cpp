@@ -3,12 +3,18 @@
 // go out in full once the line takes them again, and the controls come back as they were. The window closed
 // inside each wait ends cleanly.
 
-#include "combolist.h"
-#include "farend.h"
-#include "programrig.h"
-#include "sender.h"
-#include "serialcomm.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/serialcomm.h"
 
+// send
+#include "send/sender.h"
+
+// faults
+#include "faults/farend.h"
+#include "faults/programrig.h"
+
+// Qt
 #include <QAction>
 #include <QCheckBox>
 #include <QSignalSpy>

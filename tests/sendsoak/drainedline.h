@@ -1,16 +1,20 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QString>
 
+// std
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <mutex>
+#include <thread>
+
+// system
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <thread>
 #include <unistd.h>
 
 // A pseudo-terminal standing in for COM1 whose far end a thread of its own reads as fast as bytes come, so

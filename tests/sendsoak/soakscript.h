@@ -1,5 +1,6 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QHash>
 #include <QRandomGenerator>
@@ -7,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+// std
 #include <algorithm>
 #include <vector>
 

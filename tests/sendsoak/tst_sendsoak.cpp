@@ -4,11 +4,17 @@
 // bytes on the far end are exactly those the script was made of. The seed is printed on a mismatch;
 // QV_SENDSOAK_SEED and QV_SENDSOAK_CHARS run another seed or length.
 
-#include "combolist.h"
-#include "drainedline.h"
-#include "programrig.h"
-#include "soakscript.h"
+// platform
+#include "platform/combolist.h"
 
+// faults
+#include "faults/programrig.h"
+
+// sendsoak
+#include "sendsoak/drainedline.h"
+#include "sendsoak/soakscript.h"
+
+// Qt
 #include <QCheckBox>
 
 using namespace qv;

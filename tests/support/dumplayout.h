@@ -3,9 +3,13 @@
 // Where the window draws a dump, for tests of its layout: the x of a dump column in the window, and how far
 // a header's text stands beside the columns it names.
 
-#include "dumpview.h"
-#include "frmserial.h"
+// platform
+#include "platform/dumpview.h"
 
+// app
+#include "app/frmserial.h"
+
+// Qt
 #include <QLabel>
 #include <QString>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "rtf.h"
+// platform
+#include "platform/rtf.h"
 
 namespace qv::test
 {

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "serialcomm.h"
-#include "serialkernel.h"
+// platform
+#include "platform/serialcomm.h"
+#include "platform/serialkernel.h"
 
+// Qt
 #include <QElapsedTimer>
 #include <QStringList>
 
+// std
 #include <algorithm>
 #include <memory>
 #include <optional>

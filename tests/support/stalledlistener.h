@@ -1,7 +1,9 @@
 #pragma once
 
+// Qt
 #include <QtGlobal>
 
+// system
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

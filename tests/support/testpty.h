@@ -1,5 +1,6 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -7,9 +8,12 @@
 #include <QSocketNotifier>
 #include <QString>
 
+// std
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
+
+// system
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
-#include "fontchoice.h"
+// app
+#include "app/fontchoice.h"
 
+// Qt
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>

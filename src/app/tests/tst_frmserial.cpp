@@ -1,13 +1,19 @@
-#include "combolist.h"
-#include "dirlistbox.h"
-#include "dumplayout.h"
-#include "filelistbox.h"
-#include "fontchoice.h"
-#include "frmserial.h"
-#include "intervaltimer.h"
-#include "scripteddialogs.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dirlistbox.h"
+#include "platform/filelistbox.h"
+#include "platform/intervaltimer.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/fontchoice.h"
+#include "app/frmserial.h"
+
+// support
+#include "support/dumplayout.h"
+
+// Qt
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +32,8 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+// std
 #include <algorithm>
 #include <memory>
 

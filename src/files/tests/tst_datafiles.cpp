@@ -1,15 +1,23 @@
-#include "codepage.h"
-#include "datafiles.h"
-#include "dirlistbox.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "panecontract.h"
-#include "rtf.h"
-#include "rtfnormalised.h"
-#include "scripteddialogs.h"
-#include "textpane.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/dirlistbox.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/panecontract.h"
+#include "platform/rtf.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// files
+#include "files/datafiles.h"
+
+// support
+#include "support/rtfnormalised.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <csignal>
+
+// system
 #include <sys/resource.h>
 
 using qv::ScriptedDialogs;

@@ -1,10 +1,16 @@
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "textpane.h"
+// platform
+#include "platform/dirlistbox.h"
+#include "platform/filelistbox.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QPushButton>

@@ -1,6 +1,10 @@
-#include "errorcodes.h"
-#include "renamenoreplace.h"
+// platform
+#include "platform/errorcodes.h"
 
+// files
+#include "files/renamenoreplace.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,7 @@
-#include "renamerules.h"
+// files
+#include "files/renamerules.h"
 
+// Qt
 #include <QTest>
 
 class TestRenameRules : public QObject

@@ -1,13 +1,23 @@
-#include "codepage.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "program.h"
-#include "samplescripts.h"
-#include "scripteddialogs.h"
-#include "scriptreader.h"
-#include "testscript.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/scripteddialogs.h"
 
+// app
+#include "app/frmserial.h"
+
+// send
+#include "send/scriptreader.h"
+#include "send/testscript.h"
+
+// files
+#include "files/samplescripts.h"
+
+// program
+#include "program/program.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,14 @@
 #pragma once
 
+// Qt
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryFile>
 
+// std
 #include <cstdio>
+
+// system
 #include <unistd.h>
 
 // Whatever the process writes to stderr while it lives lands in a file instead, readable with text().

@@ -1,5 +1,7 @@
-#include "commarguments.h"
+// link
+#include "link/commarguments.h"
 
+// Qt
 #include <QTest>
 
 using qv::CommArguments;

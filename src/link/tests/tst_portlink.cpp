@@ -1,20 +1,33 @@
-#include "combolist.h"
-#include "errorcodes.h"
-#include "frmserial.h"
-#include "portlink.h"
-#include "program.h"
-#include "scratch.h"
-#include "scripteddialogs.h"
-#include "serialcomm.h"
-#include "testpty.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/errorcodes.h"
+#include "platform/scripteddialogs.h"
+#include "platform/serialcomm.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/portlink.h"
+#include "link/tests/scratch.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QApplication>
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 
+// std
 #include <memory>
+
+// system
 #include <sys/stat.h>
 
 using qv::ScriptedDialogs;

@@ -1,17 +1,27 @@
 // Every port that fails to open, write or read leaves one line on stderr naming the port, its target and
 // the reason in plain words; the message boxes keep their texts.
 
-#include "combolist.h"
-#include "errorcodes.h"
-#include "frmserial.h"
-#include "portfailure.h"
-#include "program.h"
-#include "scratch.h"
-#include "scripteddialogs.h"
-#include "stderrcapture.h"
-#include "testpty.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/errorcodes.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/portfailure.h"
+#include "link/tests/scratch.h"
+#include "link/tests/stderrcapture.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -19,6 +29,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+// system
 #include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>

@@ -1,16 +1,26 @@
 // The traffic log: its lines, and what it says of a real transfer both ways through the window, read back
 // against the bytes the far end of a pseudo-terminal saw; a log that cannot be written stops alone.
 
-#include "errorcodes.h"
-#include "frmserial.h"
-#include "portlink.h"
-#include "program.h"
-#include "scratch.h"
-#include "scripteddialogs.h"
-#include "testpty.h"
-#include "textpane.h"
-#include "trafficlog.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/portlink.h"
+#include "link/tests/scratch.h"
+#include "link/trafficlog.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -18,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+// system
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

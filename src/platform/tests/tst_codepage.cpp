@@ -1,5 +1,7 @@
-#include "codepage.h"
+// platform
+#include "platform/codepage.h"
 
+// Qt
 #include <QTest>
 
 namespace cp = qv::codepage;

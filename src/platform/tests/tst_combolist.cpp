@@ -1,5 +1,7 @@
-#include "combolist.h"
+// platform
+#include "platform/combolist.h"
 
+// Qt
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>

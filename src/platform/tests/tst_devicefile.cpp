@@ -1,6 +1,8 @@
-#include "devicefile.h"
-#include "errorcodes.h"
+// platform
+#include "platform/devicefile.h"
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <atomic>
 #include <cerrno>
+#include <thread>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using qv::DeviceFile;

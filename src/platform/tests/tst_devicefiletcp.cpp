@@ -1,10 +1,14 @@
 // The device file on a network printer (LPT1 on tcp://127.0.0.1:PORT), against a loopback server of the
 // test on an ephemeral port.
 
-#include "devicefile.h"
-#include "errorcodes.h"
-#include "stalledlistener.h"
+// platform
+#include "platform/devicefile.h"
+#include "platform/errorcodes.h"
 
+// support
+#include "support/stalledlistener.h"
+
+// Qt
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>

@@ -1,7 +1,9 @@
-#include "dialogs.h"
-#include "qtdialogs.h"
-#include "scripteddialogs.h"
+// platform
+#include "platform/dialogs.h"
+#include "platform/qtdialogs.h"
+#include "platform/scripteddialogs.h"
 
+// Qt
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+// std
 #include <functional>
 
 using namespace qv;

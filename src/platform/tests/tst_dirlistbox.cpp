@@ -1,12 +1,15 @@
-#include "dirlistbox.h"
-#include "errorcodes.h"
+// platform
+#include "platform/dirlistbox.h"
+#include "platform/errorcodes.h"
 
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+// system
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
-#include "dumpline.h"
+// platform
+#include "platform/dumpline.h"
 
+// Qt
 #include <QTest>
 
 using qv::DumpLine;

@@ -1,8 +1,11 @@
-#include "failurereason.h"
+// platform
+#include "platform/failurereason.h"
 
+// Qt
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <cerrno>
 
 namespace reason = qv::failurereason;

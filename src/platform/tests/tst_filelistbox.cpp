@@ -1,12 +1,15 @@
-#include "errorcodes.h"
-#include "filelistbox.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
 
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+// system
 #include <sys/stat.h>
 
 namespace

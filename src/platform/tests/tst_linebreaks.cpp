@@ -1,5 +1,7 @@
-#include "linebreaks.h"
+// platform
+#include "platform/linebreaks.h"
 
+// Qt
 #include <QTest>
 
 using qv::LineBreaks;

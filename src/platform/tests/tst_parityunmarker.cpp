@@ -1,5 +1,7 @@
-#include "parityunmarker.h"
+// platform
+#include "platform/parityunmarker.h"
 
+// Qt
 #include <QTest>
 
 using qv::ParityUnmarker;
@@ -61,7 +63,7 @@ void TstParityUnmarker::unmark()
         got << unmarker.unmark(read);
     QCOMPARE(got, expected);
     // A fresh open forgets a marker held at the end.
-    unmarker.unmark(QByteArray::fromHex("ff"));
+    (void)unmarker.unmark(QByteArray::fromHex("ff"));
     unmarker.reset();
     QCOMPARE(unmarker.unmark(QByteArray::fromHex("41")), QByteArray("A"));
 }

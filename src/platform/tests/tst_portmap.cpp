@@ -1,6 +1,8 @@
-#include "portmap.h"
-#include "porttarget.h"
+// platform
+#include "platform/portmap.h"
+#include "platform/porttarget.h"
 
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>

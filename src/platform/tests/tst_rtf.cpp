@@ -1,7 +1,11 @@
-#include "errorcodes.h"
-#include "rtf.h"
-#include "rtfnormalised.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/rtf.h"
 
+// support
+#include "support/rtfnormalised.h"
+
+// Qt
 #include <QRandomGenerator>
 #include <QTest>
 

@@ -1,8 +1,12 @@
-#include "errorcodes.h"
-#include "serialcomm.h"
-#include "slowuart.h"
-#include "testpty.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/serialcomm.h"
 
+// support
+#include "support/slowuart.h"
+#include "support/testpty.h"
+
+// Qt
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,19 +16,22 @@
 #include <QThread>
 #include <QTimer>
 
+// std
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
+
+// system
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 using qv::SerialComm;
 namespace err = qv::err;

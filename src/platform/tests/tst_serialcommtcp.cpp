@@ -1,10 +1,14 @@
 // The serial component over a raw TCP connection (COM1 on tcp://127.0.0.1:PORT), against a loopback server
 // of the test on an ephemeral port.
 
-#include "errorcodes.h"
-#include "serialcomm.h"
-#include "stalledlistener.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/serialcomm.h"
 
+// support
+#include "support/stalledlistener.h"
+
+// Qt
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>

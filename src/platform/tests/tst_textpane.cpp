@@ -1,7 +1,9 @@
-#include "errorcodes.h"
-#include "rtf.h"
-#include "textpane.h"
+// platform
+#include "platform/errorcodes.h"
+#include "platform/rtf.h"
+#include "platform/textpane.h"
 
+// Qt
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -17,8 +19,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// std
 #include <csignal>
 #include <limits>
+
+// system
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+// Qt
 #include <QStringList>
 
 // The decoded log of the tool's "Test" page, one command a line, for the given port word.

@@ -1,7 +1,11 @@
-#include "codepage.h"
-#include "escposdecoder.h"
-#include "testpagelog.h"
+// platform
+#include "platform/codepage.h"
 
+// printer
+#include "printer/escposdecoder.h"
+#include "printer/tests/testpagelog.h"
+
+// Qt
 #include <QRandomGenerator>
 #include <QTest>
 

@@ -1,6 +1,8 @@
-#include "printerstatus.h"
-#include "receiptprinter.h"
+// printer
+#include "printer/printerstatus.h"
+#include "printer/receiptprinter.h"
 
+// Qt
 #include <QTest>
 
 using qv::printer::PrinterStatus;

@@ -1,10 +1,11 @@
 // The real quorvane-printer under Xvfb (xcb): a job over TCP with a QR code and an image, printed while the
 // fault given by --fault (paper near end, which does not stop printing) shows in the panel; the screen is
 // shot into build/e2e-shots/ and the QR code read back from the shot.
-#include "xsession.h"
+// e2e
+#include "e2e/xsession.h"
 
+// Qt
 #include <QElapsedTimer>
-
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>

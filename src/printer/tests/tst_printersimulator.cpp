@@ -1,11 +1,22 @@
-#include "codepage.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "sender.h"
-#include "testpagelog.h"
-#include "textpane.h"
+// platform
+#include "platform/codepage.h"
+#include "platform/combolist.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// send
+#include "send/sender.h"
+
+// program
+#include "program/program.h"
+
+// printer
+#include "printer/tests/testpagelog.h"
+
+// Qt
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -16,12 +27,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+// system
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include "combolist.h"
 
 using qv::Program;
 

@@ -1,8 +1,10 @@
-#include "printerhost.h"
-#include "printerline.h"
-#include "printerstatus.h"
-#include "printerwindow.h"
+// printer
+#include "printer/printerhost.h"
+#include "printer/printerline.h"
+#include "printer/printerstatus.h"
+#include "printer/printerwindow.h"
 
+// Qt
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>

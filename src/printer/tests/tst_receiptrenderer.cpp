@@ -1,14 +1,22 @@
-#include "codepage.h"
-#include "qrencoder.h"
-#include "receiptprinter.h"
-#include "receiptrenderer.h"
+// platform
+#include "platform/codepage.h"
 
+// printer
+#include "printer/qrencoder.h"
+#include "printer/receiptprinter.h"
+#include "printer/receiptrenderer.h"
+
+// Qt
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+// std
 #include <climits>
+
+// system
 #include <sys/resource.h>
 
 using qv::printer::QrEncoder;

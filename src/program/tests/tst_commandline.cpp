@@ -2,10 +2,14 @@
 // configuration folder: what it prints, its exit code, and that answering it makes no file and opens no
 // window (no display is reachable: a window system connection would end the program with an error).
 
-#include "commandline.h"
-#include "portlisting.h"
-#include "portmap.h"
+// platform
+#include "platform/portmap.h"
 
+// program
+#include "program/commandline.h"
+#include "program/portlisting.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QProcess>

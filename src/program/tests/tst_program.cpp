@@ -1,12 +1,18 @@
-#include "combolist.h"
-#include "frmserial.h"
-#include "program.h"
-#include "qttranslations.h"
-#include "scripteddialogs.h"
-#include "sessionend.h"
-#include "textpane.h"
-#include "yield.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/scripteddialogs.h"
+#include "platform/textpane.h"
+#include "platform/yield.h"
 
+// app
+#include "app/frmserial.h"
+
+// program
+#include "program/program.h"
+#include "program/qttranslations.h"
+#include "program/sessionend.h"
+
+// Qt
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -19,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+// std
 #include <csignal>
 #include <memory>
 

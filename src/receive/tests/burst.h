@@ -1,9 +1,12 @@
 #pragma once
 
-#include "dumphost.h"
+// receive
+#include "receive/dumphost.h"
 
+// Qt
 #include <QByteArray>
 
+// std
 #include <cstdint>
 #include <utility>
 

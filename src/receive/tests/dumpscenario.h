@@ -1,16 +1,21 @@
 #pragma once
 
-#include "dumpdrain.h"
-#include "dumphost.h"
-#include "dumpline.h"
-#include "errorcodes.h"
-#include "literaldump.h"
-#include "plainpane.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/errorcodes.h"
 
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/dumphost.h"
+#include "receive/literaldump.h"
+#include "receive/tests/plainpane.h"
+
+// Qt
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <QString>
 
+// std
 #include <vector>
 
 namespace qv::test

@@ -1,8 +1,10 @@
-#include "panesnapshot.h"
+#include "receive/tests/panesnapshot.h"
 
-#include "dumpview.h"
-#include "textpane.h"
+// platform
+#include "platform/dumpview.h"
+#include "platform/textpane.h"
 
+// Qt
 #include <QTextBlock>
 
 namespace qv::test

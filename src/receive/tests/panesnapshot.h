@@ -1,7 +1,9 @@
 #pragma once
 
-#include "plainpane.h"
+// receive
+#include "receive/tests/plainpane.h"
 
+// Qt
 #include <QTextCharFormat>
 
 namespace qv

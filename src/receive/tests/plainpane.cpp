@@ -1,7 +1,8 @@
-#include "plainpane.h"
+#include "receive/tests/plainpane.h"
 
-#include "dumpline.h"
-#include "dumptext.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumptext.h"
 
 namespace qv
 {

@@ -1,13 +1,17 @@
 // The receive path on the dump pane's content against the byte-by-byte algorithm on the plain reference
 // pane: random starting panes, bursts, actions during yields and failures; any difference fails and prints
 // the seed and the first differing position.
-#include "dumpdrain.h"
-#include "dumpline.h"
-#include "dumpscenario.h"
-#include "dumptext.h"
-#include "literaldump.h"
-#include "plainpane.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumptext.h"
 
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/literaldump.h"
+#include "receive/tests/dumpscenario.h"
+#include "receive/tests/plainpane.h"
+
+// Qt
 #include <QTest>
 
 using namespace qv;

@@ -1,12 +1,18 @@
 // The caret marker on the dump pane holding a dump laid out by the receive path.
-#include "burst.h"
-#include "dumpdrain.h"
-#include "dumpline.h"
-#include "dumpmarker.h"
-#include "dumpview.h"
-#include "formstate.h"
-#include "panesnapshot.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumpview.h"
 
+// app
+#include "app/formstate.h"
+
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/dumpmarker.h"
+#include "receive/tests/burst.h"
+#include "receive/tests/panesnapshot.h"
+
+// Qt
 #include <QTest>
 
 using namespace qv;

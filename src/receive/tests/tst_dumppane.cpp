@@ -1,15 +1,21 @@
 // The receive path on the dump pane against the byte-by-byte algorithm on the document-backed pane, with
 // the real marker clicking during yields; and the plain reference pane (which the fuzzer uses) against the
 // document-backed pane under random edits.
-#include "dumpline.h"
-#include "dumpmarker.h"
-#include "dumpscenario.h"
-#include "dumpview.h"
-#include "formstate.h"
-#include "panesnapshot.h"
-#include "plainpane.h"
-#include "textpane.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumpview.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/formstate.h"
+
+// receive
+#include "receive/dumpmarker.h"
+#include "receive/tests/dumpscenario.h"
+#include "receive/tests/panesnapshot.h"
+#include "receive/tests/plainpane.h"
+
+// Qt
 #include <QRandomGenerator>
 #include <QTest>
 

@@ -2,16 +2,22 @@
 // received bytes, Clear, save and load, run on the document-backed pane (the reference) and on the dump
 // pane side by side, compared after every step by text, selection, and the colour and underline of every
 // character. A mismatch fails and prints the seed, the steps and the first difference.
-#include "burst.h"
-#include "dumpdrain.h"
-#include "dumpline.h"
-#include "dumpmarker.h"
-#include "dumpscenario.h"
-#include "dumpview.h"
-#include "formstate.h"
-#include "panecontract.h"
-#include "textpane.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/dumpview.h"
+#include "platform/panecontract.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/formstate.h"
+
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/dumpmarker.h"
+#include "receive/tests/burst.h"
+#include "receive/tests/dumpscenario.h"
+
+// Qt
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>

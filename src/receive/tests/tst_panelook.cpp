@@ -2,15 +2,21 @@
 // font, size and colours, drawn by both and compared pixel by pixel; the pictures are kept in
 // build/e2e-shots (dump-document.png, dump-pane.png) to be looked at. Run it under Xvfb (QT_QPA_PLATFORM=xcb)
 // for the pictures of an X server; ctest runs it offscreen.
-#include "burst.h"
-#include "dumpdrain.h"
-#include "dumpmarker.h"
-#include "dumpview.h"
-#include "fontchoice.h"
-#include "formstate.h"
-#include "frmserial.h"
-#include "textpane.h"
+// platform
+#include "platform/dumpview.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/fontchoice.h"
+#include "app/formstate.h"
+#include "app/frmserial.h"
+
+// receive
+#include "receive/dumpdrain.h"
+#include "receive/dumpmarker.h"
+#include "receive/tests/burst.h"
+
+// Qt
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>

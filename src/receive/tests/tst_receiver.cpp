@@ -1,16 +1,26 @@
 // The receive handler and the marker in the real window, bytes coming through a pseudo-terminal in
 // keep-open mode.
-#include "dumpline.h"
-#include "frmserial.h"
-#include "intervaltimer.h"
-#include "panesnapshot.h"
-#include "program.h"
-#include "receiver.h"
-#include "scripteddialogs.h"
-#include "serialcomm.h"
-#include "testpty.h"
-#include "textpane.h"
+// platform
+#include "platform/dumpline.h"
+#include "platform/intervaltimer.h"
+#include "platform/scripteddialogs.h"
+#include "platform/serialcomm.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// receive
+#include "receive/receiver.h"
+#include "receive/tests/panesnapshot.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QCheckBox>
 #include <QDir>
 #include <QProgressBar>
@@ -19,10 +29,13 @@
 #include <QTest>
 #include <QTimer>
 
+// std
 #include <atomic>
 #include <memory>
-#include <poll.h>
 #include <thread>
+
+// system
+#include <poll.h>
 #include <unistd.h>
 
 using namespace qv;

@@ -4,10 +4,14 @@
 // its double quotes, odd segments are texts, even segments are scanned for digits looked up in a table of
 // the 22 hexadecimal characters. The script reader's tests and its fuzzer compare against it.
 
-#include "scriptreader.h"
+// send
+#include "send/scriptreader.h"
 
+// Qt
 #include <QString>
 #include <QStringList>
+
+// std
 #include <vector>
 
 namespace qv::test

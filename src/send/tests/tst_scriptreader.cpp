@@ -1,7 +1,11 @@
-#include "codepage.h"
-#include "scriptoracle.h"
-#include "scriptreader.h"
+// platform
+#include "platform/codepage.h"
 
+// send
+#include "send/scriptreader.h"
+#include "send/tests/scriptoracle.h"
+
+// Qt
 #include <QRandomGenerator>
 #include <QtTest>
 

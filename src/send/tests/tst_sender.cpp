@@ -1,21 +1,31 @@
 // The send, feed, Stop and self-test through the whole window: a pseudo-terminal stands behind COM1 and
 // a plain file behind LPT1.
 
-#include "combolist.h"
-#include "dirlistbox.h"
-#include "errorcodes.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "linebreaks.h"
-#include "intervaltimer.h"
-#include "program.h"
-#include "scripteddialogs.h"
-#include "sender.h"
-#include "serialcomm.h"
-#include "testpty.h"
-#include "testscript.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dirlistbox.h"
+#include "platform/errorcodes.h"
+#include "platform/filelistbox.h"
+#include "platform/intervaltimer.h"
+#include "platform/linebreaks.h"
+#include "platform/scripteddialogs.h"
+#include "platform/serialcomm.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// send
+#include "send/sender.h"
+#include "send/testscript.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,10 +40,13 @@
 #include <QTimer>
 #include <QtTest>
 
+// std
 #include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
+
+// system
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 

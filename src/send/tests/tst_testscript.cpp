@@ -1,7 +1,11 @@
-#include "codepage.h"
-#include "scriptreader.h"
-#include "testscript.h"
+// platform
+#include "platform/codepage.h"
 
+// send
+#include "send/scriptreader.h"
+#include "send/testscript.h"
+
+// Qt
 #include <QtTest>
 
 using qv::ScriptReader;

@@ -1,14 +1,24 @@
-#include "combolist.h"
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "frmserial.h"
-#include "program.h"
-#include "scratch.h"
-#include "scripteddialogs.h"
-#include "serialcomm.h"
-#include "testpty.h"
-#include "textpane.h"
+// platform
+#include "platform/combolist.h"
+#include "platform/dirlistbox.h"
+#include "platform/filelistbox.h"
+#include "platform/scripteddialogs.h"
+#include "platform/serialcomm.h"
+#include "platform/textpane.h"
 
+// app
+#include "app/frmserial.h"
+
+// link
+#include "link/tests/scratch.h"
+
+// program
+#include "program/program.h"
+
+// support
+#include "support/testpty.h"
+
+// Qt
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +29,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+// std
 #include <memory>
+
+// system
 #include <sys/stat.h>
 
 using qv::ScriptedDialogs;

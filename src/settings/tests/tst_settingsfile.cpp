@@ -1,13 +1,20 @@
-#include "errorcodes.h"
-#include "settingsfile.h"
+// platform
+#include "platform/errorcodes.h"
 
+// settings
+#include "settings/settingsfile.h"
+
+// Qt
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
 #include <functional>
+
+// system
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
