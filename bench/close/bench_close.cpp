@@ -46,8 +46,8 @@ Figures measure(int queued, bool modelledUart)
         char buffer[64];
         while (!stop) {
             pollfd p{pty.master(), POLLIN, 0};
-            if (::poll(&p, 1, 5) > 0)
-                [[maybe_unused]] const ssize_t drained = ::read(pty.master(), buffer, sizeof buffer);
+            if (::poll(&p, 1, 5) > 0) [[maybe_unused]]
+                const ssize_t drained = ::read(pty.master(), buffer, sizeof buffer);
             ::usleep(1000000 * sizeof buffer / kBytesPerSecond);
         }
     });

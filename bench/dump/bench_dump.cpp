@@ -161,7 +161,8 @@ qint64 threadCpuNs()
 
 // Streams bytes from the source through the master side while the window's event loop runs; returns when
 // the pane holds all of them (or after the timeout).
-Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, QObject* context, int timeoutMs)
+Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, QObject* context,
+              int timeoutMs)
 {
     const qint64 target = dumpLength(bytes);
     QElapsedTimer clock;
@@ -262,7 +263,8 @@ bool plainReadsBack(const QString& path, ByteSource source, qint64 bytes)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     for (qint64 k = 0; k * 16 < bytes; ++k) {
-        const QByteArray expected = expectedLine(source, k, static_cast<int>(std::min<qint64>(16, bytes - 16 * k)));
+        const QByteArray expected =
+            expectedLine(source, k, static_cast<int>(std::min<qint64>(16, bytes - 16 * k)));
         if (file.read(expected.size()) != expected)
             return false;
     }
@@ -343,7 +345,8 @@ int measure()
     const double yieldUs = yieldClock.nsecsElapsed() / 1e3 / kYields;
 
     const Stream mib = stream(master, ByteSource(20240611), kMiB, pane, &window, 120000);
-    const bool roundtrip = mib.complete && readsBack(pane, ByteSource(20240611), kMiB) && dialogs.records.isEmpty();
+    const bool roundtrip =
+        mib.complete && readsBack(pane, ByteSource(20240611), kMiB) && dialogs.records.isEmpty();
     // The receive loop yields on every caret position that is a multiple of 160.
     const double yields = dumpLength(kMiB) / 160.0;
     print("dump_bytes_per_s", mib.bytesPerSecond);
@@ -364,7 +367,8 @@ int measure()
     qv::LiteralDump::receive(pane, window.state().dumpColumn, host);
     print("literal_bytes_per_s", kLiteralBytes / (literalClock.nsecsElapsed() / 1e9));
 
-    const qint64 bigMiB = qEnvironmentVariableIsSet("QV_BENCH_MIB") ? qEnvironmentVariableIntValue("QV_BENCH_MIB") : 256;
+    const qint64 bigMiB =
+        qEnvironmentVariableIsSet("QV_BENCH_MIB") ? qEnvironmentVariableIntValue("QV_BENCH_MIB") : 256;
     if (bigMiB > 0) {
         const qint64 bytes = bigMiB * kMiB;
         pane.setText(QString());
@@ -378,7 +382,8 @@ int measure()
         print(named("max_stall_ms").c_str(), big.longestStallMs);
         print(named("max_stall_busy_ms").c_str(), big.longestStallBusyMs);
         print("dump_rss_bytes_per_byte", (rssAfter - rssBefore) / bytes);
-        print(named("dump_roundtrip").c_str(), big.complete && readsBack(pane, ByteSource(99), bytes) ? 1 : 0);
+        print(named("dump_roundtrip").c_str(),
+              big.complete && readsBack(pane, ByteSource(99), bytes) ? 1 : 0);
 
         QScrollBar* bar = pane.verticalScrollBar();
         print(named("scroll_ms").c_str(), msOf([&] {
@@ -440,12 +445,13 @@ double picocomRate()
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
         return -1;
     const QString session = QStringLiteral("qvbench%1").arg(::getpid());
-    const QString command = QStringLiteral("picocom -q -b 115200 --imap spchex,tabhex,crhex,lfhex,8bithex,nrmhex %1")
-                                .arg(QString::fromLocal8Bit(name));
-    QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("new-session"), QStringLiteral("-d"),
-                                               QStringLiteral("-s"), session, QStringLiteral("-x"),
-                                               QStringLiteral("160"), QStringLiteral("-y"), QStringLiteral("48"),
-                                               command});
+    const QString command =
+        QStringLiteral("picocom -q -b 115200 --imap spchex,tabhex,crhex,lfhex,8bithex,nrmhex %1")
+            .arg(QString::fromLocal8Bit(name));
+    QProcess::execute(QStringLiteral("tmux"),
+                      {QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session,
+                       QStringLiteral("-x"), QStringLiteral("160"), QStringLiteral("-y"),
+                       QStringLiteral("48"), command});
     // Wait until picocom has the line open and reads from it.
     QThread::msleep(1500);
     QByteArray data(kMiB, Qt::Uninitialized);
@@ -463,7 +469,8 @@ double picocomRate()
     while (clock.elapsed() < 60000 && ::ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0)
         QThread::usleep(200);
     const double rate = done == data.size() && waiting == 0 ? kMiB / (clock.nsecsElapsed() / 1e9) : 0;
-    QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("kill-session"), QStringLiteral("-t"), session});
+    QProcess::execute(QStringLiteral("tmux"),
+                      {QStringLiteral("kill-session"), QStringLiteral("-t"), session});
     ::close(slave);
     ::close(master);
     return rate;
@@ -485,7 +492,8 @@ bool runOn(const QString& platform, const QProcessEnvironment& env)
     for (const QByteArray& line : lines) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
-            std::printf("%s_%s=%s\n", line.left(eq).constData(), qPrintable(platform), line.mid(eq + 1).constData());
+            std::printf("%s_%s=%s\n", line.left(eq).constData(), qPrintable(platform),
+                        line.mid(eq + 1).constData());
     }
     std::fflush(stdout);
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
@@ -511,9 +519,10 @@ int main(int argc, char** argv)
             display = QStringLiteral(":%1").arg(n);
     }
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     QElapsedTimer wait;
     wait.start();
     while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))) && wait.elapsed() < 10000)

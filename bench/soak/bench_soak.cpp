@@ -35,7 +35,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // QV_SOAK_MIB shortens the stream for a quick run.
 const qint64 kTotal = qMax<qint64>(2, qEnvironmentVariableIntValue("QV_SOAK_MIB") > 0
@@ -200,7 +201,8 @@ int main(int argc, char* argv[])
     const double rssAfterClear = rssMb();
     std::printf("soak_bytes=%lld\nsoak_lost=%lld\nsoak_rss_start_mb=%.1f\nsoak_rss_after_clear_mb=%.1f\n"
                 "soak_seconds=%.1f\n",
-                static_cast<long long>(kTotal), static_cast<long long>(lost), rssStart, rssAfterClear, seconds);
+                static_cast<long long>(kTotal), static_cast<long long>(lost), rssStart, rssAfterClear,
+                seconds);
     std::fflush(stdout);
     ::close(master);
     return 0;

@@ -3,7 +3,8 @@
 // std
 #include <cerrno>
 
-namespace qv::err {
+namespace qv::err
+{
 
 int fromErrno(int error, int otherwise)
 {

@@ -4,7 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
-namespace qv {
+namespace qv
+{
 
 // A timer driven by its interval, in the manner of a classic form timer: interval 0 means stopped,
 // any other interval (re)starts the countdown. Each expiry raises Timer.

@@ -6,7 +6,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace qv {
+namespace qv
+{
 
 int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon,
                        const QString& title)
@@ -41,7 +42,8 @@ int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons,
     return MsgOk;
 }
 
-QString QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText)
+QString QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
+                         const QString& defaultText)
 {
     bool ok = false;
     QString answer = QInputDialog::getText(parent, title.isEmpty() ? applicationTitle() : title, prompt,

@@ -3,7 +3,8 @@
 // platform
 #include "platform/dialogs.h"
 
-namespace qv {
+namespace qv
+{
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog.
 class QtDialogs : public Dialogs

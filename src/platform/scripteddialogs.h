@@ -10,7 +10,8 @@
 #include <deque>
 #include <functional>
 
-namespace qv {
+namespace qv
+{
 
 // Dialogs for tests: each box is recorded and answered from a queue of answers. With the queue empty a
 // message box answers OK (or No for a question), the input box is cancelled and the save dialog too.
@@ -20,17 +21,17 @@ public:
     enum class Kind { Message, Input, Save };
     struct Record {
         Kind kind;
-        QString text;   // message text or input prompt
-        QString title;  // as given by the caller (empty: the application's title)
+        QString text;  // message text or input prompt
+        QString title; // as given by the caller (empty: the application's title)
         MsgButtons buttons = MsgButtons::Ok;
         MsgIcon icon = MsgIcon::None;
-        QString defaultText;      // input box
-        SaveFileRequest request;  // save dialog
+        QString defaultText;     // input box
+        SaveFileRequest request; // save dialog
     };
     struct Answer {
-        int button = MsgOk;           // message box
-        QString text;                 // input box
-        std::optional<QString> file;  // save dialog (nothing = Cancel)
+        int button = MsgOk;          // message box
+        QString text;                // input box
+        std::optional<QString> file; // save dialog (nothing = Cancel)
     };
 
     QList<Record> records;

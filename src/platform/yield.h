@@ -3,7 +3,8 @@
 // Qt
 #include <QCoreApplication>
 
-namespace qv {
+namespace qv
+{
 
 // The toolkit's yield: handle every waiting event, then return.
 inline void yieldToEventLoop()

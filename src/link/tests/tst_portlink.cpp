@@ -336,9 +336,10 @@ void TestPortLink::combo1TooltipNamesTargetsAndWhetherTheyAreThere()
     qv::FrmSerial& w = program_->window();
     const QString com1 = scratch_->filePath(QStringLiteral("none/com1"));
     const QString lpt1 = scratch_->filePath(QStringLiteral("none/lpt1"));
-    QCOMPARE(w.Combo1->toolTip(), QStringLiteral("COM1: %1 (missing)\nCOM2: tcp://[::1]:9101 (network address)\n"
-                                                 "LPT1: %2 (missing)")
-                                      .arg(com1, lpt1));
+    QCOMPARE(w.Combo1->toolTip(),
+             QStringLiteral("COM1: %1 (missing)\nCOM2: tcp://[::1]:9101 (network address)\n"
+                            "LPT1: %2 (missing)")
+                 .arg(com1, lpt1));
 
     // The device comes while the window is open: the tooltip says so the next time it shows.
     QVERIFY(QDir().mkpath(scratch_->filePath(QStringLiteral("none"))));
