@@ -21,6 +21,20 @@
 namespace qv::test
 {
 
+// The seeds a random test runs: defaultCount of them from 0, or as many as the variable countName says from
+// the seed firstName says, so that a failing seed can be run again alone.
+struct SeedRange {
+    quint32 first = 0;
+    quint32 end = 0;
+};
+
+inline SeedRange seedRange(const char* countName, const char* firstName, int defaultCount)
+{
+    const int asked = qEnvironmentVariableIntValue(countName);
+    const auto first = static_cast<quint32>(qEnvironmentVariableIntValue(firstName));
+    return {first, first + static_cast<quint32>(asked > 0 ? asked : defaultCount)};
+}
+
 // What a yield lets happen, decided before the run so that the literal and the fast run see the same.
 struct YieldAction {
     enum Kind { Nothing, Arrive, Nested, Clear, Type, Click, TimerFires, Close } kind = Nothing;

@@ -169,11 +169,8 @@ void TestDumpDrain::yieldsOnMultiplesOf160()
 
 void TestDumpDrain::drainMatchesLiteral()
 {
-    const int seeds = qEnvironmentVariableIntValue("QV_DUMP_SEEDS") > 0
-                          ? qEnvironmentVariableIntValue("QV_DUMP_SEEDS")
-                          : 3000;
-    const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_DUMP_SEED"));
-    for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
+    const SeedRange seeds = seedRange("QV_DUMP_SEEDS", "QV_DUMP_SEED", 3000);
+    for (quint32 seed = seeds.first; seed < seeds.end; ++seed) {
         const Scenario sc = Scenario::random(seed, 2400);
         PlainSide literalSide;
         TextSide fastSide;

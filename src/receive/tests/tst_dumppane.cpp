@@ -124,11 +124,8 @@ void TestDumpPane::plainPaneFollowsTextPane()
 
 void TestDumpPane::fastDrainMatchesLiteral()
 {
-    const int seeds = qEnvironmentVariableIntValue("QV_DUMP_SEEDS") > 0
-                          ? qEnvironmentVariableIntValue("QV_DUMP_SEEDS")
-                          : 120;
-    const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_DUMP_SEED"));
-    for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
+    const SeedRange seeds = seedRange("QV_DUMP_SEEDS", "QV_DUMP_SEED", 120);
+    for (quint32 seed = seeds.first; seed < seeds.end; ++seed) {
         const Scenario sc = Scenario::random(seed, 1200);
         MarkerSide<TextPane> literalSide;
         MarkerSide<DumpView> fastSide;

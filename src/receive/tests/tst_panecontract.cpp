@@ -153,14 +153,11 @@ void TestPaneContract::randomOperationsAgree()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const int seeds = qEnvironmentVariableIntValue("QV_CONTRACT_SEEDS") > 0
-                          ? qEnvironmentVariableIntValue("QV_CONTRACT_SEEDS")
-                          : 400;
-    const quint32 first = static_cast<quint32>(qEnvironmentVariableIntValue("QV_CONTRACT_SEED"));
+    const SeedRange seeds = seedRange("QV_CONTRACT_SEEDS", "QV_CONTRACT_SEED", 400);
     static const QString sets[] = {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("0a"),
                                    QStringLiteral("한")};
     static const unsigned colours[] = {0x000000u, 0x000080u, 0x008000u, 0xFF0000u, 0x123456u};
-    for (quint32 seed = first; seed < first + static_cast<quint32>(seeds); ++seed) {
+    for (quint32 seed = seeds.first; seed < seeds.end; ++seed) {
         QRandomGenerator rng(seed);
         Panes p;
         QString log;
