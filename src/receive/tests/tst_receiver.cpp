@@ -212,11 +212,14 @@ void TestReceiver::click(qint64 position, Qt::MouseButton button)
 {
     DumpView& p = pane();
     p.setSelStart(position); // scrolled into view
-    // A user clicks on what the pane has painted.
-    QTest::qWait(20);
-    const QRect r = p.cursorRect();
-    const QPoint at(r.left() + 1, r.center().y());
-    QCOMPARE(p.positionAt(at), position);
+    // A user clicks on what the pane has painted: the scroll settles with the next frame, which a loaded
+    // machine (or an instrumented build) may take a while to reach.
+    const auto caretPoint = [&p] {
+        const QRect r = p.cursorRect();
+        return QPoint(r.left() + 1, r.center().y());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(p.positionAt(caretPoint()), position, 5000);
+    const QPoint at = caretPoint();
     QTest::mousePress(p.viewport(), button, {}, at);
     QTest::mouseRelease(p.viewport(), button, {}, at);
 }
