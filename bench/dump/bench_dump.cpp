@@ -9,7 +9,8 @@
 //   (the rate the yields alone would allow: bytes per yield over the cost of one);
 // - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
 // - QV_BENCH_MIB (256 by default; 0 skips it) MiB streamed the same way: dump_bytes_per_s_at_256mib,
-//   dump_rss_bytes_per_byte (resident growth over the bytes received), max_stall_ms_at_256mib, then at that
+//   dump_rss_bytes_per_byte (resident growth over the bytes received), dump_peak_rss_bytes_per_byte (the
+//   highest resident size during the stream over the same), max_stall_ms_at_256mib, then at that
 //   size scroll_ms, mark_ms (a click on a hex cell) and clear_ms, each until the pane has repainted, and
 //   save_text_mb_per_s, save_rtf_mb_per_s (file megabytes a second) with save_text_roundtrip (the plain
 //   file byte for byte as the dump) and save_rtf_roundtrip (our reader gives the dump's text and colours).
@@ -107,16 +108,22 @@ QByteArray expectedLine(ByteSource& source, qint64 k, int bytes)
     return line + hex + text;
 }
 
-double residentBytes()
+// A figure of /proc/self/status in bytes: VmRSS (resident now) or VmHWM (the most resident so far).
+double statusBytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() * 1024.0;
     }
     return -1;
+}
+
+double residentBytes()
+{
+    return statusBytes("VmRSS");
 }
 
 // Whether the pane's hex cells show the source's next bytes.
@@ -376,12 +383,15 @@ int measure()
         const double rssBefore = residentBytes();
         const Stream big = stream(master, ByteSource(99), bytes, pane, &window, 1800000);
         const double rssAfter = residentBytes();
+        const double rssPeak = statusBytes("VmHWM");
         const QByteArray size = QByteArray::number(bigMiB) + "mib";
         const auto named = [&size](const char* n) { return std::string(n) + "_at_" + size.constData(); };
         print(named("dump_bytes_per_s").c_str(), big.bytesPerSecond);
         print(named("max_stall_ms").c_str(), big.longestStallMs);
         print(named("max_stall_busy_ms").c_str(), big.longestStallBusyMs);
         print("dump_rss_bytes_per_byte", (rssAfter - rssBefore) / bytes);
+        // What the window held at its fullest: bytes waiting in the serial component count here.
+        print("dump_peak_rss_bytes_per_byte", (rssPeak - rssBefore) / bytes);
         print(named("dump_roundtrip").c_str(),
               big.complete && readsBack(pane, ByteSource(99), bytes) ? 1 : 0);
 

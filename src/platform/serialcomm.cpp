@@ -7,6 +7,7 @@
 #include "platform/parityunmarker.h"
 #include "platform/portmap.h"
 #include "platform/porttarget.h"
+#include "platform/receivequeue.h"
 #include "platform/serialkernel.h"
 #include "platform/socketkernel.h"
 #include "platform/ttykernel.h"
@@ -50,6 +51,13 @@ constexpr int kStallMarginMs = 2000;
 // A device that reports another baud rate than the one set runs at it: more than this is a refusal (a UART
 // frame tolerates about 2 to 3 percent).
 constexpr double kSpeedTolerance = 0.02;
+// Received bytes the component holds before it stops reading: then the kernel's buffer fills and the
+// sender is held back (a pseudo-terminal's writer blocks, a network peer's window closes, a line with flow
+// control drops RTS or sends XOFF). Minutes of a serial line at any usual rate; without a bound a fast
+// local sender would move its whole stream into the window's memory while the dump catches up.
+constexpr qsizetype kWaitingLimit = qsizetype(4) << 20;
+// What the port or socket reads ahead of that.
+constexpr qsizetype kReadAhead = 64 * 1024;
 
 struct LineFraming {
     qint32 baud = 9600;
@@ -203,9 +211,8 @@ struct SerialComm::Impl {
     int failure = 0;      // code of a device failure not yet reported by PortOpen
     bool failureEventPending = false; // OnComm for the failure not raised yet
 
-    // Received bytes; rx[rxPos..] are waiting.
-    QByteArray rx;
-    qsizetype rxPos = 0;
+    // Received bytes waiting to be read.
+    ReceiveQueue rx;
 
     std::unique_ptr<SerialKernel> kernel; // while the device is open
     KernelWrapper wrapper;
@@ -213,30 +220,22 @@ struct SerialComm::Impl {
     bool marking = false; // the kernel marks bytes received with errors
     QString reason;
 
-    [[nodiscard]] qsizetype waiting() const { return rx.size() - rxPos; }
-    void clearReceived()
-    {
-        rx.clear();
-        rxPos = 0;
-    }
+    [[nodiscard]] qsizetype waiting() const { return rx.size(); }
+    void clearReceived() { rx.clear(); }
     // Moves what the port has read into the receive buffer.
+    // Near the bound the buffer waits until there is room for a read-ahead's worth: topped up byte by byte
+    // as the reader takes them, every byte would cost a read of its own.
+    [[nodiscard]] bool hasRoom() const { return rx.size() <= kWaitingLimit - kReadAhead; }
     void pull()
     {
-        if (!open || !io->isOpen() || io->bytesAvailable() <= 0)
+        if (!open || !io->isOpen() || io->bytesAvailable() <= 0 || !hasRoom())
             return;
-        QByteArray got = take();
-        if (rxPos > 0 && rxPos == rx.size())
-            clearReceived();
-        else if (rxPos >= 65536 && rxPos * 2 >= rx.size()) {
-            rx.remove(0, rxPos);
-            rxPos = 0;
-        }
-        rx.append(got);
+        rx.append(take(kWaitingLimit - rx.size()));
     }
-    // What the port has read, unmarked and without zero bytes when NullDiscard is on.
-    QByteArray take()
+    // Up to max bytes the port has read, unmarked and without zero bytes when NullDiscard is on.
+    QByteArray take(qsizetype max)
     {
-        QByteArray got = io->readAll();
+        QByteArray got = io->read(max);
         if (marking)
             got = unmarker.unmark(got);
         if (nullDiscard)
@@ -254,6 +253,7 @@ struct SerialComm::Impl {
 SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->port = new QSerialPort(this);
+    d->port->setReadBufferSize(kReadAhead);
     d->io = d->port;
     d->unmarker.setReplacement(codepage::toAnsi(d->parityReplace));
     connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
@@ -589,6 +589,7 @@ int SerialComm::openSocket(const QString& host, quint16 port)
 {
     if (!d->socket) {
         d->socket = new QTcpSocket(this);
+        d->socket->setReadBufferSize(kReadAhead);
         connect(d->socket, &QTcpSocket::readyRead, this, &SerialComm::onReadyRead);
         connect(d->socket, &QTcpSocket::errorOccurred, this,
                 [this](QAbstractSocket::SocketError e) { onSocketError(static_cast<int>(e)); });
@@ -903,10 +904,7 @@ int SerialComm::input(QByteArray* bytes)
     d->pull();
     if (d->waiting() > 0 && (d->open || d->failure != 0)) {
         const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
-        bytes->append(d->rx.constData() + d->rxPos, n);
-        d->rxPos += n;
-        if (d->rxPos == d->rx.size())
-            d->clearReceived();
+        d->rx.take(n, bytes);
         return err::Ok;
     }
     return d->operationState();
@@ -926,7 +924,8 @@ void SerialComm::onReadyRead()
         emit OnComm();
         if (!alive)
             return;
-    } while (d->open && d->io->bytesAvailable() > 0);
+        // Full: the handler did not take what waits, and more would only be held back anyway.
+    } while (d->open && d->io->bytesAvailable() > 0 && d->hasRoom());
 }
 
 void SerialComm::onErrorOccurred(int error)
@@ -999,7 +998,7 @@ void SerialComm::finishFailure()
         return;
     if (d->io->isOpen()) {
         // Bytes the port read before it failed stay readable (nothing else reads them once failed).
-        d->rx.append(d->take());
+        d->rx.append(d->take(d->io->bytesAvailable()));
         d->io->close();
     }
     if (d->failureEventPending) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,6 +299,8 @@ private slots:
     void nullDiscardDropsZeroBytes();
     void rThresholdZeroRaisesNoEvent();
     void handlerWithNestedEventLoopLosesNothing();
+    void fastSenderIsHeldBackNotStored_data();
+    void fastSenderIsHeldBackNotStored();
     void handlerMayCloseThePort();
     void operationsNeedAnOpenPort();
     void unpluggedOtherEndFailsCleanly_data();
@@ -743,6 +746,97 @@ void TstSerialComm::handlerWithNestedEventLoopLosesNothing()
     QVERIFY(waitFor([&] { return got.size() >= sent.size(); }));
     QCOMPARE(got, sent);
     QVERIFY(deepest >= 1);
+}
+
+void TstSerialComm::fastSenderIsHeldBackNotStored_data()
+{
+    QTest::addColumn<bool>("idleHandler"); // an OnComm handler that reads nothing (else no event)
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("a handler that reads nothing") << true;
+}
+
+// A sender far faster than the reader (a pseudo-terminal's writer is not held to a baud rate): what waits in
+// the component stays a few megabytes, the sender blocks meanwhile, the window's loop keeps turning, and
+// once the reader catches up every byte comes out in order.
+void TstSerialComm::fastSenderIsHeldBackNotStored()
+{
+    QFETCH(bool, idleHandler);
+    Pty pty;
+    QVERIFY(pty.ok());
+    SerialComm comm;
+    configureAsLink(comm, QStringLiteral("115200,N,8,1"));
+    QCOMPARE(comm.setInputLen(0), 0);
+    QCOMPARE(comm.setRThreshold(idleHandler ? 1 : 0), 0);
+    int events = 0;
+    connect(&comm, &SerialComm::OnComm, [&] { ++events; });
+    QCOMPARE(comm.setPortOpen(true), 0);
+
+    constexpr qsizetype kTotal = qsizetype(16) << 20;
+    const auto byteAt = [](qsizetype i) { return char((i * 131 + (i >> 16)) & 0xff); };
+    std::atomic<qsizetype> written{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        char chunk[4096];
+        while (written < kTotal && !stop) {
+            const qsizetype at = written;
+            const qsizetype n = std::min<qsizetype>(sizeof chunk, kTotal - at);
+            for (qsizetype i = 0; i < n; ++i)
+                chunk[i] = byteAt(at + i);
+            qsizetype done = 0;
+            while (done < n && !stop) {
+                pollfd p{pty.master(), POLLOUT, 0};
+                if (::poll(&p, 1, 5) <= 0)
+                    continue;
+                const ssize_t w = ::write(pty.master(), chunk + done, size_t(n - done));
+                if (w > 0)
+                    done += w;
+            }
+            written += done;
+        }
+    });
+    const auto finishWriter = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+
+    // The loop turns while the sender pushes: a timer keeps firing, and the sender comes to a stop short of
+    // the end, held back by the line, with a bounded amount waiting.
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    qsizetype before = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        QTest::qWait(100);
+        if (written == before)
+            break;
+        before = written;
+    }
+    QVERIFY2(written < kTotal, "the sender was never held back");
+    QVERIFY(ticks > 10);
+    int count = 0;
+    QCOMPARE(comm.inBufferCount(&count), 0);
+    QVERIFY2(count > 0 && count <= (8 << 20), qPrintable(QStringLiteral("%1 bytes wait").arg(count)));
+    if (idleHandler)
+        QVERIFY(events > 0);
+
+    // Read as the receive loop does, yielding in between: all of it, in order.
+    QByteArray got;
+    got.reserve(kTotal);
+    clock.restart();
+    while (got.size() < kTotal && clock.elapsed() < 30000) {
+        QByteArray part;
+        QCOMPARE(comm.input(&part), 0);
+        got.append(part);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(got.size(), kTotal);
+    for (qsizetype i = 0; i < kTotal; ++i) {
+        if (got.at(i) != byteAt(i))
+            QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(i)));
+    }
 }
 
 void TstSerialComm::handlerMayCloseThePort()
