@@ -23,6 +23,16 @@ void ReceiveQueue::take(qsizetype n, QByteArray* out)
 {
     n = std::clamp<qsizetype>(n, 0, size_);
     size_ -= n;
+    // One byte at a time is how the receive loop reads.
+    if (n == 1) {
+        const QByteArray& front = blocks_.front();
+        out->append(front.at(head_++));
+        if (head_ == front.size()) {
+            blocks_.pop_front();
+            head_ = 0;
+        }
+        return;
+    }
     while (n > 0) {
         const QByteArray& front = blocks_.front();
         const qsizetype part = std::min(n, front.size() - head_);

@@ -232,6 +232,13 @@ struct SerialComm::Impl {
             return;
         rx.append(take(kWaitingLimit - rx.size()));
     }
+    // As pull, for a reader: the receive loop reads a byte at a time and asks for the count before each;
+    // while a read-ahead's worth waits already, the port is left alone (cheap, but not at every byte).
+    void pullIfLow()
+    {
+        if (rx.size() < kReadAhead)
+            pull();
+    }
     // Up to max bytes the port has read, unmarked and without zero bytes when NullDiscard is on.
     QByteArray take(qsizetype max)
     {
@@ -887,7 +894,7 @@ int SerialComm::inBufferCount(int* count)
     if (count == nullptr)
         return err::InvalidCall;
     *count = 0;
-    d->pull();
+    d->pullIfLow();
     if (d->waiting() > 0 && (d->open || d->failure != 0)) {
         *count = static_cast<int>(std::min<qsizetype>(d->waiting(), std::numeric_limits<int>::max()));
         return err::Ok;
@@ -901,7 +908,7 @@ int SerialComm::input(QByteArray* bytes)
         return err::InvalidCall;
     // Emptied, not freed: a caller that reads byte by byte keeps one buffer instead of one allocation a byte.
     bytes->truncate(0);
-    d->pull();
+    d->pullIfLow();
     if (d->waiting() > 0 && (d->open || d->failure != 0)) {
         const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
         d->rx.take(n, bytes);

@@ -42,7 +42,10 @@ public:
             model_.remove(0, m);
         }
         if (queue_.size() != model_.size() || queue_.isEmpty() != model_.isEmpty()) {
-            failure_ = QStringLiteral("after %1 the size is %2, not %3").arg(op).arg(queue_.size()).arg(model_.size());
+            failure_ = QStringLiteral("after %1 the size is %2, not %3")
+                           .arg(op)
+                           .arg(queue_.size())
+                           .arg(model_.size());
             return false;
         }
         return true;
@@ -103,7 +106,7 @@ void TstReceiveQueue::randomScripts()
             const int kind = random.bounded(20);
             const qsizetype sizes[] = {1, 2, 4095, 4096, 65535, 65536, 65537, 300000};
             const qsizetype n = random.bounded(3) == 0 ? sizes[random.bounded(8)] : random.bounded(5000);
-            const QString op = kind == 0 ? QStringLiteral("clear")
+            const QString op = kind == 0   ? QStringLiteral("clear")
                                : kind < 10 ? QStringLiteral("+%1").arg(n)
                                            : QStringLiteral("-%1").arg(n);
             done << op;
