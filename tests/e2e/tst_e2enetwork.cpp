@@ -131,8 +131,18 @@ void E2ENetwork::startProgram(const QByteArray& settings, const QStringList& arg
     app_->start(QStringLiteral(QV_PROGRAM), arguments);
     QVERIFY(app_->waitForStarted());
     QString geometry;
-    QVERIFY2(x_.findWindow(&geometry), qPrintable(QStringLiteral("the window did not appear: ") + geometry +
-                                                  QString::fromLocal8Bit(app_->readAllStandardError())));
+    if (!x_.findWindow(&geometry)) {
+        // Whether the program is still there, and what it said, tell a hang from a crash.
+        const bool running = app_->state() != QProcess::NotRunning;
+        QFAIL(qPrintable(QStringLiteral("the window did not appear (program %1): %2%3")
+                             .arg(running ? QStringLiteral("still running")
+                                          : QStringLiteral("ended, %1 %2")
+                                                .arg(app_->exitStatus() == QProcess::CrashExit
+                                                         ? QStringLiteral("crashed, signal")
+                                                         : QStringLiteral("exit code"))
+                                                .arg(app_->exitCode()),
+                                  geometry, QString::fromLocal8Bit(app_->readAllStandardError()))));
+    }
 }
 
 void E2ENetwork::endProgram()
@@ -168,6 +178,8 @@ QByteArray E2ENetwork::testPageThrough(const QString& port, const QString& how)
     if (how == QLatin1String("file")) {
         const QString path = work_->filePath(QStringLiteral("page.out"));
         startProgram(settings, {option, path});
+        if (QTest::currentTestFailed())
+            return {};
         x_.clickFirstMenuItem();
         QFile out(path);
         const QByteArray page = collect(
@@ -192,6 +204,8 @@ QByteArray E2ENetwork::testPageThrough(const QString& port, const QString& how)
         ::cfmakeraw(&tio);
         ::tcsetattr(master, TCSANOW, &tio);
         startProgram(settings, {option, QString::fromLocal8Bit(name)});
+        if (QTest::currentTestFailed())
+            return {};
         x_.clickFirstMenuItem();
         const QByteArray page = collect(
             [&] {
@@ -213,6 +227,8 @@ QByteArray E2ENetwork::testPageThrough(const QString& port, const QString& how)
     const QString log = work_->filePath(QStringLiteral("traffic.log"));
     startProgram(settings, {option, QStringLiteral("tcp://127.0.0.1:%1").arg(server_->serverPort()),
                             QStringLiteral("--log"), log});
+    if (QTest::currentTestFailed())
+        return {};
     x_.clickFirstMenuItem();
     // Outside keep-open mode the link closes after the page: the server sees the end.
     const QByteArray page = acceptAndRead(true);
@@ -267,6 +283,8 @@ void E2ENetwork::keepOpenShowsTheServersBytes()
 {
     startProgram(kCom1KeepOpen,
                  {QStringLiteral("--com1"), QStringLiteral("tcp://127.0.0.1:%1").arg(server_->serverPort())});
+    if (QTest::currentTestFailed())
+        return;
     // Keep-open mode opened the link at start-up: the connection is there before any send.
     QVERIFY(server_->waitForNewConnection(10000));
     peer_.reset(server_->nextPendingConnection());
@@ -295,6 +313,8 @@ void E2ENetwork::logOnAFullDiskLeavesTheProgramWorking()
     const QString path = work_->filePath(QStringLiteral("page.out"));
     startProgram(kLpt1,
                  {QStringLiteral("--lpt1"), path, QStringLiteral("--log"), QStringLiteral("/dev/full")});
+    if (QTest::currentTestFailed())
+        return;
     x_.clickFirstMenuItem();
     const auto page = [&] {
         QFile out(path);
