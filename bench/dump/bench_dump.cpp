@@ -2,9 +2,9 @@
 // its platform (_offscreen, _xcb), and picocom draining the same MiB in hex mode inside tmux beside it:
 //
 // - 1 MiB of random bytes from the master side of a pseudo-terminal into the shown window in keep-open mode:
-//   dump_bytes_per_s, max_stall_ms (the longest a 10 ms timer of the window waited), max_stall_busy_ms (the
-//   processor time the window's thread had in that gap), dump_roundtrip (1 when the pane's hex cells read
-//   back as the bytes sent);
+//   dump_bytes_per_s (the median of five such MiB; picocom's the median of three), max_stall_ms (the longest
+//   a 10 ms timer of the window waited, over all five), max_stall_busy_ms (the processor time the window's
+//   thread had in that gap), dump_roundtrip (1 when the pane's hex cells read back as the bytes sent);
 // - yield_us (one yield of the shown, idle window), dump_bytes_per_yield, and dump_yield_limit_bytes_per_s
 //   (the rate the yields alone would allow: bytes per yield over the cost of one);
 // - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
@@ -31,6 +31,7 @@
 #include "program/program.h"
 
 // Qt
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@
 #include <QTimer>
 
 // std
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -61,6 +63,14 @@ namespace
 
 constexpr qint64 kMiB = qint64(1) << 20;
 constexpr qsizetype kLiteralBytes = 16 << 10;
+constexpr int kMiBRuns = 5;
+constexpr int kPeerRuns = 3;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // The same pseudo-random bytes again from the same seed, without holding them.
 class ByteSource
@@ -195,6 +205,15 @@ Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, Q
             loop.quit();
         }
     });
+    // The end is seen at the next turn of the event loop after the last byte, not at the next tick of the
+    // probe: a 10 ms tick would be a tenth of the time of a MiB.
+    const QMetaObject::Connection awake = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, context, [&] {
+            if (doneAt < 0 && pane.textLength() >= target) {
+                doneAt = clock.nsecsElapsed();
+                loop.quit();
+            }
+        });
     std::atomic<bool> stop = false;
     clock.start();
     probe.start(10);
@@ -217,6 +236,7 @@ Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, Q
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     probe.stop();
+    QObject::disconnect(awake);
     stop = true;
     writer.join();
     Stream s;
@@ -351,9 +371,23 @@ int measure()
         qv::yieldToEventLoop();
     const double yieldUs = yieldClock.nsecsElapsed() / 1e3 / kYields;
 
-    const Stream mib = stream(master, ByteSource(20240611), kMiB, pane, &window, 120000);
-    const bool roundtrip =
-        mib.complete && readsBack(pane, ByteSource(20240611), kMiB) && dialogs.records.isEmpty();
+    // A MiB takes about a tenth of a second: the rate is the median of a few, the stall the longest of all.
+    std::vector<double> rates;
+    Stream mib;
+    bool roundtrip = true;
+    for (int run = 0; run < kMiBRuns; ++run) {
+        pane.setText(QString());
+        QCoreApplication::processEvents();
+        const Stream one = stream(master, ByteSource(20240611), kMiB, pane, &window, 120000);
+        roundtrip = roundtrip && one.complete && readsBack(pane, ByteSource(20240611), kMiB);
+        rates.push_back(one.bytesPerSecond);
+        if (one.longestStallMs > mib.longestStallMs) {
+            mib.longestStallMs = one.longestStallMs;
+            mib.longestStallBusyMs = one.longestStallBusyMs;
+        }
+    }
+    roundtrip = roundtrip && dialogs.records.isEmpty();
+    mib.bytesPerSecond = median(rates);
     // The receive loop yields on every caret position that is a multiple of 160.
     const double yields = dumpLength(kMiB) / 160.0;
     print("dump_bytes_per_s", mib.bytesPerSecond);
@@ -548,7 +582,10 @@ int main(int argc, char** argv)
     xvfb.terminate();
     xvfb.waitForFinished(3000);
 
-    const double peer = picocomRate();
+    std::vector<double> peerRates;
+    for (int run = 0; run < kPeerRuns; ++run)
+        peerRates.push_back(picocomRate());
+    const double peer = *std::min_element(peerRates.begin(), peerRates.end()) < 0 ? -1 : median(peerRates);
     if (peer < 0) {
         std::fprintf(stderr, "picocom or tmux missing: make deps installs them\n");
         return 1;
