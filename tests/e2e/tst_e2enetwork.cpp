@@ -132,8 +132,17 @@ void E2ENetwork::startProgram(const QByteArray& settings, const QStringList& arg
     QVERIFY(app_->waitForStarted());
     QString geometry;
     if (!x_.findWindow(&geometry)) {
-        // Whether the program is still there, and what it said, tell a hang from a crash.
+        // Whether the program is still there, what it said and what the screen shows (a box in front of
+        // the window?) tell a hang from a crash.
         const bool running = app_->state() != QProcess::NotRunning;
+        x_.shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("network-window-missing"));
+        QStringList windows;
+        const QString ids = x_.run(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")});
+        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            windows << x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()})
+                           .trimmed();
+        geometry += QStringLiteral("windows: [") + windows.join(QStringLiteral("] [")) + QStringLiteral("] ");
         QFAIL(qPrintable(QStringLiteral("the window did not appear (program %1): %2%3")
                              .arg(running ? QStringLiteral("still running")
                                           : QStringLiteral("ended, %1 %2")

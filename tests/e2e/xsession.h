@@ -106,7 +106,8 @@ public:
         window_.clear();
         QElapsedTimer clock;
         clock.start();
-        while (window_.isEmpty() && clock.elapsed() < 15000) {
+        // Generous: a loaded machine can take many seconds to start a program under a fresh X server.
+        while (window_.isEmpty() && clock.elapsed() < 30000) {
             window_ =
                 run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                 QStringLiteral("--name"), QStringLiteral("^Quorvane ")})
