@@ -1,5 +1,8 @@
 #include "files/renamerules.h"
 
+// std
+#include <algorithm>
+
 namespace qv
 {
 namespace
@@ -53,8 +56,9 @@ std::optional<QString> RenameRules::newName(const QString& selected, const QStri
     // ".rtf" is never taken from the answer: only the three plain kinds change a file's extension.
     const QString tail = lowerTail(answer);
     const QString newExt = isRecognised(tail) ? tail : oldExtension(selected);
+    // The answer's own last four characters give way: lower-casing may have made them longer.
     if (tail == newExt)
-        return answer.left(answer.size() - tail.size()) + newExt;
+        return answer.left(answer.size() - std::min<qsizetype>(4, answer.size())) + newExt;
     return answer + newExt;
 }
 

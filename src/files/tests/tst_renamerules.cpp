@@ -79,6 +79,10 @@ void TestRenameRules::newName_data()
     QTest::newRow("blank kept") << "a.txt"
                                 << " b "
                                 << " b .txt";
+    // U+0130 lower-cases to two characters: the typed extension is still its own four characters.
+    QTest::newRow("extension that grows when lower-cased")
+        << QStringLiteral("x.\u0130\u0130\u0130") << QStringLiteral("y.\u0130\u0130\u0130")
+        << QStringLiteral("y.i\u0307i\u0307i\u0307");
 }
 
 void TestRenameRules::newName()
