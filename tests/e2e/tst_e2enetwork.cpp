@@ -7,7 +7,10 @@
 #include "e2e/xsession.h"
 
 // Qt
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -143,6 +146,24 @@ void E2ENetwork::startProgram(const QByteArray& settings, const QStringList& arg
             windows << x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()})
                            .trimmed();
         geometry += QStringLiteral("windows: [") + windows.join(QStringLiteral("] [")) + QStringLiteral("] ");
+        if (running) {
+            // Where its threads wait, from the kernel's side.
+            const QString proc = QStringLiteral("/proc/%1/task").arg(app_->processId());
+            for (const QString& task : QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile wchan(proc + QLatin1Char('/') + task + QStringLiteral("/wchan"));
+                QFile comm(proc + QLatin1Char('/') + task + QStringLiteral("/comm"));
+                if (wchan.open(QIODevice::ReadOnly) && comm.open(QIODevice::ReadOnly))
+                    geometry += QStringLiteral("[%1 %2: %3] ")
+                                    .arg(task, QString::fromLocal8Bit(comm.readAll().trimmed()),
+                                         QString::fromLocal8Bit(wchan.readAll()));
+            }
+            QProcess gdb;
+            gdb.start(QStringLiteral("gdb"),
+                      {QStringLiteral("-p"), QString::number(app_->processId()), QStringLiteral("-batch"),
+                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
+            if (gdb.waitForFinished(30000))
+                geometry += QString::fromLocal8Bit(gdb.readAllStandardOutput());
+        }
         QFAIL(qPrintable(QStringLiteral("the window did not appear (program %1): %2%3")
                              .arg(running ? QStringLiteral("still running")
                                           : QStringLiteral("ended, %1 %2")
