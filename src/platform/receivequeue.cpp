@@ -25,12 +25,8 @@ void ReceiveQueue::take(qsizetype n, QByteArray* out)
     size_ -= n;
     // One byte at a time is how the receive loop reads.
     if (n == 1) {
-        const QByteArray& front = blocks_.front();
-        out->append(front.at(head_++));
-        if (head_ == front.size()) {
-            blocks_.pop_front();
-            head_ = 0;
-        }
+        out->append(blocks_.front().at(head_++));
+        dropSpentFront();
         return;
     }
     while (n > 0) {
@@ -39,10 +35,15 @@ void ReceiveQueue::take(qsizetype n, QByteArray* out)
         out->append(front.constData() + head_, part);
         head_ += part;
         n -= part;
-        if (head_ == front.size()) {
-            blocks_.pop_front();
-            head_ = 0;
-        }
+        dropSpentFront();
+    }
+}
+
+void ReceiveQueue::dropSpentFront()
+{
+    if (head_ == blocks_.front().size()) {
+        blocks_.pop_front();
+        head_ = 0;
     }
 }
 

@@ -29,6 +29,9 @@ private:
     // Small reads are gathered into blocks of up to this many bytes; a larger read is a block of its own.
     static constexpr qsizetype kBlock = 64 * 1024;
 
+    // Drops the front block once every byte of it is taken.
+    void dropSpentFront();
+
     std::deque<QByteArray> blocks_;
     qsizetype head_ = 0; // bytes of the front block already taken
     qsizetype size_ = 0;

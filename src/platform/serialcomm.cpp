@@ -222,10 +222,10 @@ struct SerialComm::Impl {
 
     [[nodiscard]] qsizetype waiting() const { return rx.size(); }
     void clearReceived() { rx.clear(); }
-    // Moves what the port has read into the receive buffer.
     // Near the bound the buffer waits until there is room for a read-ahead's worth: topped up byte by byte
     // as the reader takes them, every byte would cost a read of its own.
     [[nodiscard]] bool hasRoom() const { return rx.size() <= kWaitingLimit - kReadAhead; }
+    // Moves what the port has read into the receive buffer, up to the bound.
     void pull()
     {
         if (!open || !io->isOpen() || io->bytesAvailable() <= 0 || !hasRoom())
