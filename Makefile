@@ -16,7 +16,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip imagemagick clang libclang-rt
 .PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package \
 	format format-check
 
-# $(call install-missing,PACKAGES): apt-get install those not installed yet.
+# $(call install-missing,PACKAGES): apt-get install those not installed yet; waits for another install to end.
 define install-missing
 	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
@@ -24,7 +24,7 @@ define install-missing
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  echo "installing:$$missing"; \
-	  $$SUDO apt-get update && $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  $$SUDO apt-get -o DPkg::Lock::Timeout=600 update && $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $$missing; \
 	fi
 endef
 
