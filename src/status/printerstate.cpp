@@ -12,8 +12,8 @@ using Fact = PrinterState::Fact;
 using Word = PrinterState::Word;
 
 constexpr std::array<const char*, PrinterState::WordCount> WordNames = {
-    "ready",     "online", "offline",      "cover-open",          "paper-near-end",         "paper-end",
-    "feed-button", "error", "cutter-error", "unrecoverable-error", "auto-recoverable-error", "drawer-open"};
+    "ready",       "online", "offline",      "cover-open",          "paper-near-end",         "paper-end",
+    "feed-button", "error",  "cutter-error", "unrecoverable-error", "auto-recoverable-error", "drawer-open"};
 
 constexpr std::array<Fact, 5> ErrorFacts = {Fact::Error, Fact::MechanicalError, Fact::CutterError,
                                             Fact::UnrecoverableError, Fact::AutoRecoverableError};

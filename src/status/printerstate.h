@@ -22,7 +22,7 @@ public:
         Offline,
         DrawerOpen, // drawer kick-out connector pin 3 high
         CoverOpen,
-        FeedButton, // paper being fed by the feed button
+        FeedButton,   // paper being fed by the feed button
         PaperEndStop, // printing stopped by paper end
         Error,
         MechanicalError,

@@ -35,10 +35,9 @@ namespace qv::status
 // Automatic status back (after GS a n), four bytes:
 //   byte 1: bits 0-1 clear, bit 4 set, bit 7 clear; bit 2 drawer-open, bit 3 offline, bit 5 cover-open,
 //           bit 6 feed-button
-//   byte 2: bit 2 mechanical error, bit 3 cutter-error, bit 5 unrecoverable-error, bit 6 auto-recoverable-error
-//   byte 3: bits 0-1 paper-near-end, bits 2-3 paper-end
-//   byte 4: reserved
-//   bytes 2-4: bits 4 and 7 clear.
+//   byte 2: bit 2 mechanical error, bit 3 cutter-error, bit 5 unrecoverable-error, bit 6
+//   auto-recoverable-error byte 3: bits 0-1 paper-near-end, bits 2-3 paper-end byte 4: reserved bytes 2-4:
+//   bits 4 and 7 clear.
 //
 // The words built on these: online is not offline; error is any error bit above (off-line cause bit 6 or an
 // error cause); ready is online, cover closed, no paper-end and no error.
@@ -65,7 +64,8 @@ public:
     // The answer that the request at the start of bytes asks for, if they start with one.
     [[nodiscard]] static std::optional<Answer> answerTo(QByteArrayView bytes);
 
-    // The state the answer gives, or nullopt when bytes are not such an answer (wrong fixed bits, wrong length).
+    // The state the answer gives, or nullopt when bytes are not such an answer (wrong fixed bits, wrong
+    // length).
     [[nodiscard]] static std::optional<PrinterState> decode(Answer answer, QByteArrayView bytes);
     // The same in words ("online", "cover open, stopped by paper end, error"), or "not a status answer".
     [[nodiscard]] static QString describe(Answer answer, QByteArrayView bytes);

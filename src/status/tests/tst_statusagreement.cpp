@@ -54,7 +54,8 @@ void TestStatusAgreement::everyFaultCombination()
     }
     const auto automatic = StatusDecoder::decode(Answer::Automatic, printer.automaticStatus());
     QVERIFY(automatic);
-    const auto sensor = StatusDecoder::decode(Answer::PaperSensor, QByteArray(1, printer.paperSensorStatus()));
+    const auto sensor =
+        StatusDecoder::decode(Answer::PaperSensor, QByteArray(1, printer.paperSensorStatus()));
     QVERIFY(sensor);
     const auto drawer = StatusDecoder::decode(Answer::Drawer, QByteArray(1, PrinterStatus::drawerStatus()));
     QVERIFY(drawer);
@@ -65,8 +66,7 @@ void TestStatusAgreement::everyFaultCombination()
         QCOMPARE(state->holds(Word::Offline), std::optional<bool>(!printer.printing()));
         QCOMPARE(state->holds(Word::CoverOpen), std::optional<bool>(has(Fault::CoverOpen)));
         QCOMPARE(state->holds(Word::PaperEnd), std::optional<bool>(has(Fault::PaperEnd)));
-        QCOMPARE(state->holds(Word::PaperNearEnd),
-                 std::optional<bool>(has(Fault::PaperNearEnd)));
+        QCOMPARE(state->holds(Word::PaperNearEnd), std::optional<bool>(has(Fault::PaperNearEnd)));
         QCOMPARE(state->holds(Word::Error), std::optional<bool>(anyError));
         QCOMPARE(state->holds(Word::CutterError), std::optional<bool>(has(Fault::CutterError)));
         QCOMPARE(state->holds(Word::UnrecoverableError), std::optional<bool>(false));
@@ -74,7 +74,8 @@ void TestStatusAgreement::everyFaultCombination()
         QCOMPARE(state->holds(Word::FeedButton), std::optional<bool>(false));
         QCOMPARE(state->holds(Word::DrawerOpen), std::optional<bool>(false));
     }
-    QCOMPARE(realTime.fact(PrinterState::Fact::MechanicalError), std::optional<bool>(has(Fault::RecoverableError)));
+    QCOMPARE(realTime.fact(PrinterState::Fact::MechanicalError),
+             std::optional<bool>(has(Fault::RecoverableError)));
     QCOMPARE(sensor->holds(Word::PaperEnd), std::optional<bool>(has(Fault::PaperEnd)));
     QCOMPARE(drawer->holds(Word::DrawerOpen), std::optional<bool>(false));
 }

@@ -86,8 +86,9 @@ void TestStatusDecoder::everyByteOfEachAnswer_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<int>("value");
     const std::pair<Answer, const char*> answers[] = {
-        {Answer::Printer, "DLE EOT 1"},  {Answer::OfflineCause, "DLE EOT 2"}, {Answer::ErrorCause, "DLE EOT 3"},
-        {Answer::PaperRoll, "DLE EOT 4"}, {Answer::PaperSensor, "GS r 1"},     {Answer::Drawer, "GS r 2"}};
+        {Answer::Printer, "DLE EOT 1"},    {Answer::OfflineCause, "DLE EOT 2"},
+        {Answer::ErrorCause, "DLE EOT 3"}, {Answer::PaperRoll, "DLE EOT 4"},
+        {Answer::PaperSensor, "GS r 1"},   {Answer::Drawer, "GS r 2"}};
     for (const auto& [answer, name] : answers)
         for (int v = 0; v < 256; ++v)
             QTest::addRow("%s %02X", name, v) << answer << v;
@@ -100,7 +101,8 @@ void TestStatusDecoder::everyByteOfEachAnswer()
     QFETCH(Answer, answer);
     QFETCH(int, value);
     const unsigned v = static_cast<unsigned>(value);
-    const bool fixedOk = isRealTime(answer) ? ((v & 0x02) && (v & 0x10) && !(v & 0x80)) : !(v & 0x10) && !(v & 0x80);
+    const bool fixedOk =
+        isRealTime(answer) ? ((v & 0x02) && (v & 0x10) && !(v & 0x80)) : !(v & 0x10) && !(v & 0x80);
 
     const auto state = StatusDecoder::decode(answer, bytes({value}));
     QCOMPARE(state.has_value(), fixedOk);
@@ -140,13 +142,15 @@ void TestStatusDecoder::answerInWords_data()
     QTest::newRow("drawer pin high") << Answer::Printer << 0x16 << "online, drawer open";
     QTest::newRow("cover closed") << Answer::OfflineCause << 0x12 << "cover closed";
     QTest::newRow("cover open") << Answer::OfflineCause << 0x16 << "cover open";
-    QTest::newRow("paper end stop") << Answer::OfflineCause << 0x72 << "cover closed, stopped by paper end, error";
+    QTest::newRow("paper end stop") << Answer::OfflineCause << 0x72
+                                    << "cover closed, stopped by paper end, error";
     QTest::newRow("feed button") << Answer::OfflineCause << 0x1A << "cover closed, feed button pressed";
     QTest::newRow("no error") << Answer::ErrorCause << 0x12 << "no error";
     QTest::newRow("cutter") << Answer::ErrorCause << 0x1A << "cutter error";
     QTest::newRow("mechanical") << Answer::ErrorCause << 0x16 << "mechanical error";
-    QTest::newRow("all errors") << Answer::ErrorCause << 0x7E
-                                << "mechanical error, cutter error, unrecoverable error, auto-recoverable error";
+    QTest::newRow("all errors")
+        << Answer::ErrorCause << 0x7E
+        << "mechanical error, cutter error, unrecoverable error, auto-recoverable error";
     QTest::newRow("paper present") << Answer::PaperRoll << 0x12 << "paper present";
     QTest::newRow("paper near end") << Answer::PaperRoll << 0x1E << "paper near end";
     QTest::newRow("near end, one sensor bit") << Answer::PaperRoll << 0x16 << "paper near end";
@@ -159,12 +163,13 @@ void TestStatusDecoder::answerInWords_data()
     QTest::newRow("GS r 1 present") << Answer::PaperSensor << 0x00 << "paper present";
     QTest::newRow("GS r 1 near end") << Answer::PaperSensor << 0x03 << "paper near end";
     QTest::newRow("GS r 1 end") << Answer::PaperSensor << 0x0F << "paper end";
-    QTest::newRow("GS r 1 with bit 4: an XOFF-free status byte has none") << Answer::PaperSensor << 0x10
-                                                                          << "not a status answer";
+    QTest::newRow("GS r 1 with bit 4: an XOFF-free status byte has none")
+        << Answer::PaperSensor << 0x10 << "not a status answer";
     QTest::newRow("GS r 2 closed") << Answer::Drawer << 0x00 << "drawer closed";
     QTest::newRow("GS r 2 open") << Answer::Drawer << 0x01 << "drawer open";
     QTest::newRow("GS r 2 bit 7") << Answer::Drawer << 0x80 << "not a status answer";
-    QTest::newRow("a real-time answer is no GS r answer") << Answer::PaperSensor << 0x12 << "not a status answer";
+    QTest::newRow("a real-time answer is no GS r answer")
+        << Answer::PaperSensor << 0x12 << "not a status answer";
 }
 
 void TestStatusDecoder::answerInWords()
@@ -184,24 +189,29 @@ void TestStatusDecoder::automaticStatusBack_data()
                            << QStringList{"ready", "online"};
     QTest::newRow("off-line, cover open") << bytes({0x38, 0, 0, 0}) << "offline, cover open, paper present"
                                           << QStringList{"offline", "cover-open"};
-    QTest::newRow("feed button, drawer") << bytes({0x54, 0, 0, 0})
-                                         << "online, cover closed, paper present, feed button pressed, drawer open"
-                                         << QStringList{"ready", "online", "feed-button", "drawer-open"};
-    QTest::newRow("cutter error") << bytes({0x18, 0x08, 0, 0}) << "offline, cover closed, paper present, cutter error"
+    QTest::newRow("feed button, drawer")
+        << bytes({0x54, 0, 0, 0}) << "online, cover closed, paper present, feed button pressed, drawer open"
+        << QStringList{"ready", "online", "feed-button", "drawer-open"};
+    QTest::newRow("cutter error") << bytes({0x18, 0x08, 0, 0})
+                                  << "offline, cover closed, paper present, cutter error"
                                   << QStringList{"offline", "error", "cutter-error"};
     QTest::newRow("unrecoverable, auto-recoverable")
         << bytes({0x10, 0x60, 0, 0})
         << "online, cover closed, paper present, unrecoverable error, auto-recoverable error"
         << QStringList{"online", "error", "unrecoverable-error", "auto-recoverable-error"};
-    QTest::newRow("paper near end is still ready") << bytes({0x10, 0, 0x03, 0}) << "online, cover closed, paper near end"
-                                                   << QStringList{"ready", "online", "paper-near-end"};
+    QTest::newRow("paper near end is still ready")
+        << bytes({0x10, 0, 0x03, 0}) << "online, cover closed, paper near end"
+        << QStringList{"ready", "online", "paper-near-end"};
     QTest::newRow("paper end") << bytes({0x18, 0, 0x0F, 0}) << "offline, cover closed, paper end"
                                << QStringList{"offline", "paper-near-end", "paper-end"};
-    QTest::newRow("first byte without bit 4") << bytes({0x00, 0, 0, 0}) << "not a status answer" << QStringList{};
-    QTest::newRow("first byte with bit 0") << bytes({0x11, 0, 0, 0}) << "not a status answer" << QStringList{};
+    QTest::newRow("first byte without bit 4")
+        << bytes({0x00, 0, 0, 0}) << "not a status answer" << QStringList{};
+    QTest::newRow("first byte with bit 0")
+        << bytes({0x11, 0, 0, 0}) << "not a status answer" << QStringList{};
     QTest::newRow("second byte with bit 4: out of step")
         << bytes({0x10, 0x10, 0, 0}) << "not a status answer" << QStringList{};
-    QTest::newRow("last byte with bit 7") << bytes({0x10, 0, 0, 0x80}) << "not a status answer" << QStringList{};
+    QTest::newRow("last byte with bit 7")
+        << bytes({0x10, 0, 0, 0x80}) << "not a status answer" << QStringList{};
 }
 
 void TestStatusDecoder::automaticStatusBack()
@@ -252,7 +262,10 @@ void TestStatusDecoder::automaticStatusBackEveryByte()
             QCOMPARE(holds(*state, word), std::optional<bool>(pos == position && (v & mask) != 0));
     QCOMPARE(holds(*state, "error"), std::optional<bool>(position == 1 && (v & 0x6C) != 0));
     QCOMPARE(holds(*state, "online"), std::optional<bool>(!(position == 0 && (v & 0x08))));
-    const bool ready = position == 0 ? (v & 0x28) == 0 : position == 1 ? (v & 0x6C) == 0 : position == 2 ? (v & 0x0C) == 0 : true;
+    const bool ready = position == 0   ? (v & 0x28) == 0
+                       : position == 1 ? (v & 0x6C) == 0
+                       : position == 2 ? (v & 0x0C) == 0
+                                       : true;
     QCOMPARE(holds(*state, "ready"), std::optional<bool>(ready));
 }
 
@@ -263,7 +276,8 @@ void TestStatusDecoder::fourAnswersTogether_data()
     QTest::addColumn<QStringList>("holding");
     QTest::newRow("ready") << bytes({0x12, 0x12, 0x12, 0x12}) << "online, cover closed, paper present"
                            << QStringList{"ready", "online"};
-    QTest::newRow("paper near end") << bytes({0x12, 0x12, 0x12, 0x1E}) << "online, cover closed, paper near end"
+    QTest::newRow("paper near end") << bytes({0x12, 0x12, 0x12, 0x1E})
+                                    << "online, cover closed, paper near end"
                                     << QStringList{"ready", "online", "paper-near-end"};
     QTest::newRow("cover open") << bytes({0x1A, 0x16, 0x12, 0x12}) << "offline, cover open, paper present"
                                 << QStringList{"offline", "cover-open"};
@@ -273,12 +287,12 @@ void TestStatusDecoder::fourAnswersTogether_data()
     QTest::newRow("cutter error") << bytes({0x1A, 0x52, 0x1A, 0x12})
                                   << "offline, cover closed, paper present, error, cutter error"
                                   << QStringList{"offline", "error", "cutter-error"};
-    QTest::newRow("error bit alone is an error") << bytes({0x12, 0x52, 0x12, 0x12})
-                                                 << "online, cover closed, paper present, error"
-                                                 << QStringList{"online", "error"};
-    QTest::newRow("mechanical error is not ready") << bytes({0x12, 0x12, 0x16, 0x12})
-                                                   << "online, cover closed, paper present, mechanical error"
-                                                   << QStringList{"online", "error"};
+    QTest::newRow("error bit alone is an error")
+        << bytes({0x12, 0x52, 0x12, 0x12}) << "online, cover closed, paper present, error"
+        << QStringList{"online", "error"};
+    QTest::newRow("mechanical error is not ready")
+        << bytes({0x12, 0x12, 0x16, 0x12}) << "online, cover closed, paper present, mechanical error"
+        << QStringList{"online", "error"};
 }
 
 void TestStatusDecoder::fourAnswersTogether()
@@ -348,9 +362,18 @@ void TestStatusDecoder::requests()
 
 void TestStatusDecoder::wordNames()
 {
-    const QStringList expected{"ready",       "online", "offline",      "cover-open",          "paper-near-end",
-                               "paper-end",   "feed-button", "error", "cutter-error", "unrecoverable-error",
-                               "auto-recoverable-error", "drawer-open"};
+    const QStringList expected{"ready",
+                               "online",
+                               "offline",
+                               "cover-open",
+                               "paper-near-end",
+                               "paper-end",
+                               "feed-button",
+                               "error",
+                               "cutter-error",
+                               "unrecoverable-error",
+                               "auto-recoverable-error",
+                               "drawer-open"};
     QCOMPARE(PrinterState::wordNames(), expected);
     for (const QString& name : expected)
         QCOMPARE(PrinterState::wordName(*PrinterState::wordFromName(name)), name);
