@@ -17,8 +17,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "screenshots: $*" >&2; exit 1; }
 
+# -noreset: the server would reset when a client leaves last, and refuse the next one meanwhile.
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1800x1000x24 -dpi 96 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1800x1000x24 -dpi 96 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
@@ -26,24 +27,27 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$scratch/display") QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 LANG=C.UTF-8
 unset QT_SCALE_FACTOR
 
-# The first visible window of a process.
+# The first visible window of a process; a process that ends first is told with what it wrote ($2).
 window_of() {
     local window=
     for _ in $(seq 150); do
         window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1 || true)
         [ -n "$window" ] && { echo "$window"; return; }
+        kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
-    fail "process $1 shows no window"
+    cat "$2" >&2
+    kill -0 "$1" 2>/dev/null && fail "process $1 shows no window (it still runs)"
+    fail "process $1 ended without a window"
 }
 
 "$build/quorvane-printer" --link "$scratch/printer-link" >"$scratch/printer.out" 2>&1 &
 pids+=($!)
-printer=$(window_of "${pids[-1]}")
+printer=$(window_of "${pids[-1]}" "$scratch/printer.out")
 mkdir "$scratch/run"
-(cd "$scratch/run" && QUORVANE_COM1="$scratch/printer-link" exec "$build/quorvane") &
+(cd "$scratch/run" && QUORVANE_COM1="$scratch/printer-link" exec "$build/quorvane") >"$scratch/quorvane.out" 2>&1 &
 pids+=($!)
-quorvane=$(window_of "${pids[-1]}")
+quorvane=$(window_of "${pids[-1]}" "$scratch/quorvane.out")
 sleep 0.5
 xdotool windowmove "$quorvane" 0 0
 xdotool windowmove "$printer" 520 0

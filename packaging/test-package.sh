@@ -112,8 +112,9 @@ done
 
 # Under Xvfb, from the desktop entry, in a scratch home: the programs write only into
 # $XDG_DATA_HOME/quorvane, which the first start makes.
+# -noreset: the server would reset when the first program leaves, and refuse the next one meanwhile.
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
@@ -139,7 +140,16 @@ for entry in quorvane quorvane-printer; do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    [ -n "$window" ] || { cat "$scratch/$entry.out"; fail "$entry started from its desktop entry shows no window"; }
+    if [ -z "$window" ]; then
+        cat "$scratch/$entry.out"
+        if kill -0 "$pid" 2>/dev/null; then
+            fail "$entry started from its desktop entry shows no window (it still runs)"
+        fi
+        status=0
+        wait "$pid" || status=$?
+        pid=
+        fail "$entry started from its desktop entry ended ($status) without a window"
+    fi
     sleep 0.5
     # Qt's plugins are not linked, so dpkg-shlibdeps cannot see them: each must come from a package the
     # Depends line names itself.

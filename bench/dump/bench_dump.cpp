@@ -30,6 +30,9 @@
 // program
 #include "program/program.h"
 
+// e2e
+#include "e2e/xsession.h"
+
 // Qt
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -555,32 +558,18 @@ int main(int argc, char** argv)
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     bool ok = runOn(QStringLiteral("offscreen"), env);
 
-    // A private X server on a free display.
-    QString display;
-    for (int n = 150 + ::getpid() % 100; n < 400 && display.isEmpty(); ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            display = QStringLiteral(":%1").arg(n);
-    }
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display.mid(1))) && wait.elapsed() < 10000)
-        QThread::msleep(50);
-    if (!xvfb.waitForStarted() || display.isEmpty()) {
+    // A private X server on a free display, as the end-to-end tests start theirs.
+    XSession xvfb;
+    if (!xvfb.start()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
+    const QString display = xvfb.display();
     QProcessEnvironment x = env;
     x.insert(QStringLiteral("DISPLAY"), display);
     x.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
     ok = runOn(QStringLiteral("xcb"), x) && ok;
-    xvfb.terminate();
-    xvfb.waitForFinished(3000);
+    xvfb.stop();
 
     std::vector<double> peerRates;
     for (int run = 0; run < kPeerRuns; ++run)

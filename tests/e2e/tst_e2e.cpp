@@ -99,12 +99,15 @@ void E2E::userSession()
     env.insert(QStringLiteral("QUORVANE_COM1"), slavePath_);
     app_.setProcessEnvironment(env);
     app_.setWorkingDirectory(work_.path());
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // What the program writes goes on to the test's output, stderr too once the window is there; before,
+    // a window that does not appear shows it in the failure.
+    app_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     app_.start(QStringLiteral(QV_PROGRAM), {});
     QVERIFY(app_.waitForStarted());
 
-    QString geometry;
-    QVERIFY2(x_.findWindow(&geometry), qPrintable(QStringLiteral("the window did not appear: ") + geometry));
+    QString report;
+    QVERIFY2(x_.findWindow(&report, &app_, QStringLiteral(QV_SHOT_DIR)),
+             qPrintable(QStringLiteral("the window did not appear: ") + report));
     shot(QStringLiteral("01-start"));
     QVERIFY(QFile::exists(work_.filePath(QStringLiteral("데이타"))));
     QCOMPARE(QFile(work_.filePath(QStringLiteral("Serial.cfg"))).open(QIODevice::ReadOnly), true);

@@ -7,7 +7,6 @@
 #include "e2e/xsession.h"
 
 // Qt
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -133,46 +132,10 @@ void E2ENetwork::startProgram(const QByteArray& settings, const QStringList& arg
     app_->setWorkingDirectory(work_->path());
     app_->start(QStringLiteral(QV_PROGRAM), arguments);
     QVERIFY(app_->waitForStarted());
-    QString geometry;
-    if (!x_.findWindow(&geometry)) {
-        // Whether the program is still there, what it said and what the screen shows (a box in front of
-        // the window?) tell a hang from a crash.
-        const bool running = app_->state() != QProcess::NotRunning;
-        x_.shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("network-window-missing"));
-        QStringList windows;
-        const QString ids = x_.run(QStringLiteral("xdotool"),
-                                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")});
-        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            windows << x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()})
-                           .trimmed();
-        geometry += QStringLiteral("windows: [") + windows.join(QStringLiteral("] [")) + QStringLiteral("] ");
-        if (running) {
-            // Where its threads wait, from the kernel's side.
-            const QString proc = QStringLiteral("/proc/%1/task").arg(app_->processId());
-            for (const QString& task : QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile wchan(proc + QLatin1Char('/') + task + QStringLiteral("/wchan"));
-                QFile comm(proc + QLatin1Char('/') + task + QStringLiteral("/comm"));
-                if (wchan.open(QIODevice::ReadOnly) && comm.open(QIODevice::ReadOnly))
-                    geometry += QStringLiteral("[%1 %2: %3] ")
-                                    .arg(task, QString::fromLocal8Bit(comm.readAll().trimmed()),
-                                         QString::fromLocal8Bit(wchan.readAll()));
-            }
-            QProcess gdb;
-            gdb.start(QStringLiteral("gdb"),
-                      {QStringLiteral("-p"), QString::number(app_->processId()), QStringLiteral("-batch"),
-                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
-            if (gdb.waitForFinished(30000))
-                geometry += QString::fromLocal8Bit(gdb.readAllStandardOutput());
-        }
-        QFAIL(qPrintable(QStringLiteral("the window did not appear (program %1): %2%3")
-                             .arg(running ? QStringLiteral("still running")
-                                          : QStringLiteral("ended, %1 %2")
-                                                .arg(app_->exitStatus() == QProcess::CrashExit
-                                                         ? QStringLiteral("crashed, signal")
-                                                         : QStringLiteral("exit code"))
-                                                .arg(app_->exitCode()),
-                                  geometry, QString::fromLocal8Bit(app_->readAllStandardError()))));
-    }
+    // A program that shows no window says whether it crashed, ended or hangs, and what it wrote.
+    QString report;
+    if (!x_.findWindow(&report, app_.get(), QStringLiteral(QV_SHOT_DIR)))
+        QFAIL(qPrintable(QStringLiteral("the window did not appear: ") + report));
 }
 
 void E2ENetwork::endProgram()

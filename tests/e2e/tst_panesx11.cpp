@@ -94,8 +94,8 @@ void PanesX11::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(&w()));
     QCOMPARE(w().state().linkOpen, 1);
     settle();
-    QString geometry;
-    QVERIFY2(session->findWindow(&geometry), qPrintable(geometry));
+    QString report;
+    QVERIFY2(session->findWindow(&report), qPrintable(report));
     settle();
 }
 

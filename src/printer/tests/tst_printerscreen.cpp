@@ -70,14 +70,19 @@ void TestPrinterScreen::receiptWithQrCodeImageAndFaultPanel()
     QString window;
     QElapsedTimer clock;
     clock.start();
-    while (window.isEmpty() && clock.elapsed() < 15000) {
+    while (window.isEmpty() && clock.elapsed() < 15000 && printer.state() != QProcess::NotRunning) {
         window =
             x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                               QStringLiteral("--name"), QStringLiteral("^Quorvane Printer")})
                 .trimmed();
         QTest::qWait(200);
     }
-    QVERIFY(!window.isEmpty());
+    QVERIFY2(!window.isEmpty(),
+             qPrintable(QStringLiteral("no window; the printer %1; its stderr: %2")
+                            .arg(printer.state() == QProcess::NotRunning
+                                     ? QStringLiteral("ended, exit code %1").arg(printer.exitCode())
+                                     : QStringLiteral("still runs"),
+                                 QString::fromLocal8Bit(printer.readAllStandardError()))));
     QTest::qWait(700);
     x.shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("printer-xcb-qr-image-paper-near-end"));
     QProcess zbar;
