@@ -2,9 +2,9 @@
 // every byte, and both must do the same whether the bytes come in one piece or in chunks (the chunk sizes
 // are taken from the input). The real-time scanner must find exactly the requests a plain search finds.
 // printer
-#include "printer/escposdecoder.h"
-#include "printer/realtimescanner.h"
-#include "printer/receiptprinter.h"
+#include "printer/commands/escposdecoder.h"
+#include "printer/commands/realtimescanner.h"
+#include "printer/paper/receiptprinter.h"
 
 // Qt
 #include <QGuiApplication>

@@ -2,14 +2,14 @@
 #include "platform/terminationsignal.h"
 
 // printer
-#include "printer/escposdecoder.h"
-#include "printer/fifoline.h"
-#include "printer/printerhost.h"
-#include "printer/printerstatus.h"
+#include "printer/commands/escposdecoder.h"
+#include "printer/commands/printerstatus.h"
+#include "printer/lines/fifoline.h"
+#include "printer/lines/printerhost.h"
+#include "printer/lines/ptyline.h"
+#include "printer/lines/receiptwriter.h"
+#include "printer/lines/tcpline.h"
 #include "printer/printerwindow.h"
-#include "printer/ptyline.h"
-#include "printer/receiptwriter.h"
-#include "printer/tcpline.h"
 
 // Qt
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "printer/printerwindow.h"
 
 // printer
-#include "printer/printerhost.h"
-#include "printer/printerstatus.h"
-#include "printer/receiptrenderer.h"
+#include "printer/commands/printerstatus.h"
+#include "printer/lines/printerhost.h"
+#include "printer/paper/receiptrenderer.h"
 
 // Qt
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "program/program.h"
 
 // printer
-#include "printer/tests/testpagelog.h"
+#include "printer/commands/tests/testpagelog.h"
 
 // Qt
 #include <QApplication>

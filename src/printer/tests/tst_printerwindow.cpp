@@ -1,7 +1,7 @@
 // printer
-#include "printer/printerhost.h"
-#include "printer/printerline.h"
-#include "printer/printerstatus.h"
+#include "printer/commands/printerstatus.h"
+#include "printer/lines/printerhost.h"
+#include "printer/lines/printerline.h"
 #include "printer/printerwindow.h"
 
 // Qt

@@ -1,5 +1,5 @@
 // printer
-#include "printer/printerstatus.h"
+#include "printer/commands/printerstatus.h"
 
 // status
 #include "status/printerstate.h"

@@ -1,4 +1,4 @@
-#include "printer/escposcommand.h"
+#include "printer/commands/escposcommand.h"
 
 // Qt
 #include <QStringList>

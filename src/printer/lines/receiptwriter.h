@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/receipt.h"
+#include "printer/paper/receipt.h"
 
 // Qt
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/escposcommand.h"
+#include "printer/commands/escposcommand.h"
 
 // Qt
 #include <QByteArray>

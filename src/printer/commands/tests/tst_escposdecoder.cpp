@@ -2,8 +2,8 @@
 #include "platform/codepage.h"
 
 // printer
-#include "printer/escposdecoder.h"
-#include "printer/tests/testpagelog.h"
+#include "printer/commands/escposdecoder.h"
+#include "printer/commands/tests/testpagelog.h"
 
 // Qt
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "printer/printerhost.h"
+#include "printer/lines/printerhost.h"
 
 // printer
-#include "printer/printerline.h"
+#include "printer/lines/printerline.h"
 
 namespace qv::printer
 {

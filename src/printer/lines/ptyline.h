@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/printerline.h"
+#include "printer/lines/printerline.h"
 
 class QSocketNotifier;
 

@@ -1,4 +1,4 @@
-#include "printer/printerstatus.h"
+#include "printer/commands/printerstatus.h"
 
 // std
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/qrsymbol.h"
+#include "printer/paper/qrsymbol.h"
 
 // Qt
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "printer/barcodeencoder.h"
+#include "printer/paper/barcodeencoder.h"
 
 // printer
-#include "printer/escposcommand.h"
+#include "printer/commands/escposcommand.h"
 
 // std
 #include <array>

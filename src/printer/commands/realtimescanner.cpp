@@ -1,4 +1,4 @@
-#include "printer/realtimescanner.h"
+#include "printer/commands/realtimescanner.h"
 
 namespace qv::printer
 {

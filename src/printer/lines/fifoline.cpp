@@ -1,4 +1,4 @@
-#include "printer/fifoline.h"
+#include "printer/lines/fifoline.h"
 
 // Qt
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/barcodesymbol.h"
+#include "printer/paper/barcodesymbol.h"
 
 // Qt
 #include <QByteArray>

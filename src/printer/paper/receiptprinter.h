@@ -1,12 +1,12 @@
 #pragma once
 
 // printer
-#include "printer/escposcommand.h"
-#include "printer/escposdecoder.h"
-#include "printer/printerstatus.h"
-#include "printer/realtimescanner.h"
-#include "printer/receipt.h"
-#include "printer/receiptrenderer.h"
+#include "printer/commands/escposcommand.h"
+#include "printer/commands/escposdecoder.h"
+#include "printer/commands/printerstatus.h"
+#include "printer/commands/realtimescanner.h"
+#include "printer/paper/receipt.h"
+#include "printer/paper/receiptrenderer.h"
 
 // Qt
 #include <QByteArrayView>

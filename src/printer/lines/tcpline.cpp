@@ -1,4 +1,4 @@
-#include "printer/tcpline.h"
+#include "printer/lines/tcpline.h"
 
 // Qt
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 // printer
-#include "printer/printerstatus.h"
-#include "printer/receiptprinter.h"
+#include "printer/commands/printerstatus.h"
+#include "printer/paper/receiptprinter.h"
 
 // Qt
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "printer/ptyline.h"
+#include "printer/lines/ptyline.h"
 
 // Qt
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "printer/receiptwriter.h"
+#include "printer/lines/receiptwriter.h"
 
 // Qt
 #include <QRegularExpression>

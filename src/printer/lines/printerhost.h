@@ -1,8 +1,8 @@
 #pragma once
 
 // printer
-#include "printer/receipt.h"
-#include "printer/receiptprinter.h"
+#include "printer/paper/receipt.h"
+#include "printer/paper/receiptprinter.h"
 
 // Qt
 #include <QObject>

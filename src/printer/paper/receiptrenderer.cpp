@@ -1,8 +1,8 @@
-#include "printer/receiptrenderer.h"
+#include "printer/paper/receiptrenderer.h"
 
 // printer
-#include "printer/barcodeencoder.h"
-#include "printer/qrencoder.h"
+#include "printer/paper/barcodeencoder.h"
+#include "printer/paper/qrencoder.h"
 
 // Qt
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "printer/receiptprinter.h"
+#include "printer/paper/receiptprinter.h"
 
 namespace qv::printer
 {

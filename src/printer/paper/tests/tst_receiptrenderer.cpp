@@ -2,9 +2,9 @@
 #include "platform/codepage.h"
 
 // printer
-#include "printer/qrencoder.h"
-#include "printer/receiptprinter.h"
-#include "printer/receiptrenderer.h"
+#include "printer/paper/qrencoder.h"
+#include "printer/paper/receiptprinter.h"
+#include "printer/paper/receiptrenderer.h"
 
 // Qt
 #include <QProcess>

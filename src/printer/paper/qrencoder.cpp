@@ -1,4 +1,4 @@
-#include "printer/qrencoder.h"
+#include "printer/paper/qrencoder.h"
 
 // std
 #include <algorithm>

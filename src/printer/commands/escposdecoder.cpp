@@ -1,0 +1,166 @@
+#include "printer/commands/escposdecoder.h"
+
+// platform
+#include "platform/codepage.h"
+
+// printer
+#include "printer/commands/escposcommandtable.h"
+
+namespace qv::printer
+{
+namespace
+{
+
+using Kind = EscPosCommand::Kind;
+using Step = EscPosCommandTable::Step;
+
+bool isCp949Lead(unsigned b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// Code page 437, the upper half.
+constexpr char16_t Pc437[128] = {
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
+    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
+    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
+    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
+    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
+    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
+    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00a0',
+};
+
+QString fromPc437(const QByteArray& bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        s += b < 0x80 ? QChar(b) : QChar(Pc437[b - 0x80]);
+    }
+    return s;
+}
+
+} // namespace
+
+QStringList EscPosDecoder::commandList()
+{
+    return EscPosCommandTable::list();
+}
+
+void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
+{
+    if (text_.isEmpty())
+        return;
+    EscPosCommand c;
+    c.kind = Kind::Text;
+    c.raw = text_;
+    c.n = korean_ ? EscPosCommand::KoreanTable : codeTable_;
+    c.text = korean_ ? qv::codepage::fromAnsi(text_) : fromPc437(text_);
+    out.push_back(std::move(c));
+    text_.clear();
+    textLead_ = false;
+}
+
+void EscPosDecoder::follow(const EscPosCommand& command)
+{
+    // The commands that change how text bytes read.
+    if (command.kind == Kind::Initialize) {
+        korean_ = true;
+        codeTable_ = 0;
+    } else if (command.kind == Kind::CodeTable) {
+        codeTable_ = command.n;
+    } else if (command.kind == Kind::Ignored && command.raw.size() == 2 && command.raw.at(0) == '\x1c') {
+        if (command.raw.at(1) == '&')
+            korean_ = true;
+        else if (command.raw.at(1) == '.')
+            korean_ = false;
+    }
+}
+
+std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
+{
+    std::vector<EscPosCommand> out;
+    qsizetype i = 0;
+    const qsizetype size = bytes.size();
+    while (i < size) {
+        if (skipRemaining_ > 0) {
+            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(skipRemaining_, size - i));
+            skipRemaining_ -= take;
+            i += take;
+            continue;
+        }
+        if (pending_.isEmpty()) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b >= 0x20) {
+                text_.append(static_cast<char>(b));
+                textLead_ = korean_ && !textLead_ && isCp949Lead(b);
+                ++i;
+                if (text_.size() >= MaxTextRun && !textLead_)
+                    emitText(out);
+                continue;
+            }
+            emitText(out);
+        }
+        // Take one byte, or as many as the command is known to still need.
+        pending_.append(bytes[i]);
+        ++i;
+        while (true) {
+            Step step = EscPosCommandTable::parse(pending_);
+            if (!step.done) {
+                if (step.need > pending_.size() && i < size) {
+                    const qsizetype take = std::min(step.need - pending_.size(), size - i);
+                    pending_.append(bytes.sliced(i, take).data(), take);
+                    i += take;
+                    continue;
+                }
+                break;
+            }
+            follow(step.command);
+            out.push_back(std::move(step.command));
+            skipRemaining_ = step.skip;
+            skipTotal_ = step.skip;
+            // A command may end before the bytes taken so far (a rejected bar code gives its control byte
+            // back): those bytes are read again from the start.
+            const QByteArray rest = pending_.mid(step.consumed);
+            pending_.clear();
+            if (!rest.isEmpty()) {
+                std::vector<EscPosCommand> again = feed(rest);
+                for (auto& c : again)
+                    out.push_back(std::move(c));
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<EscPosCommand> EscPosDecoder::flushText()
+{
+    std::vector<EscPosCommand> out;
+    emitText(out);
+    return out;
+}
+
+std::vector<EscPosCommand> EscPosDecoder::finish()
+{
+    std::vector<EscPosCommand> out;
+    emitText(out);
+    if (!pending_.isEmpty() || skipRemaining_ > 0) {
+        EscPosCommand c;
+        c.kind = Kind::Truncated;
+        c.raw = pending_;
+        if (skipRemaining_ > 0) {
+            c.skipped = skipTotal_ - skipRemaining_;
+            c.note = QStringLiteral("%1 of %2 data bytes missing").arg(skipRemaining_).arg(skipTotal_);
+        }
+        out.push_back(std::move(c));
+    }
+    pending_.clear();
+    skipRemaining_ = 0;
+    skipTotal_ = 0;
+    return out;
+}
+
+} // namespace qv::printer
