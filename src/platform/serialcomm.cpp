@@ -405,6 +405,12 @@ int SerialComm::setSettings(const QString& settings)
     return err::Ok;
 }
 
+bool SerialComm::settingsValid(const QString& settings)
+{
+    LineFraming parsed;
+    return parseSettings(settings, &parsed);
+}
+
 int SerialComm::setSThreshold(int bytes)
 {
     if (bytes < 0 || bytes > kMaxBufferProperty)

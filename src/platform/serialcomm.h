@@ -86,6 +86,8 @@ public:
     // "baud,parity,databits,stopbits": parity N/E/O/M/S, data bits 5-8, stop bits 1, 1.5 (five data bits
     // only) or 2 (six to eight); anything else, or a value the device refuses, fails with BadSettings.
     [[nodiscard]] int setSettings(const QString& settings);
+    // Whether setSettings would take the text, before any device is there to refuse it.
+    [[nodiscard]] static bool settingsValid(const QString& settings);
     [[nodiscard]] int setSThreshold(int bytes); // 0..32767, kept only
     [[nodiscard]] int setPortOpen(bool open);   // false sends every queued byte first (bounded, yielding)
     [[nodiscard]] bool portOpen() const;

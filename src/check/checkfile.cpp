@@ -1,0 +1,321 @@
+#include "check/checkfile.h"
+
+// platform
+#include "platform/codepage.h"
+#include "platform/serialcomm.h"
+
+// send
+#include "send/scriptreader.h"
+
+// check
+#include "check/timetext.h"
+
+// Qt
+#include <QFile>
+#include <QStringDecoder>
+
+namespace qv::check
+{
+namespace
+{
+
+using Kind = CheckStep::Kind;
+using status::PrinterState;
+
+// A word of a step line and where it starts; a quoted text is one word with its quotes.
+struct Word {
+    QStringView text;
+    qsizetype start = 0;
+};
+
+std::vector<Word> wordsOf(QStringView line)
+{
+    std::vector<Word> words;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || !line[i].isSpace())) {
+            if (line[i] == u'"')
+                quoted = !quoted;
+            ++i;
+        }
+        words.push_back({line.mid(start, i - start), start});
+    }
+    return words;
+}
+
+// The line up to a '#' outside quotes.
+QStringView withoutComment(QStringView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u'#' && !quoted)
+            return line.left(i);
+    }
+    return line;
+}
+
+QByteArray sendBytes(const QString& script, QString* error)
+{
+    const ScriptReader::Reading reading = ScriptReader::readAll(script);
+    if (reading.outcome == ScriptReader::Outcome::UnclosedQuote) {
+        *error = QStringLiteral("the quote is not closed (a byte 22 is a double quote)");
+        return {};
+    }
+    // As Printing writes it: a byte as it is, a text in the ANSI code page.
+    QByteArray bytes;
+    for (const ScriptReader::Write& write : reading.writes) {
+        if (write.piece == ScriptReader::Piece::Byte)
+            bytes.append(static_cast<char>(write.byte));
+        else if (write.piece == ScriptReader::Piece::Text)
+            bytes.append(codepage::toAnsi(write.text));
+    }
+    if (bytes.isEmpty())
+        *error = QStringLiteral("the script gives no byte to send (text goes in double quotes)");
+    return bytes;
+}
+
+class LineReader
+{
+public:
+    LineReader(QString* port, QString* error) : port_(port), error_(error) {}
+
+    // False with error_ set. A port step gives no step of its own: it sets the port of what follows.
+    bool read(QStringView source, CheckStep* step, bool* isStep)
+    {
+        *isStep = true;
+        const std::vector<Word> words = wordsOf(source);
+        const QStringView keyword = words.front().text;
+        const QStringView rest = source.mid(words.front().start + keyword.size()).trimmed();
+        step->port = *port_;
+        if (keyword == u"port") {
+            *isStep = false;
+            return readPort(words);
+        }
+        if (keyword == u"settings")
+            return readSettings(words, step);
+        if (keyword == u"flow")
+            return readFlow(words, step);
+        if (keyword == u"send") {
+            step->kind = Kind::Send;
+            step->bytes = sendBytes(rest.toString(), error_);
+            return !step->bytes.isEmpty();
+        }
+        if (keyword == u"expect")
+            return readExpect(source, words, step);
+        if (keyword == u"wait") {
+            step->kind = Kind::Wait;
+            if (words.size() != 2)
+                return fail(QStringLiteral("wait takes one time (wait 500ms)"));
+            return readTime(words[1].text, &step->ms);
+        }
+        if (keyword == u"status")
+            return readStatus(words, step);
+        return fail(QStringLiteral("'%1' is not a step (port, settings, flow, send, expect, wait, status)")
+                        .arg(keyword));
+    }
+
+private:
+    bool fail(const QString& why)
+    {
+        *error_ = why;
+        return false;
+    }
+
+    bool readTime(QStringView text, qint64* ms)
+    {
+        const auto parsed = TimeText::parse(text, error_);
+        if (!parsed)
+            return false;
+        *ms = *parsed;
+        return true;
+    }
+
+    bool receiving(const CheckStep& step)
+    {
+        if (step.port == u"LPT1")
+            return fail(QStringLiteral("LPT1 only takes bytes: nothing can be expected from it"));
+        return true;
+    }
+
+    // "within T" at the end of the words from index first on; count: the words before it.
+    bool readWithin(const std::vector<Word>& words, size_t first, size_t* count, qint64* ms)
+    {
+        *ms = CheckFile::kDefaultWithinMs;
+        *count = words.size() - first;
+        if (words.size() >= first + 2 && words[words.size() - 2].text == u"within") {
+            *count -= 2;
+            return readTime(words.back().text, ms);
+        }
+        if (*count > 0 && words.back().text == u"within")
+            return fail(QStringLiteral("within needs a time (within 500ms)"));
+        return true;
+    }
+
+    bool readPort(const std::vector<Word>& words)
+    {
+        if (words.size() != 2)
+            return fail(QStringLiteral("port takes one name: COM1, COM2 or LPT1"));
+        const QString name = words[1].text.toString().toUpper();
+        if (name != u"COM1" && name != u"COM2" && name != u"LPT1")
+            return fail(QStringLiteral("'%1' is not a port: COM1, COM2 or LPT1").arg(words[1].text));
+        *port_ = name;
+        return true;
+    }
+
+    bool readSettings(const std::vector<Word>& words, CheckStep* step)
+    {
+        step->kind = Kind::Settings;
+        if (step->port == u"LPT1")
+            return fail(QStringLiteral("LPT1 has no line settings"));
+        if (words.size() != 2 || !SerialComm::settingsValid(words[1].text.toString()))
+            return fail(QStringLiteral("settings takes baud,parity,databits,stopbits (19200,N,8,1)"));
+        step->settings = words[1].text.toString();
+        return true;
+    }
+
+    bool readFlow(const std::vector<Word>& words, CheckStep* step)
+    {
+        step->kind = Kind::Flow;
+        if (step->port == u"LPT1")
+            return fail(QStringLiteral("LPT1 has no flow control"));
+        const QStringView mode = words.size() == 2 ? words[1].text : QStringView();
+        if (mode == u"none")
+            step->handshaking = 0;
+        else if (mode == u"xonxoff")
+            step->handshaking = 1;
+        else if (mode == u"rtscts")
+            step->handshaking = 2;
+        else
+            return fail(QStringLiteral("flow takes none, rtscts or xonxoff"));
+        return true;
+    }
+
+    bool readExpect(QStringView source, const std::vector<Word>& words, CheckStep* step)
+    {
+        step->kind = Kind::Expect;
+        if (!receiving(*step))
+            return false;
+        size_t count = 0;
+        if (!readWithin(words, 1, &count, &step->ms))
+            return false;
+        if (count == 0)
+            return fail(QStringLiteral("expect needs a pattern, or nothing"));
+        if (count == 1 && words[1].text == u"nothing") {
+            step->kind = Kind::ExpectNothing;
+            return true;
+        }
+        const qsizetype from = words[1].start;
+        const qsizetype to = words[count].start + words[count].text.size();
+        step->pattern = Pattern::parse(source.mid(from, to - from), error_);
+        return step->pattern.has_value();
+    }
+
+    bool readStatus(const std::vector<Word>& words, CheckStep* step)
+    {
+        step->kind = Kind::Status;
+        if (!receiving(*step))
+            return false;
+        size_t count = 0;
+        if (!readWithin(words, 1, &count, &step->ms))
+            return false;
+        if (count == 0)
+            return fail(QStringLiteral("status needs a word: %1").arg(PrinterState::wordNames().join(u' ')));
+        for (size_t i = 1; i <= count; ++i) {
+            QStringView text = words[i].text;
+            const bool negated = text.startsWith(u'!');
+            if (negated)
+                text = text.mid(1);
+            const auto word = PrinterState::wordFromName(text.toString());
+            if (!word)
+                return fail(QStringLiteral("'%1' is not a status word (%2)")
+                                .arg(words[i].text, PrinterState::wordNames().join(u' ')));
+            step->words.push_back({*word, !negated});
+        }
+        return true;
+    }
+
+    QString* port_;
+    QString* error_;
+};
+
+} // namespace
+
+std::optional<CheckFile> CheckFile::read(const QString& name, const QByteArray& contents, QString* error)
+{
+    CheckFile file;
+    file.name_ = name;
+    QString port = QStringLiteral("COM1");
+    QString reason;
+    LineReader reader(&port, &reason);
+
+    QByteArrayView rest(contents);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    int lineNumber = 0;
+    while (!rest.isEmpty()) {
+        ++lineNumber;
+        const qsizetype end = rest.indexOf('\n');
+        QByteArrayView raw = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const auto fail = [&](const QString& why) {
+            *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNumber).arg(why);
+            return std::nullopt;
+        };
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString line = utf8(raw);
+        if (utf8.hasError())
+            return fail(QStringLiteral("the line is not UTF-8"));
+        const QString source = withoutComment(line).trimmed().toString();
+        if (source.isEmpty())
+            continue;
+        CheckStep step;
+        step.line = lineNumber;
+        step.source = source;
+        bool isStep = true;
+        if (!reader.read(source, &step, &isStep))
+            return fail(reason);
+        if (isStep)
+            file.steps_.push_back(std::move(step));
+    }
+    return file;
+}
+
+std::optional<CheckFile> CheckFile::load(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString().toLower());
+        return std::nullopt;
+    }
+    return read(path, file.readAll(), error);
+}
+
+QStringList CheckFile::ports() const
+{
+    QStringList used;
+    for (const CheckStep& step : steps_)
+        if (!used.contains(step.port) && step.kind != Kind::Settings && step.kind != Kind::Flow &&
+            step.kind != Kind::Wait)
+            used << step.port;
+    return used;
+}
+
+int CheckFile::checkCount() const
+{
+    int count = 0;
+    for (const CheckStep& step : steps_)
+        count += step.checks() ? 1 : 0;
+    return count;
+}
+
+} // namespace qv::check

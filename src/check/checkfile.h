@@ -1,0 +1,43 @@
+#pragma once
+
+// check
+#include "check/checkstep.h"
+
+// Qt
+#include <QString>
+#include <QStringList>
+
+// std
+#include <optional>
+#include <vector>
+
+namespace qv::check
+{
+
+// A check file read whole before anything is sent: UTF-8, one step a line, '#' starting a comment outside
+// quotes, blank lines ignored. A file with one malformed line is refused as a whole, with "FILE:LINE:
+// reason".
+class CheckFile
+{
+public:
+    static constexpr qint64 kDefaultWithinMs = 1000;
+    static constexpr const char* kDefaultSettings = "19200,N,8,1";
+
+    // name: how result lines call the file (as given on the command line).
+    [[nodiscard]] static std::optional<CheckFile> read(const QString& name, const QByteArray& contents,
+                                                       QString* error);
+    // Reads the file from disk; a file that cannot be read is an error of the same form ("FILE: reason").
+    [[nodiscard]] static std::optional<CheckFile> load(const QString& path, QString* error);
+
+    [[nodiscard]] const QString& name() const { return name_; }
+    [[nodiscard]] const std::vector<CheckStep>& steps() const { return steps_; }
+    // The ports the steps use, in the order of their first use.
+    [[nodiscard]] QStringList ports() const;
+    [[nodiscard]] int checkCount() const;
+
+private:
+    QString name_;
+    std::vector<CheckStep> steps_;
+};
+
+} // namespace qv::check
