@@ -103,6 +103,14 @@ void PortLink::OpenLink()
             const LinkHold hold(view_);
             step(comm.setPortOpen(true));
         }
+        // A connect to a network target waits up to seconds, running the window's events: a window that
+        // closed meanwhile gets no message and keeps no link; nothing of it is touched any more.
+        if (view_.unloaded()) {
+            if (failed)
+                reportFailure(portName, firstFailure, firstReason);
+            (void)comm.setPortOpen(false);
+            return;
+        }
         if (!failed) {
             *view_.linkOpen = 1;
             if (log_)

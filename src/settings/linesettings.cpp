@@ -139,7 +139,11 @@ void LineSettings::Form_Unload()
         if (lists[i]->currentIndex() != saved[i])
             ++changed;
     }
-    if (check1Value() != *view_.savedKeepOpen)
+    // The box is ticked before its open is tried: a window closed during the open's wait or behind its
+    // failure box has a port that never opened, and keep-open mode stays as it was saved.
+    const bool neverOpened = check1Value() == 1 && *view_.linkOpen == 0;
+    const int keepOpen = neverOpened ? *view_.savedKeepOpen : check1Value();
+    if (keepOpen != *view_.savedKeepOpen)
         ++changed;
     if (changed == 0)
         return;
@@ -152,7 +156,7 @@ void LineSettings::Form_Unload()
     SettingsFile::Values values{};
     for (std::size_t i = 0; i < lists.size(); ++i)
         values[i] = lists[i]->currentIndex();
-    values[6] = check1Value();
+    values[6] = keepOpen;
     // The window closes whatever happens, but the user learns that the settings were not kept.
     if (SettingsFile::write(settingsPath(), values) != err::Ok)
         (void)Dialogs::current().message(view_.window,

@@ -3,7 +3,11 @@
 // pseudo-terminal; in keep-open mode on --com1 tcp://... the server's bytes appear in the dump; the traffic
 // log holds what the server received, and a log on /dev/full leaves the program working.
 
+// support
+#include "support/stalledlistener.h"
+
 // e2e
+#include "e2e/windowclose.h"
 #include "e2e/xsession.h"
 
 // Qt
@@ -67,6 +71,7 @@ private slots:
     void testPageArrivesByteForByte();
     void keepOpenShowsTheServersBytes();
     void logOnAFullDiskLeavesTheProgramWorking();
+    void closedWhileKeepOpenConnectsAsksAndKeepsNothing();
 
 private:
     // The program in a fresh working directory with these settings and arguments, its window found.
@@ -320,6 +325,47 @@ void E2ENetwork::logOnAFullDiskLeavesTheProgramWorking()
     const QString err = QString::fromLocal8Bit(app_->readAllStandardError());
     QCOMPARE(
         err.count(QStringLiteral("quorvane: the traffic log /dev/full stops: No space left on device\n")), 1);
+}
+
+// Keep-open ticked on a network COM1 whose connect is never answered, and the window closed at once with
+// its close button: no question about a keep-open mode whose port never opened, no message about the failed
+// open for a window that has gone, Serial.cfg as it was, and the program ends by itself.
+void E2ENetwork::closedWhileKeepOpenConnectsAsksAndKeepsNothing()
+{
+    // A listener whose queue two connections fill: the program's connect waits its whole bound.
+    qv::test::StalledListener listener;
+    QVERIFY(listener.port() != 0);
+    QTcpSocket queued[2];
+    for (QTcpSocket& socket : queued)
+        socket.connectToHost(QHostAddress::LocalHost, listener.port());
+    QVERIFY(queued[0].waitForConnected(1000));
+    queued[1].waitForConnected(200);
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(listener.port());
+    startProgram(kCom1, {QStringLiteral("--com1"), target});
+    if (QTest::currentTestFailed())
+        return;
+    x_.click(960 + 127, 25 + 97);
+    QVERIFY(closeWindow(x_.display(), x_.window()));
+    if (!app_->waitForFinished(15000)) {
+        x_.shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("network-closed-while-connecting"));
+        QStringList shown;
+        const QString ids =
+            x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral(".")});
+        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            shown << x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()})
+                         .trimmed();
+        QFAIL(qPrintable(QStringLiteral("the program still runs; windows shown: [%1]")
+                             .arg(shown.join(QStringLiteral("] [")))));
+    }
+    QCOMPARE(app_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app_->exitCode(), 0);
+    QFile cfg(work_->filePath(QStringLiteral("Serial.cfg")));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    QCOMPARE(cfg.readAll(), kCom1);
+    // The connect was under way when the window went: its failure is on stderr, for whoever reads it.
+    const QString err = QString::fromLocal8Bit(app_->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("quorvane: COM1 (%1): ").arg(target)), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(E2ENetwork)

@@ -77,6 +77,8 @@ public:
     }
 
     [[nodiscard]] const QString& display() const { return display_; }
+    // The program's window that findWindow found, as xdotool names it.
+    [[nodiscard]] const QString& window() const { return window_; }
 
     // The environment the program runs in on this display, at 96 dpi.
     [[nodiscard]] QProcessEnvironment programEnvironment() const

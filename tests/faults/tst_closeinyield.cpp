@@ -8,6 +8,9 @@
 #include "platform/errorcodes.h"
 #include "platform/serialcomm.h"
 
+// support
+#include "support/stalledlistener.h"
+
 // faults
 #include "faults/farend.h"
 #include "faults/fifodevice.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QThread>
 
 // system
@@ -77,8 +81,13 @@ void TestCloseInYield::closedInside_data()
         QTest::addRow("the wait of an LPT1 open for a reader, %s", way)
             << QStringLiteral("open wait %1").arg(QLatin1String(way)) << QByteArray("2512000")
             << QStringList();
+    // Keep-open mode whose port never opened is no changed setting: nothing is asked, nothing stored.
     QTest::newRow("the wait of an LPT1 open for a reader, Check1")
-        << "open wait Check1" << QByteArray("2512000") << QStringList{kQuestion};
+        << "open wait Check1" << QByteArray("2512000") << QStringList();
+    for (const char* way : {"Printing", "Feeding", "Check1"})
+        QTest::addRow("the wait of a COM1 connect to the network, %s", way)
+            << QStringLiteral("connect wait %1").arg(QLatin1String(way)) << QByteArray("0512000")
+            << QStringList();
     QTest::newRow("the receive loop's yield in a burst") << "burst" << QByteArray("0912001") << QStringList();
     QTest::newRow("the unclosed-quote box") << "quote box" << QByteArray("0512000") << QStringList{kQuoteBox};
     QTest::newRow("the unclosed-quote box in keep-open mode, bytes arriving")
@@ -87,9 +96,9 @@ void TestCloseInYield::closedInside_data()
         QTest::addRow("the open failure box of %s", way)
             << QStringLiteral("open box %1").arg(QLatin1String(way)) << QByteArray("0512000")
             << QStringList{kOpenBox};
-    // Check1 is still ticked while the box is open: the unload counts it as a changed setting.
+    // Check1 is still ticked while the box is open, but its port never opened: nothing to store.
     QTest::newRow("the open failure box of Check1")
-        << "open box Check1" << QByteArray("0512000") << QStringList{kOpenBox, kQuestion};
+        << "open box Check1" << QByteArray("0512000") << QStringList{kOpenBox};
     QTest::newRow("the flow-control refusal box")
         << "refusal box" << QByteArray("0512000") << QStringList{kRefusalBox};
     QTest::newRow("the abort box") << "abort box" << QByteArray("2512000")
@@ -121,6 +130,17 @@ void TestCloseInYield::closedInside()
     if (where.startsWith(QLatin1String("open wait"))) {
         lpt1 = rig.filePath(QStringLiteral("unread.fifo"));
         QVERIFY(::mkfifo(QFile::encodeName(lpt1).constData(), 0600) == 0);
+    }
+    // A listener whose queue two connections fill: the program's connect is never answered.
+    test::StalledListener listener;
+    QTcpSocket queued[2];
+    if (where.startsWith(QLatin1String("connect wait"))) {
+        QVERIFY(listener.port() != 0);
+        for (QTcpSocket& socket : queued)
+            socket.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(queued[0].waitForConnected(1000));
+        queued[1].waitForConnected(200);
+        com1 = QStringLiteral("tcp://127.0.0.1:%1").arg(listener.port());
     }
     qputenv("QUORVANE_COM1", QFile::encodeName(com1));
     qputenv("QUORVANE_LPT1", QFile::encodeName(lpt1));
@@ -181,9 +201,10 @@ void TestCloseInYield::closedInside()
             }
         });
         scenario = [&] { rig.clickPrinting(QStringLiteral("12 \"AB")); };
-    } else if (where.startsWith(QLatin1String("open box")) || where.startsWith(QLatin1String("open wait"))) {
+    } else if (where.startsWith(QLatin1String("open box")) || where.startsWith(QLatin1String("open wait")) ||
+               where.startsWith(QLatin1String("connect wait"))) {
         const QString way = where.section(QLatin1Char(' '), 2);
-        const bool waits = where.startsWith(QLatin1String("open wait"));
+        const bool waits = !where.startsWith(QLatin1String("open box"));
         if (!waits)
             closeOn(kOpenBox, nullptr);
         scenario = [&w, &rig, way, waits] {
@@ -224,6 +245,14 @@ void TestCloseInYield::closedInside()
     for (const ScriptedDialogs::Record& r : rig.dialogs().records)
         shown << r.text;
     QCOMPARE(shown, boxes);
+    if (!boxes.contains(kQuestion)) {
+        QFile cfg(rig.filePath(QStringLiteral("Serial.cfg")));
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        QCOMPARE(cfg.readAll(), settings);
+    }
+    // A link the window was waiting for is not kept by a window that has gone.
+    if (where.startsWith(QLatin1String("connect wait")))
+        QVERIFY(!w.MSComm1->portOpen());
 
     // Nothing was written into the window after the unload: no bytes dumped, no transfer lock undone.
     QTest::qWait(100);
