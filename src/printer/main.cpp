@@ -71,9 +71,48 @@ std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString
     return pty;
 }
 
+// --- The paper's options: the character mode at power-on. ---
+
+struct PaperOptions {
+    ReceiptPrinter::CharacterMode mode = ReceiptPrinter::CharacterMode::Korean;
+};
+
+void addPaperOptions(QCommandLineParser& options)
+{
+    options.addOption({QStringLiteral("mode"),
+                       QStringLiteral("How text reads at power-on and after ESC @, as the printer's memory "
+                                      "switch sets it: korean (CP949, the default) or international (the "
+                                      "ESC t table)."),
+                       QStringLiteral("korean|international")});
+}
+
+// False with a message for a mistake on the command line.
+bool readPaperOptions(const QCommandLineParser& options, PaperOptions* paper, QString* error)
+{
+    if (options.isSet(QStringLiteral("mode"))) {
+        const QString mode = options.value(QStringLiteral("mode"));
+        if (mode == QLatin1String("korean")) {
+            paper->mode = ReceiptPrinter::CharacterMode::Korean;
+        } else if (mode == QLatin1String("international")) {
+            paper->mode = ReceiptPrinter::CharacterMode::International;
+        } else {
+            *error = QStringLiteral("--mode is korean or international, not %1").arg(mode);
+            return false;
+        }
+    }
+    return true;
+}
+
+void applyPaperOptions(const PaperOptions& paper, PrinterHost& host)
+{
+    host.printer().setStartMode(paper.mode);
+}
+
+// --- End of the paper's options. ---
+
 // Everything that runs once the application object exists.
 int run(QGuiApplication& app, const QCommandLineParser& options,
-        const std::vector<PrinterStatus::Fault>& faults, bool headless)
+        const std::vector<PrinterStatus::Fault>& faults, bool headless, const PaperOptions& paper)
 {
     // Before the path is printed: whoever starts the printer may stop it as soon as it knows the path.
     TerminationSignal termination;
@@ -87,6 +126,7 @@ int run(QGuiApplication& app, const QCommandLineParser& options,
     std::fflush(stdout);
 
     PrinterHost host(*line);
+    applyPaperOptions(paper, host);
     for (PrinterStatus::Fault fault : faults)
         host.setFault(fault, true);
     QObject::connect(&termination, &TerminationSignal::terminate, &app, [&] {
@@ -143,6 +183,7 @@ int main(int argc, char* argv[])
                        QStringLiteral("FAULT,...")});
     options.addOption(
         {QStringLiteral("list-commands"), QStringLiteral("List the commands the printer knows.")});
+    addPaperOptions(options);
 
     QCoreApplication::setApplicationName(QString::fromLatin1(Program));
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
@@ -197,14 +238,19 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
+    PaperOptions paper;
+    if (!readPaperOptions(options, &paper, &error)) {
+        fail(error);
+        return 2;
+    }
 
     if (headless) {
-        // The paper is drawn with fonts, which need a GUI application, but no display.
+        // The paper is drawn with QPainter, which wants a GUI application, but no display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return run(app, options, faults, true);
+        return run(app, options, faults, true, paper);
     }
     QApplication app(argc, argv);
-    return run(app, options, faults, false);
+    return run(app, options, faults, false, paper);
 }

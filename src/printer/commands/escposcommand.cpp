@@ -1,5 +1,8 @@
 #include "printer/commands/escposcommand.h"
 
+// printer
+#include "printer/commands/codetable.h"
+
 // Qt
 #include <QStringList>
 
@@ -177,18 +180,8 @@ QString twoDimensionName(int cn, int fn, qsizetype dataSize)
 
 QString codeTableName(int n)
 {
-    switch (n) {
-    case 0:
-        return QStringLiteral("PC437");
-    case 2:
-        return QStringLiteral("PC850");
-    case 16:
-        return QStringLiteral("WPC1252");
-    case 17:
-        return QStringLiteral("PC866");
-    default:
-        return QStringLiteral("table %1").arg(n);
-    }
+    const CodeTable* table = CodeTable::find(n);
+    return table ? QString::fromLatin1(table->name) : QStringLiteral("%1").arg(n);
 }
 
 QString cutName(int m)

@@ -411,7 +411,7 @@ constexpr std::array Commands = {
     CommandRow{"\x1b\x70"sv, "ESC p m t1 t2", Ign, 5, None, nullptr, "drawer pulse"},
     CommandRow{"\x1b\x72"sv, "ESC r n", Ign, 3, None, nullptr, "print colour"},
     CommandRow{"\x1b\x74"sv, "ESC t n", Kind::CodeTable, 3, Byte, nullptr,
-               "character code table (0 PC437) outside Korean mode"},
+               "character code table outside Korean mode (PC437, WPC1252, PC866, ...)"},
     CommandRow{"\x1b\x75"sv, "ESC u n", Ign, 3, None, nullptr, "peripheral status, not answered"},
     CommandRow{"\x1b\x76"sv, "ESC v", Kind::StatusTransmit, 2, MinusOne, nullptr,
                "paper sensor status, answered"},

@@ -19,29 +19,6 @@ bool isCp949Lead(unsigned b)
     return b >= 0x81 && b <= 0xFE;
 }
 
-// Code page 437, the upper half.
-constexpr char16_t Pc437[128] = {
-    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
-    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
-    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
-    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
-    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
-    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
-    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00a0',
-};
-
-QString fromPc437(const QByteArray& bytes)
-{
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        s += b < 0x80 ? QChar(b) : QChar(Pc437[b - 0x80]);
-    }
-    return s;
-}
-
 } // namespace
 
 QStringList EscPosDecoder::commandList()
@@ -56,21 +33,31 @@ void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
     EscPosCommand c;
     c.kind = Kind::Text;
     c.raw = text_;
-    c.n = korean_ ? EscPosCommand::KoreanTable : codeTable_;
-    c.text = korean_ ? qv::codepage::fromAnsi(text_) : fromPc437(text_);
+    c.n = korean_ ? EscPosCommand::KoreanTable : codeTable_->number;
+    c.text = korean_ ? qv::codepage::fromAnsi(text_) : codeTable_->decode(text_);
     out.push_back(std::move(c));
     text_.clear();
     textLead_ = false;
 }
 
-void EscPosDecoder::follow(const EscPosCommand& command)
+void EscPosDecoder::setStartMode(CharacterMode start)
+{
+    start_ = start;
+    korean_ = start == CharacterMode::Korean;
+}
+
+void EscPosDecoder::follow(EscPosCommand& command)
 {
     // The commands that change how text bytes read.
     if (command.kind == Kind::Initialize) {
-        korean_ = true;
-        codeTable_ = 0;
+        korean_ = start_ == CharacterMode::Korean;
+        codeTable_ = &CodeTable::standard();
     } else if (command.kind == Kind::CodeTable) {
-        codeTable_ = command.n;
+        // A table the printer does not have leaves the one before in place, as printers do.
+        if (const CodeTable* table = CodeTable::find(command.n))
+            codeTable_ = table;
+        else
+            command.note = QStringLiteral("table not built in: %1 kept").arg(QLatin1String(codeTable_->name));
     } else if (command.kind == Kind::Ignored && command.raw.size() == 2 && command.raw.at(0) == '\x1c') {
         if (command.raw.at(1) == '&')
             korean_ = true;

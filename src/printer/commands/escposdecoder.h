@@ -1,6 +1,7 @@
 #pragma once
 
 // printer
+#include "printer/commands/codetable.h"
 #include "printer/commands/escposcommand.h"
 
 // Qt
@@ -26,6 +27,14 @@ public:
     // A text run without a control byte is handed out in pieces of about this size.
     static constexpr qsizetype MaxTextRun = 4096;
 
+    // How text reads at power-on and after ESC @, as a printer's memory switch sets it: Korean character
+    // mode (CP949) or the ESC t table.
+    enum class CharacterMode { Korean, International };
+
+    explicit EscPosDecoder(CharacterMode start = CharacterMode::Korean) { setStartMode(start); }
+    // Also the mode from now on: meant for before the first byte.
+    void setStartMode(CharacterMode start);
+
     [[nodiscard]] std::vector<EscPosCommand> feed(QByteArrayView bytes);
     // A pause on the line: hand out the text received so far (a pending command stays pending).
     [[nodiscard]] std::vector<EscPosCommand> flushText();
@@ -43,16 +52,18 @@ public:
 
 private:
     void emitText(std::vector<EscPosCommand>& out);
-    void follow(const EscPosCommand& command);
+    void follow(EscPosCommand& command);
 
     QByteArray pending_;    // the command being received, from its first byte
     QByteArray text_;       // the text run being received
     bool textLead_ = false; // the last text byte is a CP949 lead byte waiting for its trail byte
     qint64 skipRemaining_ = 0;
     qint64 skipTotal_ = 0;
-    // Text bytes read as CP949 in Korean character mode (FS &, on at power-on), else by the ESC t table.
+    // Text bytes read as CP949 in Korean character mode (FS &, on at power-on unless the start mode is
+    // international), else by the ESC t table.
+    CharacterMode start_ = CharacterMode::Korean;
     bool korean_ = true;
-    int codeTable_ = 0;
+    const CodeTable* codeTable_ = &CodeTable::standard();
 };
 
 } // namespace qv::printer

@@ -28,10 +28,15 @@ class ReceiptPrinter
 {
 public:
     using Fault = PrinterStatus::Fault;
+    using CharacterMode = EscPosDecoder::CharacterMode;
     static constexpr int MaxReceiptHeight = 30000;
 
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}
+
+    // The memory switch: how text reads at power-on and after ESC @ (Korean by default). Before the first
+    // byte.
+    void setStartMode(CharacterMode mode) { decoder_.setStartMode(mode); }
 
     // Takes bytes from the line; returns what the printer sends back.
     QByteArray receive(QByteArrayView bytes);

@@ -2,10 +2,10 @@
 
 // printer
 #include "printer/paper/barcodeencoder.h"
+#include "printer/paper/bitmapfont.h"
 #include "printer/paper/qrencoder.h"
 
 // Qt
-#include <QFontMetrics>
 #include <QPainter>
 #include <QTransform>
 
@@ -19,7 +19,6 @@ namespace
 
 using Kind = EscPosCommand::Kind;
 
-constexpr int TopMargin = 8;
 constexpr int BottomMargin = 24;
 constexpr int HriGap = 4;
 
@@ -46,16 +45,6 @@ QImage blank(int width, int height)
     return image;
 }
 
-// Thermal dots are on or off.
-void threshold(QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = line[x] < 150 ? 0 : 255;
-    }
-}
-
 int zeroOrAscii(int n)
 {
     return n >= '0' ? n - '0' : n;
@@ -79,27 +68,20 @@ QImage ReceiptRenderer::glyph(QChar ch, bool wide, bool fontB, bool bold)
     const quint64 key = (quint64(ch.unicode()) << 3) | (fontB ? 1 : 0) | (bold ? 2 : 0) | (wide ? 4 : 0);
     if (auto it = glyphs_.constFind(key); it != glyphs_.constEnd())
         return *it;
-    const int w = cellWidth(fontB) * (wide ? 2 : 1);
-    const int h = cellHeight(fontB);
+    // The double-byte characters of Korean mode come from the 24 x 24 font whichever font is selected,
+    // as on the printer; the others from Font A or B.
+    const BitmapFont& font = BitmapFont::face(wide    ? BitmapFont::Face::Hangul
+                                              : fontB ? BitmapFont::Face::B
+                                                      : BitmapFont::Face::A);
+    const int w = font.width();
+    const int h = font.height();
     QImage cell = blank(w, h);
-    QFont font;
-    font.setFamilies({QStringLiteral("D2Coding"), QStringLiteral("NanumGothicCoding"),
-                      QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("DejaVu Sans Mono")});
-    font.setPixelSize(h);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    const QFontMetrics metrics(font);
-    // Shrink a font whose advance would not fit the cell.
-    const int advance = metrics.horizontalAdvance(ch);
-    if (advance > w)
-        font.setPixelSize(std::max(6, h * w / advance));
-    const QFontMetrics fitted(font);
-    QPainter painter(&cell);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const int baseline = (h - (fitted.ascent() + fitted.descent())) / 2 + fitted.ascent();
-    painter.drawText(QPoint((w - fitted.horizontalAdvance(ch)) / 2, baseline), QString(ch));
-    painter.end();
-    threshold(cell);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = cell.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (font.dot(ch.unicode(), x, y))
+                line[x] = 0;
+    }
     if (bold) {
         // Emphasis as the print head makes it: every dot struck again one dot to the right.
         for (int y = 0; y < h; ++y) {
@@ -436,9 +418,8 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         break;
     }
     case Kind::CodeTable:
-        if (c.n != 0)
-            return QStringLiteral("table not built in: PC437 used");
-        break;
+        // The decoder reads the text by the table; it says when there is no such table.
+        return c.note;
     case Kind::TwoDimensionCode:
         return twoDimensionCode(c);
     case Kind::LineSpacing:

@@ -4,7 +4,6 @@
 #include "printer/commands/escposcommand.h"
 
 // Qt
-#include <QFont>
 #include <QHash>
 #include <QImage>
 
@@ -17,13 +16,16 @@ namespace qv::printer
 // The paper of an 80 mm receipt printer at 203 dpi: 640 dots wide, of which the print head reaches the
 // middle 576 (a margin of 32 dots each side), and the print state that commands change. Characters collect in
 // a line buffer and reach the paper when the line is printed (LF, ESC d, a full line, ...), as on the real
-// printer. Needs a QGuiApplication for its fonts.
+// printer. Text is drawn from the printer's own bitmap fonts (BitmapFont), never from the machine's: one job
+// gives the same dots everywhere.
 class ReceiptRenderer
 {
 public:
     static constexpr int PaperWidth = 640;
     static constexpr int PrintWidth = 576;
     static constexpr int SideMargin = (PaperWidth - PrintWidth) / 2;
+    // The blank paper above the first line of a receipt.
+    static constexpr int TopMargin = 8;
     static constexpr int DefaultLineSpacing = 30;
     static constexpr int DefaultBarcodeHeight = 162;
     static constexpr int DefaultModuleWidth = 3;

@@ -854,11 +854,11 @@ void TestReceiptRenderer::codeTables()
     const QImage paper = print(QByteArray("\x1c\x2e\xdb\xdb\x0a"));
     // Two full blocks, 12 dots each.
     QVERIFY2(qAbs(inkBounds(paper).width() - 24) <= 2, qPrintable(QString::number(inkBounds(paper).width())));
-    // A table that is not built in is said so.
-    QVERIFY(printAll("\x1b\x74\x10")
+    // A table that is not built in is said so, and the one before stays.
+    QVERIFY(printAll("\x1b\x74\x63")
                 .at(0)
                 .log.value(0)
-                .endsWith(QStringLiteral("[table not built in: PC437 used]")));
+                .endsWith(QStringLiteral("[table not built in: PC437 kept]")));
 }
 
 void TestReceiptRenderer::doubleStrikeIsHeavier()
