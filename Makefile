@@ -11,7 +11,7 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 # Everything else the tests, the sanitizer and fuzz builds and the package need (make test, make package).
 # A test that needs a tool names its package here.
 DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagemagick clang libclang-rt-14-dev zbar-tools dpkg-dev file desktop-file-utils \
-	lintian picocom tmux clang-format-14
+	lintian picocom tmux clang-format-14 python3-junitparser
 
 .PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package \
 	format format-check

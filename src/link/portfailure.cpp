@@ -4,6 +4,12 @@
 #include "platform/errorcodes.h"
 #include "platform/failurereason.h"
 
+// link
+#include "link/trafficlog.h"
+
+// std
+#include <cstdio>
+
 namespace qv
 {
 
@@ -69,6 +75,17 @@ QString PortFailure::line(const QString& portName, const QString& target, int co
                           const QString& systemReason)
 {
     return QStringLiteral("%1 (%2): %3").arg(portName, target, reason(target, code, systemReason));
+}
+
+QString PortFailure::report(const QString& portName, const QString& target, int code,
+                            const QString& systemReason, TrafficLog* log)
+{
+    const QString text = line(portName, target, code, systemReason);
+    std::fputs((QStringLiteral("quorvane: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    if (log)
+        log->failure(text);
+    return text;
 }
 
 } // namespace qv

@@ -14,6 +14,7 @@
 
 // link
 #include "link/commarguments.h"
+#include "link/commopening.h"
 #include "link/linkhold.h"
 #include "link/portfailure.h"
 #include "link/trafficlog.h"
@@ -22,9 +23,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QPointer>
-
-// std
-#include <cstdio>
 
 namespace qv
 {
@@ -64,60 +62,33 @@ void PortLink::OpenLink()
     if (*view_.linkOpen == 1)
         return;
     const QString portName = view_.Combo1->currentText();
-
-    // Each step may fail on its own; a failure is remembered and the following steps still run. The first
-    // one is the reason told.
-    bool failed = false;
-    int firstFailure = err::Ok;
-    QString firstReason;
-    const auto step = [&](int code) {
-        if (code != err::Ok && !failed) {
-            firstFailure = code;
-            firstReason = systemReason();
-        }
-        failed = failed || code != err::Ok;
-    };
     const QString target = portmap::deviceForName(portName);
 
     if (!usesDeviceFile()) {
-        const QString settings =
-            CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
-                                 view_.Combo3->currentText(), view_.Combo5->currentText());
-        const int port = CommArguments::portNumber(portName);
         SerialComm& comm = *view_.MSComm1;
-        step(comm.setCommPort(port));
-        step(comm.setDTREnable(false));
-        step(comm.setDispatch28(false));
-        step(comm.setHandshaking(0));
-        step(comm.setInBufferSize(1024));
-        step(comm.setInputLen(1));
-        step(comm.setInputMode(1));
-        step(comm.setNullDiscard(false));
-        step(comm.setOutBufferSize(512));
-        step(comm.setParityReplace(QStringLiteral("?")));
-        step(comm.setRThreshold(1));
-        step(comm.setRTSEnable(false));
-        step(comm.setSettings(settings));
-        step(comm.setSThreshold(0));
+        CommOpening opening(comm);
+        opening.configure({CommArguments::portNumber(portName),
+                           CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
+                                                view_.Combo3->currentText(), view_.Combo5->currentText())});
         {
             const LinkHold hold(view_);
-            step(comm.setPortOpen(true));
+            opening.open();
         }
         // A connect to a network target waits up to seconds, running the window's events: a window that
         // closed meanwhile gets no message and keeps no link; nothing of it is touched any more.
         if (view_.unloaded()) {
-            if (failed)
-                reportFailure(portName, firstFailure, firstReason);
+            if (opening.failed())
+                reportFailure(portName, opening.firstFailure(), opening.firstReason());
             (void)comm.setPortOpen(false);
             return;
         }
-        if (!failed) {
+        if (!opening.failed()) {
             *view_.linkOpen = 1;
             if (log_)
                 log_->opened(portName, target);
             return;
         }
-        reportFailure(portName, firstFailure, firstReason);
+        reportFailure(portName, opening.firstFailure(), opening.firstReason());
         reportOpenFailure(portName);
         (void)comm.setPortOpen(false);
         endFailedOpen();
@@ -125,12 +96,14 @@ void PortLink::OpenLink()
     }
 
     *view_.linkFile = std::make_unique<DeviceFile>();
+    int code = err::Ok;
     {
         const LinkHold hold(view_);
-        step((*view_.linkFile)->open(target));
+        code = (*view_.linkFile)->open(target);
     }
+    const bool failed = code != err::Ok;
     if (failed)
-        reportFailure(portName, firstFailure, firstReason);
+        reportFailure(portName, code, systemReason());
     // The open may wait for a device that is not ready, running the window's events meanwhile: a window
     // that closed then gets no message, and nothing of it is touched any more.
     if (failed && view_.unloaded()) {
@@ -246,11 +219,7 @@ QString PortLink::systemReason() const
 
 void PortLink::reportFailure(const QString& portName, int code, const QString& reason)
 {
-    const QString line = PortFailure::line(portName, portmap::deviceForName(portName), code, reason);
-    std::fputs((QStringLiteral("quorvane: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-    if (log_)
-        log_->failure(line);
+    (void)PortFailure::report(portName, portmap::deviceForName(portName), code, reason, log_);
 }
 
 void PortLink::transferAborting(int code)

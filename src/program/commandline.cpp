@@ -1,5 +1,8 @@
 #include "program/commandline.h"
 
+// check
+#include "check/timetext.h"
+
 // Qt
 #include <QProcessEnvironment>
 
@@ -11,6 +14,11 @@ namespace
 
 const QString kListPorts = QStringLiteral("list-ports");
 const QString kLog = QStringLiteral("log");
+const QString kJunit = QStringLiteral("junit");
+const QString kKeepGoing = QStringLiteral("keep-going");
+const QString kPort = QStringLiteral("port");
+const QString kWithin = QStringLiteral("within");
+const QString kHint = QStringLiteral("\nTry '--help' for the options.");
 
 // Qt's own options that the application object takes out of the command line later (a window system
 // plug-in, a style ...): accepted here without being listed.
@@ -37,6 +45,24 @@ QString optionOf(const char* portName)
     return QString::fromLatin1(portName).toLower();
 }
 
+void addPortOptions(QCommandLineParser& parser)
+{
+    for (const char* name : PortMap::kNames) {
+        parser.addOption(QCommandLineOption(optionOf(name),
+                                            QStringLiteral("The target behind %1.").arg(QLatin1String(name)),
+                                            QStringLiteral("TARGET")));
+    }
+}
+
+void addLogOption(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(
+        kLog,
+        QStringLiteral("Appends every byte sent and received, and each open, close and failure of a port, "
+                       "to FILE (also QUORVANE_LOG)."),
+        QStringLiteral("FILE")));
+}
+
 } // namespace
 
 CommandLine::CommandLine()
@@ -51,20 +77,15 @@ CommandLine::CommandLine()
                        "QUORVANE_COM2 and QUORVANE_LPT1; an option overrides both."));
     parser_.addHelpOption();
     parser_.addVersionOption();
-    for (const char* name : PortMap::kNames) {
-        parser_.addOption(QCommandLineOption(optionOf(name),
-                                             QStringLiteral("The target behind %1.").arg(QLatin1String(name)),
-                                             QStringLiteral("TARGET")));
-    }
+    addPortOptions(parser_);
     parser_.addOption(QCommandLineOption(
         kListPorts,
         QStringLiteral("Lists the serial devices and printer ports found, and what each port name "
                        "stands for, then exits.")));
-    parser_.addOption(QCommandLineOption(
-        kLog,
-        QStringLiteral("Appends every byte sent and received, and each open, close and failure of a port, "
-                       "to FILE (also QUORVANE_LOG)."),
-        QStringLiteral("FILE")));
+    addLogOption(parser_);
+    parser_.addPositionalArgument(
+        QStringLiteral("[check|status]"),
+        QStringLiteral("Without a window: 'quorvane check --help' and 'quorvane status --help' tell more."));
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -79,43 +100,154 @@ CommandLine::CommandLine()
 
 CommandLine::Action CommandLine::parse(const QStringList& arguments)
 {
-    const QString hint = QStringLiteral("\nTry '--help' for the options.");
+    if (arguments.size() >= 2 &&
+        (arguments[1] == QLatin1String("check") || arguments[1] == QLatin1String("status")))
+        return parseCommand(arguments[1], arguments);
     if (!parser_.parse(arguments)) {
-        error_ = parser_.errorText() + hint;
+        error_ = parser_.errorText() + kHint;
         return Action::Error;
     }
     if (parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all")))
         return Action::Help;
     if (parser_.isSet(QStringLiteral("version")))
         return Action::Version;
-    if (parser_.isSet(kLog) && parser_.value(kLog).isEmpty()) {
-        error_ = QStringLiteral("--log needs a file name.") + hint;
-        return Action::Error;
-    }
     if (!parser_.positionalArguments().isEmpty()) {
         error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().constFirst()) +
-                 hint;
+                 kHint;
         return Action::Error;
     }
     // A malformed target is refused here, before any window, whatever else was asked for.
+    if (error_ = optionError(parser_); !error_.isEmpty())
+        return Action::Error;
+    return parser_.isSet(kListPorts) ? Action::ListPorts : Action::Run;
+}
+
+QString CommandLine::optionError(const QCommandLineParser& parser) const
+{
+    if (parser.isSet(kLog) && parser.value(kLog).isEmpty())
+        return QStringLiteral("--log needs a file name.") + kHint;
     for (const char* name : PortMap::kNames) {
         const QString option = optionOf(name);
-        if (!parser_.isSet(option))
+        if (!parser.isSet(option))
             continue;
-        const QString value = parser_.value(option);
+        const QString value = parser.value(option);
         const PortTarget target = PortTarget::parse(value);
-        if (!target.isValid()) {
-            error_ = QStringLiteral("--%1 '%2': %3").arg(option, value, target.error()) + hint;
+        if (!target.isValid())
+            return QStringLiteral("--%1 '%2': %3").arg(option, value, target.error()) + kHint;
+    }
+    return {};
+}
+
+CommandLine::Action CommandLine::parseCommand(const QString& name, const QStringList& arguments)
+{
+    command_ = std::make_unique<QCommandLineParser>();
+    QCommandLineParser& parser = *command_;
+    const bool check = name == QLatin1String("check");
+    if (check) {
+        parser.setApplicationDescription(QStringLiteral(
+            "Runs each check file against its ports without a window: send bytes, expect bytes back\n"
+            "(hex, ??, VV/MM, \"text\", *), status words. Exit 0 all passed, 1 a check failed,\n"
+            "2 a file or option is malformed, 3 a port cannot be opened or written. See man quorvane."));
+        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Check files, run in order."),
+                                     QStringLiteral("FILE..."));
+    } else {
+        parser.setApplicationDescription(QStringLiteral(
+            "Asks the printer for its four real-time status bytes (DLE EOT 1 to 4) and says what they\n"
+            "mean. Exit 0 ready, 4 paper near end, 5 offline, 6 cover open, 7 paper end, 8 error,\n"
+            "9 no answer; 2 a malformed option, 3 a port that cannot be opened."));
+    }
+    parser.addHelpOption();
+    addPortOptions(parser);
+    addLogOption(parser);
+    if (check) {
+        parser.addOption(QCommandLineOption(
+            kJunit, QStringLiteral("Writes the results to FILE as JUnit XML."), QStringLiteral("FILE")));
+        parser.addOption(QCommandLineOption(
+            kKeepGoing, QStringLiteral("Goes on after a failed check instead of ending its file.")));
+    } else {
+        parser.addOption(QCommandLineOption(kPort, QStringLiteral("The port to ask: COM1 (default) or COM2."),
+                                            QStringLiteral("PORT")));
+        parser.addOption(QCommandLineOption(kWithin, QStringLiteral("The time each answer may take (1000)."),
+                                            QStringLiteral("T")));
+    }
+    QStringList rest = arguments;
+    rest.removeAt(1);
+    const QString hint = QStringLiteral("\nTry 'quorvane %1 --help' for the options.").arg(name);
+    if (!parser.parse(rest)) {
+        error_ = parser.errorText() + hint;
+        return Action::Error;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return Action::Help;
+    if (error_ = optionError(parser); !error_.isEmpty())
+        return Action::Error;
+    if (check) {
+        if (parser.isSet(kJunit) && parser.value(kJunit).isEmpty()) {
+            error_ = QStringLiteral("--junit needs a file name.") + hint;
             return Action::Error;
         }
+        if (parser.positionalArguments().isEmpty()) {
+            error_ = QStringLiteral("check needs a check file.") + hint;
+            return Action::Error;
+        }
+        return Action::Check;
     }
-    return parser_.isSet(kListPorts) ? Action::ListPorts : Action::Run;
+    if (!parser.positionalArguments().isEmpty()) {
+        error_ =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()) + hint;
+        return Action::Error;
+    }
+    const QString port = parser.value(kPort).toUpper();
+    if (parser.isSet(kPort) && port != QLatin1String("COM1") && port != QLatin1String("COM2")) {
+        error_ = QStringLiteral("--port '%1': COM1 or COM2.").arg(parser.value(kPort)) + hint;
+        return Action::Error;
+    }
+    if (parser.isSet(kWithin)) {
+        QString why;
+        const auto ms = check::TimeText::parse(parser.value(kWithin), &why);
+        if (!ms) {
+            error_ = QStringLiteral("--within: ") + why + hint;
+            return Action::Error;
+        }
+        withinMs_ = *ms;
+    }
+    return Action::Status;
+}
+
+QString CommandLine::helpText() const
+{
+    return options().helpText();
+}
+
+QStringList CommandLine::checkFiles() const
+{
+    return options().positionalArguments();
+}
+
+QString CommandLine::junitFile() const
+{
+    return command_ && command_->isSet(kJunit) ? command_->value(kJunit) : QString();
+}
+
+bool CommandLine::keepGoing() const
+{
+    return command_ && command_->isSet(kKeepGoing);
+}
+
+QString CommandLine::statusPort() const
+{
+    return command_ && command_->isSet(kPort) ? command_->value(kPort).toUpper() : QStringLiteral("COM1");
+}
+
+qint64 CommandLine::statusWithinMs() const
+{
+    return withinMs_;
 }
 
 QString CommandLine::logFile(const QProcessEnvironment& environment) const
 {
-    if (parser_.isSet(kLog))
-        return parser_.value(kLog);
+    if (options().isSet(kLog))
+        return options().value(kLog);
     return environment.value(QStringLiteral("QUORVANE_LOG"));
 }
 
@@ -127,8 +259,8 @@ PortMap CommandLine::ports(const QString& file, const QProcessEnvironment& envir
     *problems << map.readEnvironment(environment);
     for (const char* name : PortMap::kNames) {
         const QString option = optionOf(name);
-        if (parser_.isSet(option))
-            (void)map.setOption(QLatin1String(name), parser_.value(option)); // checked by parse()
+        if (options().isSet(option))
+            (void)map.setOption(QLatin1String(name), options().value(option)); // checked by parse()
     }
     return map;
 }

@@ -8,6 +8,11 @@
 #include "link/portlink.h"
 #include "link/trafficlog.h"
 
+// check
+#include "check/checkcommand.h"
+#include "check/portdevice.h"
+#include "check/statuscommand.h"
+
 // program
 #include "program/commandline.h"
 #include "program/portlisting.h"
@@ -23,6 +28,9 @@
 // std
 #include <cstdio>
 #include <memory>
+
+// system
+#include <unistd.h>
 
 namespace
 {
@@ -64,10 +72,43 @@ int answerWithoutWindow(int argc, char* argv[], const qv::CommandLine& commandLi
     }
     case qv::CommandLine::Action::Error:
     case qv::CommandLine::Action::Run:
+    case qv::CommandLine::Action::Check:
+    case qv::CommandLine::Action::Status:
         break;
     }
     print(stderr, QStringLiteral("quorvane: ") + commandLine.errorText() + QLatin1Char('\n'));
     return qv::CommandLine::kUsageError;
+}
+
+// check and status: a core application only, no display, no data folder, no Serial.cfg.
+int runCommand(int argc, char* argv[], const qv::CommandLine& commandLine, qv::CommandLine::Action action)
+{
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList problems;
+    qv::PortMap::install(commandLine.ports(qv::PortMap::userFile(), environment, &problems));
+    printProblems(problems);
+    std::unique_ptr<qv::TrafficLog> log;
+    if (const QString logFile = commandLine.logFile(environment); !logFile.isEmpty()) {
+        QString error;
+        log = qv::TrafficLog::open(logFile, &error);
+        if (!log) {
+            print(stderr,
+                  QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2\n").arg(logFile, error));
+            return qv::CommandLine::kUsageError;
+        }
+    }
+    const auto makeDevice = [&log](const QString& port) {
+        return std::make_unique<qv::check::PortDevice>(port, log.get());
+    };
+    if (action == qv::CommandLine::Action::Status)
+        return qv::check::StatusCommand::run(commandLine.statusPort(), commandLine.statusWithinMs(),
+                                             makeDevice, stdout);
+    const qv::check::CheckCommand::Options options{commandLine.checkFiles(), commandLine.junitFile(),
+                                                   commandLine.keepGoing()};
+    return qv::check::CheckCommand::run(options, makeDevice, stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
 }
 
 } // namespace
@@ -79,6 +120,8 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     qv::CommandLine commandLine;
     const qv::CommandLine::Action action = commandLine.parse(arguments);
+    if (action == qv::CommandLine::Action::Check || action == qv::CommandLine::Action::Status)
+        return runCommand(argc, argv, commandLine, action);
     if (action != qv::CommandLine::Action::Run)
         return answerWithoutWindow(argc, argv, commandLine, action);
 

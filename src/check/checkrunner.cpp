@@ -1,0 +1,410 @@
+#include "check/checkrunner.h"
+
+// platform
+#include "platform/errorcodes.h"
+
+// link
+#include "link/trafficlog.h"
+
+// status
+#include "status/printerstate.h"
+#include "status/statusdecoder.h"
+
+// check
+#include "check/patternmatcher.h"
+#include "check/resultline.h"
+#include "check/timetext.h"
+
+// Qt
+#include <QEventLoop>
+#include <QTimer>
+
+// std
+#include <cmath>
+
+namespace qv::check
+{
+namespace
+{
+
+using Kind = CheckStep::Kind;
+using Outcome = StepResult::Outcome;
+using status::PrinterState;
+using status::StatusDecoder;
+
+constexpr qint64 kNsPerMs = 1000000;
+
+QString bytesCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
+}
+
+} // namespace
+
+struct CheckRunner::Port {
+    QString name;
+    std::unique_ptr<CheckDevice> device;
+    QString settings = QString::fromLatin1(CheckFile::kDefaultSettings);
+    int handshaking = 0;
+    bool open = false;
+    bool failed = false;
+    // Received and not matched yet, with the time each byte was taken off the port.
+    QByteArray backlog;
+    std::vector<qint64> arrivedNs;
+
+    void consume(qsizetype n)
+    {
+        backlog.remove(0, n);
+        arrivedNs.erase(arrivedNs.begin(), arrivedNs.begin() + n);
+    }
+};
+
+CheckRunner::CheckRunner(DeviceMaker makeDevice, bool keepGoing)
+    : makeDevice_(std::move(makeDevice)), keepGoing_(keepGoing)
+{
+    clock_.start();
+}
+
+CheckRunner::~CheckRunner() = default;
+
+void CheckRunner::logTraffic(const QString& port, const QString& text)
+{
+    traffic_ += QStringLiteral("%1 ms %2 %3\n")
+                    .arg(double(clock_.nsecsElapsed()) / kNsPerMs, 9, 'f', 1)
+                    .arg(port, text);
+}
+
+void CheckRunner::takeBytes(Port& port)
+{
+    if (!port.open || port.failed)
+        return;
+    QByteArray bytes;
+    if (port.device->take(&bytes) != err::Ok) {
+        port.failed = true;
+        logTraffic(port.name, QStringLiteral("failed: ") + port.device->failure());
+        return;
+    }
+    if (bytes.isEmpty())
+        return;
+    const qint64 now = clock_.nsecsElapsed();
+    port.backlog.append(bytes);
+    port.arrivedNs.insert(port.arrivedNs.end(), size_t(bytes.size()), now);
+    logTraffic(port.name, QStringLiteral("< ") + TrafficLog::dump(bytes));
+}
+
+CheckRunner::Port* CheckRunner::portFor(const CheckStep& step, FileResult* result)
+{
+    std::unique_ptr<Port>& slot = ports_[step.port];
+    if (!slot) {
+        slot = std::make_unique<Port>();
+        slot->name = step.port;
+    }
+    Port& port = *slot;
+    if (port.open || port.failed || step.kind == Kind::Settings || step.kind == Kind::Flow ||
+        step.kind == Kind::Wait)
+        return &port;
+    port.device = makeDevice_(port.name);
+    if (port.device->open(port.settings, port.handshaking) != err::Ok) {
+        port.failed = true;
+        result->portFailed = true;
+        logTraffic(port.name, QStringLiteral("failed: ") + port.device->failure());
+        return &port;
+    }
+    port.open = true;
+    openOrder_.push_back(port.name);
+    logTraffic(port.name, QStringLiteral("open ") + port.settings);
+    Port* self = &port;
+    connect(port.device.get(), &CheckDevice::received, this, [this, self] {
+        takeBytes(*self);
+        emit bytesArrived();
+    });
+    // Bytes may already wait (a device that answers at once).
+    takeBytes(port);
+    return &port;
+}
+
+bool CheckRunner::waitUntil(qint64 deadlineNs, const std::function<bool()>& done)
+{
+    for (;;) {
+        if (done())
+            return true;
+        const qint64 left = deadlineNs - clock_.nsecsElapsed();
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &CheckRunner::bytesArrived, &loop, &QEventLoop::quit);
+        timer.start(int((left + kNsPerMs - 1) / kNsPerMs));
+        loop.exec();
+    }
+}
+
+void CheckRunner::wait(qint64 ms)
+{
+    (void)waitUntil(clock_.nsecsElapsed() + ms * kNsPerMs, [] { return false; });
+}
+
+StepResult CheckRunner::portError(const Port& port, const CheckStep& step)
+{
+    StepResult result;
+    result.outcome = Outcome::Error;
+    result.line = step.line;
+    result.source = step.source;
+    result.message = port.device ? port.device->failure() : QString();
+    return result;
+}
+
+StepResult CheckRunner::expect(Port& port, const CheckStep& step)
+{
+    const qint64 start = clock_.nsecsElapsed();
+    const Pattern& pattern = *step.pattern;
+    PatternMatcher::Result match;
+    const auto decided = [&] {
+        if (port.failed)
+            return true;
+        match = PatternMatcher::match(pattern, port.backlog);
+        return match.kind != PatternMatcher::Result::Kind::NeedMore;
+    };
+    (void)waitUntil(start + step.ms * kNsPerMs, decided);
+    if (port.failed)
+        return portError(port, step);
+
+    StepResult result;
+    result.line = step.line;
+    result.source = step.source;
+    const auto after = [&](qsizetype index) {
+        const qint64 at = port.arrivedNs[size_t(index)];
+        return at < start ? QStringLiteral("already waiting")
+                          : QStringLiteral("after ") + TimeText::formatMs(double(at - start) / kNsPerMs);
+    };
+    switch (match.kind) {
+    case PatternMatcher::Result::Kind::Match:
+        result.outcome = Outcome::Pass;
+        result.message = bytesCount(match.length) + QStringLiteral(", first ") + after(0);
+        port.consume(match.length);
+        break;
+    case PatternMatcher::Result::Kind::Mismatch:
+        result.outcome = Outcome::Fail;
+        result.message =
+            QStringLiteral("got %1 %2").arg(ResultLine::hex(port.backlog.mid(match.at, 1)), after(match.at));
+        result.received = ResultLine::hex(port.backlog, match.at);
+        break;
+    case PatternMatcher::Result::Kind::NeedMore:
+        result.outcome = Outcome::Fail;
+        if (port.backlog.isEmpty())
+            result.message = QStringLiteral("nothing within %1 ms").arg(step.ms);
+        else if (!pattern.hasStar())
+            result.message = QStringLiteral("got %1 of %2, then nothing within %3 ms")
+                                 .arg(bytesCount(port.backlog.size()))
+                                 .arg(pattern.fixedLength())
+                                 .arg(step.ms);
+        else
+            result.message = QStringLiteral("no match within %1 ms").arg(step.ms);
+        result.received = ResultLine::hex(port.backlog);
+        break;
+    }
+    if (result.outcome == Outcome::Fail) {
+        result.expected = pattern.text();
+        port.consume(port.backlog.size());
+    }
+    result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
+    return result;
+}
+
+StepResult CheckRunner::expectNothing(Port& port, const CheckStep& step)
+{
+    const qint64 start = clock_.nsecsElapsed();
+    (void)waitUntil(start + step.ms * kNsPerMs, [&] { return port.failed || !port.backlog.isEmpty(); });
+    if (port.failed)
+        return portError(port, step);
+    StepResult result;
+    result.line = step.line;
+    result.source = step.source;
+    result.outcome = port.backlog.isEmpty() ? Outcome::Pass : Outcome::Fail;
+    if (result.outcome == Outcome::Fail) {
+        const qint64 at = port.arrivedNs.front();
+        result.message = QStringLiteral("got %1 %2")
+                             .arg(ResultLine::hex(port.backlog.left(1)),
+                                  at < start ? QStringLiteral("already waiting")
+                                             : QStringLiteral("after ") +
+                                                   TimeText::formatMs(double(at - start) / kNsPerMs));
+        result.expected = QStringLiteral("nothing");
+        result.received = ResultLine::hex(port.backlog, 0);
+        port.consume(port.backlog.size());
+    }
+    result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
+    return result;
+}
+
+StepResult CheckRunner::status(Port& port, const CheckStep& step)
+{
+    const qint64 start = clock_.nsecsElapsed();
+    StepResult result;
+    result.line = step.line;
+    result.source = step.source;
+    result.outcome = Outcome::Fail;
+    QStringList asked;
+    for (const CheckStep::WordTest& test : step.words)
+        asked << (test.holds ? QString() : QStringLiteral("!")) + PrinterState::wordName(test.word);
+    result.expected = asked.join(u' ');
+
+    PrinterState state;
+    QByteArray answers;
+    const auto finish = [&] {
+        result.answers = answers;
+        result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
+        return result;
+    };
+    for (int n = 0; n < 4; ++n) {
+        const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
+        const QByteArray request = StatusDecoder::request(answer);
+        if (port.device->write(request) != err::Ok) {
+            port.failed = true;
+            return portError(port, step);
+        }
+        logTraffic(port.name, QStringLiteral("> ") + TrafficLog::dump(request));
+        (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs,
+                        [&] { return port.failed || !port.backlog.isEmpty(); });
+        if (port.failed)
+            return portError(port, step);
+        if (port.backlog.isEmpty()) {
+            result.message =
+                QStringLiteral("no answer to %1 within %2 ms").arg(ResultLine::hex(request)).arg(step.ms);
+            result.received = ResultLine::hex(answers);
+            return finish();
+        }
+        answers.append(port.backlog.front());
+        port.consume(1);
+        const auto decoded = StatusDecoder::decode(answer, answers.right(1));
+        if (!decoded) {
+            result.message = QStringLiteral("%1 answered %2: %3")
+                                 .arg(ResultLine::hex(request), ResultLine::hex(answers.right(1)),
+                                      QLatin1String(StatusDecoder::NotAnAnswer));
+            result.received = ResultLine::hex(answers, n);
+            return finish();
+        }
+        state.merge(*decoded);
+    }
+    QStringList wrong;
+    for (const CheckStep::WordTest& test : step.words) {
+        const bool holds = state.holds(test.word).value_or(false);
+        if (holds != test.holds)
+            wrong << PrinterState::wordName(test.word) +
+                         (holds ? QStringLiteral(" holds") : QStringLiteral(" does not hold"));
+    }
+    result.received = ResultLine::hex(answers) + QStringLiteral(" (") + state.text() + QLatin1Char(')');
+    if (wrong.isEmpty()) {
+        result.outcome = Outcome::Pass;
+        result.message = state.text();
+        result.received.clear();
+        result.expected.clear();
+    } else {
+        result.message = wrong.join(QStringLiteral(", ")) + QStringLiteral(": ") + state.text();
+    }
+    return finish();
+}
+
+FileResult CheckRunner::run(const CheckFile& file)
+{
+    FileResult result;
+    result.name = file.name();
+    traffic_.clear();
+    const qint64 began = clock_.nsecsElapsed();
+    bool stopped = false;
+    const auto record = [&](StepResult step) {
+        if (report_)
+            report_(step);
+        result.steps.push_back(std::move(step));
+    };
+
+    for (const CheckStep& step : file.steps()) {
+        if (stopped) {
+            if (step.checks()) {
+                StepResult skipped;
+                skipped.line = step.line;
+                skipped.source = step.source;
+                record(skipped);
+            }
+            continue;
+        }
+        Port* port = portFor(step, &result);
+        if (port->failed) {
+            record(portError(*port, step));
+            stopped = true;
+            continue;
+        }
+        StepResult outcome;
+        switch (step.kind) {
+        case Kind::Settings:
+        case Kind::Flow:
+            if (step.kind == Kind::Settings)
+                port->settings = step.settings;
+            else
+                port->handshaking = step.handshaking;
+            if (port->open && port->device->setLine(port->settings, port->handshaking) != err::Ok) {
+                port->failed = true;
+                result.portFailed = true;
+                record(portError(*port, step));
+                stopped = true;
+            }
+            continue;
+        case Kind::Send:
+            if (port->device->write(step.bytes) != err::Ok) {
+                port->failed = true;
+                result.portFailed = true;
+                record(portError(*port, step));
+                stopped = true;
+                continue;
+            }
+            logTraffic(port->name, QStringLiteral("> ") + TrafficLog::dump(step.bytes));
+            continue;
+        case Kind::Wait:
+            wait(step.ms);
+            continue;
+        case Kind::Expect:
+            outcome = expect(*port, step);
+            break;
+        case Kind::ExpectNothing:
+            outcome = expectNothing(*port, step);
+            break;
+        case Kind::Status:
+            outcome = status(*port, step);
+            break;
+        }
+        if (outcome.outcome == Outcome::Error)
+            result.portFailed = true;
+        if (outcome.outcome == Outcome::Error || (outcome.outcome == Outcome::Fail && !keepGoing_))
+            stopped = true;
+        record(std::move(outcome));
+    }
+
+    // Each port closes after the last step, sending what it still holds.
+    const int lastLine = file.steps().empty() ? 0 : file.steps().back().line;
+    for (const QString& name : openOrder_) {
+        Port& port = *ports_[name];
+        if (port.failed)
+            continue;
+        QObject::disconnect(port.device.get(), nullptr, this, nullptr);
+        if (port.device->close() != err::Ok) {
+            result.portFailed = true;
+            StepResult closing;
+            closing.outcome = Outcome::Error;
+            closing.line = lastLine;
+            closing.source = QStringLiteral("close ") + name;
+            closing.message = port.device->failure();
+            record(closing);
+            continue;
+        }
+        logTraffic(name, QStringLiteral("close"));
+    }
+    ports_.clear();
+    openOrder_.clear();
+    result.traffic = traffic_;
+    result.ms = double(clock_.nsecsElapsed() - began) / kNsPerMs;
+    return result;
+}
+
+} // namespace qv::check

@@ -1,0 +1,70 @@
+#pragma once
+
+// check
+#include "check/checkdevice.h"
+#include "check/checkfile.h"
+#include "check/fileresult.h"
+
+// Qt
+#include <QElapsedTimer>
+#include <QObject>
+
+// std
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qv::check
+{
+
+// Runs the steps of one check file against its ports, on the event loop of a QCoreApplication (no window):
+// each port opens at its first step and stays open to the end of the file, received bytes wait in the
+// port's backlog until an expect or a status matches them, and each checking step ends as soon as its
+// verdict is known (a match, a byte that cannot match) or its time is up.
+//
+// A failed check ends the file unless keepGoing; its later checks are skipped. A port that cannot be
+// opened, written or read ends the file in any case. A failed expect takes the bytes it reports from the
+// backlog, so that a later step (with keepGoing) starts after them.
+class CheckRunner : public QObject
+{
+    Q_OBJECT
+public:
+    using DeviceMaker = std::function<std::unique_ptr<CheckDevice>(const QString& portName)>;
+
+    CheckRunner(DeviceMaker makeDevice, bool keepGoing);
+    ~CheckRunner() override;
+
+    // Called as each checking step ends, before the next one starts.
+    void setReport(std::function<void(const StepResult&)> report) { report_ = std::move(report); }
+
+    [[nodiscard]] FileResult run(const CheckFile& file);
+
+signals:
+    void bytesArrived();
+
+private:
+    struct Port;
+    [[nodiscard]] Port* portFor(const CheckStep& step, FileResult* result);
+    void takeBytes(Port& port);
+    // Runs the event loop until done() or the deadline (on the runner's clock, in ns); false at the deadline.
+    bool waitUntil(qint64 deadlineNs, const std::function<bool()>& done);
+    void wait(qint64 ms);
+
+    [[nodiscard]] StepResult expect(Port& port, const CheckStep& step);
+    [[nodiscard]] StepResult expectNothing(Port& port, const CheckStep& step);
+    [[nodiscard]] StepResult status(Port& port, const CheckStep& step);
+    void logTraffic(const QString& port, const QString& text);
+    // The port failed during the step: the step ends in error.
+    [[nodiscard]] StepResult portError(const Port& port, const CheckStep& step);
+
+    DeviceMaker makeDevice_;
+    bool keepGoing_;
+    std::function<void(const StepResult&)> report_;
+    std::map<QString, std::unique_ptr<Port>> ports_;
+    std::vector<QString> openOrder_;
+    QElapsedTimer clock_;
+    QString traffic_;
+};
+
+} // namespace qv::check

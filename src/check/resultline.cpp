@@ -1,0 +1,77 @@
+#include "check/resultline.h"
+
+// std
+#include <algorithm>
+
+namespace qv::check
+{
+
+QString ResultLine::format(const QString& fileName, const StepResult& result, bool colour)
+{
+    using Outcome = StepResult::Outcome;
+    QString word;
+    const char* ansi = "";
+    switch (result.outcome) {
+    case Outcome::Pass:
+        word = QStringLiteral("PASS");
+        ansi = "\x1b[32m";
+        break;
+    case Outcome::Fail:
+        word = QStringLiteral("FAIL");
+        ansi = "\x1b[31m";
+        break;
+    case Outcome::Skip:
+        word = QStringLiteral("SKIP");
+        ansi = "\x1b[33m";
+        break;
+    case Outcome::Error:
+        word = QStringLiteral("ERROR");
+        ansi = "\x1b[31;1m";
+        break;
+    }
+    if (colour)
+        word = QLatin1String(ansi) + word + QStringLiteral("\x1b[0m");
+    QString line = QStringLiteral("%1 %2:%3 %4").arg(word, fileName).arg(result.line).arg(result.source);
+    if (result.outcome == Outcome::Pass && !result.message.isEmpty())
+        line += QStringLiteral(" (") + result.message + QLatin1Char(')');
+    else if (result.outcome != Outcome::Pass && !result.message.isEmpty())
+        line += QStringLiteral(": ") + result.message;
+    line += QLatin1Char('\n');
+    if (result.outcome == Outcome::Fail) {
+        line += QStringLiteral("     expected: ") + result.expected + QLatin1Char('\n');
+        line += QStringLiteral("     received: ") +
+                (result.received.isEmpty() ? QStringLiteral("(nothing)") : result.received) +
+                QLatin1Char('\n');
+    }
+    return line;
+}
+
+QString ResultLine::summary(int passed, int failed, int skipped)
+{
+    return QStringLiteral("%1 passed, %2 failed, %3 skipped\n").arg(passed).arg(failed).arg(skipped);
+}
+
+void ResultLine::print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+QString ResultLine::hex(QByteArrayView bytes, qsizetype mark, qsizetype limit)
+{
+    QString out;
+    // The marked byte is always shown, with a few after it.
+    const qsizetype shown = std::min(bytes.size(), std::max(limit, mark + 9));
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            out += QLatin1Char(' ');
+        const QString pair =
+            QStringLiteral("%1").arg(static_cast<quint8>(bytes[i]), 2, 16, QLatin1Char('0')).toUpper();
+        out += i == mark ? QLatin1Char('[') + pair + QLatin1Char(']') : pair;
+    }
+    if (shown < bytes.size())
+        out += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+    return out;
+}
+
+} // namespace qv::check

@@ -1,0 +1,40 @@
+#pragma once
+
+// check
+#include "check/fileresult.h"
+#include "check/stepresult.h"
+
+// Qt
+#include <QByteArray>
+#include <QString>
+
+// std
+#include <cstdio>
+
+namespace qv::check
+{
+
+// The lines a check run prints: one per checking step, with what was expected and received under a
+// failure, and the count at the end.
+//
+//   PASS check.txt:7 expect 12 within 500 (1 byte, first after 2.3 ms)
+//   FAIL check.txt:7 expect 12 within 500: got 1E after 2.1 ms
+//        expected: 12
+//        received: [1E]
+class ResultLine
+{
+public:
+    // colour: ANSI colours for the verdict word, for a terminal.
+    [[nodiscard]] static QString format(const QString& fileName, const StepResult& result, bool colour);
+    // "3 passed, 1 failed, 2 skipped"
+    [[nodiscard]] static QString summary(int passed, int failed, int skipped);
+
+    // Writes and flushes at once: a line shows as its step ends.
+    static void print(std::FILE* stream, const QString& text);
+
+    // Bytes in hex, upper case, a blank apart; the byte at mark (if any) in brackets; at most limit bytes,
+    // then "... (N bytes)".
+    [[nodiscard]] static QString hex(QByteArrayView bytes, qsizetype mark = -1, qsizetype limit = 64);
+};
+
+} // namespace qv::check

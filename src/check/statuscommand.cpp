@@ -1,0 +1,81 @@
+#include "check/statuscommand.h"
+
+// status
+#include "status/printerstate.h"
+#include "status/statusdecoder.h"
+
+// check
+#include "check/checkfile.h"
+#include "check/resultline.h"
+
+namespace qv::check
+{
+namespace
+{
+
+using status::PrinterState;
+using status::StatusDecoder;
+using Word = PrinterState::Word;
+
+const char* const kAnswerNames[] = {"printer", "off-line cause", "error cause", "paper roll sensor"};
+
+StatusCommand::Verdict verdictOf(const PrinterState& state)
+{
+    const auto holds = [&](Word word) { return state.holds(word).value_or(false); };
+    if (holds(Word::Error))
+        return StatusCommand::kError;
+    if (holds(Word::CoverOpen))
+        return StatusCommand::kCoverOpen;
+    if (holds(Word::PaperEnd))
+        return StatusCommand::kPaperEnd;
+    if (holds(Word::Offline))
+        return StatusCommand::kOffline;
+    if (holds(Word::PaperNearEnd))
+        return StatusCommand::kPaperNearEnd;
+    return StatusCommand::kReady;
+}
+
+} // namespace
+
+int StatusCommand::run(const QString& port, qint64 withinMs, const CheckRunner::DeviceMaker& makeDevice,
+                       std::FILE* out)
+{
+    QString error;
+    const auto file = CheckFile::read(
+        port, QStringLiteral("port %1\nstatus ready within %2\n").arg(port).arg(withinMs).toUtf8(), &error);
+    if (!file) // the port name and time were checked by the command line
+        return kPortFailed;
+    CheckRunner runner(makeDevice, false);
+    const FileResult result = runner.run(*file);
+    if (result.portFailed || result.steps.empty())
+        return kPortFailed;
+    const StepResult& step = result.steps.front();
+
+    PrinterState state;
+    bool complete = step.answers.size() == 4;
+    for (int n = 0; n < 4; ++n) {
+        const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
+        const QString request = ResultLine::hex(StatusDecoder::request(answer));
+        if (n >= step.answers.size()) {
+            ResultLine::print(out, QStringLiteral("%1  --  %2: no answer within %3 ms\n")
+                                       .arg(request, QLatin1String(kAnswerNames[n]))
+                                       .arg(withinMs));
+            break;
+        }
+        const QByteArray byte = step.answers.mid(n, 1);
+        ResultLine::print(out, QStringLiteral("%1  %2  %3: %4\n")
+                                   .arg(request, ResultLine::hex(byte), QLatin1String(kAnswerNames[n]),
+                                        StatusDecoder::describe(answer, byte)));
+        if (const auto decoded = StatusDecoder::decode(answer, byte))
+            state.merge(*decoded);
+        else
+            complete = false;
+    }
+    const Verdict verdict = complete ? verdictOf(state) : kNoAnswer;
+    if (complete)
+        ResultLine::print(out, state.text() + QLatin1Char('\n'));
+    ResultLine::print(out, QLatin1String(verdict.word) + QLatin1Char('\n'));
+    return verdict.code;
+}
+
+} // namespace qv::check
