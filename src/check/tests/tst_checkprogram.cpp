@@ -1,0 +1,546 @@
+// test support
+#include "support/testpty.h"
+
+// Qt
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// std
+#include <memory>
+#include <vector>
+
+// system
+#include <unistd.h>
+
+using qv::test::TestPty;
+
+namespace
+{
+
+// The far end of a pseudo-terminal played by the test: each rule answers a request (the bytes received
+// since the last answer end with it) with its reply, after a delay; bytes to send at once go out as soon
+// as the program has opened the line and written something.
+class ScriptedFarEnd
+{
+public:
+    struct Rule {
+        QByteArray request;
+        QByteArray reply;
+        int delayMs = 0;
+    };
+
+    explicit ScriptedFarEnd(std::vector<Rule> rules)
+        : pty_(TestPty::NonBlockingMaster | TestPty::CloseOnExec), rules_(std::move(rules))
+    {
+        notifier_ = std::make_unique<QSocketNotifier>(pty_.master(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { read(); });
+    }
+
+    [[nodiscard]] QString path() const { return pty_.path(); }
+    [[nodiscard]] const QByteArray& received() const { return received_; }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            received_.append(buffer, n);
+            pending_.append(buffer, n);
+        }
+        for (const Rule& rule : rules_) {
+            if (!pending_.endsWith(rule.request))
+                continue;
+            pending_.clear();
+            const QByteArray reply = rule.reply;
+            QTimer::singleShot(rule.delayMs, [this, reply] { pty_.send(reply); });
+            break;
+        }
+    }
+
+    TestPty pty_;
+    std::vector<Rule> rules_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QByteArray received_;
+    QByteArray pending_;
+};
+
+using Rules = std::vector<ScriptedFarEnd::Rule>;
+
+// quorvane-printer, headless, for one test.
+class Simulator
+{
+public:
+    explicit Simulator(const QString& folder) : folder_(folder) {}
+    ~Simulator()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // The target its first line names: a device path or tcp://HOST:PORT.
+    QString start(const QStringList& arguments)
+    {
+        process_.setProgram(QStringLiteral(QV_PRINTER_BINARY));
+        process_.setArguments(
+            QStringList{QStringLiteral("--headless"), QStringLiteral("--out"), folder_ + "/out"} + arguments);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return {};
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+private:
+    QString folder_;
+    QProcess process_;
+};
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs quorvane with the arguments in dir, without a display, while this test's event loop keeps serving
+// its far ends.
+Run quorvane(const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(QV_PROGRAM));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(dir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QUORVANE_COM1",
+                             "QUORVANE_COM2", "QUORVANE_LPT1", "QUORVANE_LOG"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + "/config");
+    process.setProcessEnvironment(environment);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    process.start();
+    loop.exec();
+    Run run;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// The JUnit file as a JUnit reader from Debian reads it (python3-junitparser): one line per suite with its
+// counts, one per case with its result, the failure's message and text.
+QStringList readJUnit(const QString& path)
+{
+    static const char* script = R"(
+import sys
+from junitparser import JUnitXml, Failure, Skipped, Error
+xml = JUnitXml.fromfile(sys.argv[1])
+for suite in xml:
+    # This version reads a suite's system-out only through its element.
+    out = suite._elem.findtext("system-out") or ""
+    print("suite %s tests=%d failures=%d errors=%d skipped=%d out=%s" % (suite.name, suite.tests, suite.failures,
+          suite.errors, suite.skipped, "yes" if "COM1 >" in out else "no"))
+    for case in suite:
+        kinds = [r.__class__.__name__ for r in case.result]
+        line = "case %s | %s" % (case.name, ",".join(kinds) or "passed")
+        for r in case.result:
+            if isinstance(r, Failure):
+                line += " | %s | %s" % (r.message, " / ".join((r.text or "").strip().splitlines()))
+            if isinstance(r, Error):
+                line += " | %s" % r.message
+        print(line)
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {QStringLiteral("junitparser failed: ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QByteArray kReadyCheck = "# a ready printer\n"
+                               "send 10 04 01\n"
+                               "expect 12 within 1s\n"
+                               "status ready online !paper-end\n"
+                               "send 1B 40 \"Quorvane\" 0A 1D 56 00\n"
+                               "send 10 04 04\n"
+                               "expect 12/12\n";
+
+} // namespace
+
+class TestCheckProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void againstTheSimulator_data();
+    void againstTheSimulator();
+    void scriptedDevice_data();
+    void scriptedDevice();
+    void twoPortsInOneFile();
+    void aPortThatCannotOpen();
+    void malformedFileSendsNothing();
+    void malformedOptions_data();
+    void malformedOptions();
+    void junitReadByAJUnitReader();
+    void statusCommand_data();
+    void statusCommand();
+    void statusOfASilentDevice();
+    void trafficLog();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestCheckProgram::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestCheckProgram::againstTheSimulator_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines"); // in the output, in this order
+
+    QTest::newRow("ready, pty") << "--link"
+                                << "" << kReadyCheck << 0
+                                << QStringList{
+                                       "PASS ready.check:3 expect 12 within 1s (1 byte, first after",
+                                       "PASS ready.check:4 status ready online !paper-end (online, cover "
+                                       "closed, paper present)",
+                                       "PASS ready.check:7 expect 12/12 (1 byte",
+                                       "3 passed, 0 failed, 0 skipped"};
+    QTest::newRow("ready, tcp") << "--tcp"
+                                << "" << kReadyCheck << 0
+                                << QStringList{"PASS ready.check:4 status ready",
+                                               "3 passed, 0 failed, 0 skipped"};
+    QTest::newRow("paper near end") << "--link"
+                                    << "paper-near-end"
+                                    << QByteArray("status ready paper-near-end\nsend 10 04 04\nexpect 1E\n")
+                                    << 0 << QStringList{"(online, cover closed, paper near end)", "2 passed"};
+    QTest::newRow("paper end fails ready")
+        << "--link"
+        << "paper-end" << QByteArray("status ready\nstatus paper-end\n") << 1
+        << QStringList{"FAIL ready.check:1 status ready: ready does not hold: "
+                       "offline, cover closed, paper end, stopped by paper end",
+                       "SKIP ready.check:2 status paper-end", "0 passed, 1 failed, 1 skipped"};
+    QTest::newRow("cover open over tcp")
+        << "--tcp"
+        << "cover-open" << QByteArray("status cover-open offline !ready\nsend 10 04 02\nexpect 16\n") << 0
+        << QStringList{"offline, cover open, paper present", "2 passed"};
+    QTest::newRow("cutter error") << "--link"
+                                  << "cutter-error"
+                                  << QByteArray("status error cutter-error !unrecoverable-error\n") << 0
+                                  << QStringList{"error, cutter error", "1 passed"};
+    QTest::newRow("a fault the file does not expect")
+        << "--link"
+        << "offline" << QByteArray("send 10 04 01\nexpect 12\n") << 1
+        << QStringList{"FAIL ready.check:2 expect 12: got 1A after", "     expected: 12",
+                       "     received: [1A]"};
+}
+
+void TestCheckProgram::againstTheSimulator()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, faults);
+    QFETCH(QByteArray, check);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    Simulator simulator(dir_->path());
+    QStringList arguments{line, line == u"--tcp" ? QStringLiteral("127.0.0.1:0") : dir_->path() + "/printer"};
+    if (!faults.isEmpty())
+        arguments << QStringLiteral("--fault") << faults;
+    const QString printed = simulator.start(arguments);
+    QVERIFY2(!printed.isEmpty(), "the simulator did not start");
+    const QString target = line == u"--tcp" ? printed : dir_->path() + "/printer";
+    QVERIFY(writeFile(dir_->filePath("ready.check"), check));
+    const Run run = quorvane(dir_->path(), {"check", "--com1", target, "ready.check"});
+    QVERIFY2(run.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    qsizetype at = 0;
+    for (const QString& expected : lines) {
+        const qsizetype found = run.out.indexOf(expected, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("no '%1' in\n%2").arg(expected, run.out)));
+        at = found + expected.size();
+    }
+    // Without a window: no data folder, no Serial.cfg, no colour into a pipe.
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("데이타"))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("Serial.cfg"))));
+    QVERIFY(!run.out.contains(QLatin1Char('\x1b')));
+}
+
+void TestCheckProgram::scriptedDevice_data()
+{
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QVariant>("rules");
+    QTest::addColumn<QStringList>("extra"); // more arguments
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");
+
+    const auto rules = [](Rules r) { return QVariant::fromValue(std::make_shared<Rules>(std::move(r))); };
+    QTest::newRow("NUL bytes") << QByteArray("send 00 01 00\nexpect 00 00 \"A\" 00\n")
+                               << rules({{QByteArray("\0\1\0", 3), QByteArray("\0\0A\0", 4)}})
+                               << QStringList{} << 0
+                               << QStringList{"PASS t.check:2 expect 00 00 \"A\" 00 (4 bytes", "1 passed"};
+    QTest::newRow("masks and wildcards")
+        << QByteArray("send 01\nexpect 12/12 ?? 80/80\n") << rules({{"\x01", QByteArray("\x1e\x00\xff", 3)}})
+        << QStringList{} << 0 << QStringList{"PASS t.check:2 expect 12/12 ?? 80/80 (3 bytes"};
+    QTest::newRow("a star over chatter")
+        << QByteArray("send 01\nexpect * \"OK\" 0D 0A within 2s\n")
+        << rules({{"\x01", "booting...\r\nOK\r\n"}}) << QStringList{} << 0
+        << QStringList{"PASS t.check:2 expect * \"OK\" 0D 0A within 2s (16 bytes"};
+    QTest::newRow("a late answer") << QByteArray("send 01\nexpect 12 within 100ms\n")
+                                   << rules({{"\x01", "\x12", 600}}) << QStringList{} << 1
+                                   << QStringList{
+                                          "FAIL t.check:2 expect 12 within 100ms: nothing within 100 ms",
+                                          "     received: (nothing)", "0 passed, 1 failed, 0 skipped"};
+    QTest::newRow("a late answer, in time")
+        << QByteArray("send 01\nexpect 12 within 3s\n") << rules({{"\x01", "\x12", 300}}) << QStringList{}
+        << 0 << QStringList{"PASS t.check:2 expect 12 within 3s (1 byte, first after"};
+    QTest::newRow("a stray byte") << QByteArray("send 01\nwait 200\nexpect 12\n")
+                                  << rules({{"\x01", "\x55\x12"}}) << QStringList{} << 1
+                                  << QStringList{"FAIL t.check:3 expect 12: got 55 already waiting",
+                                                 "     expected: 12", "     received: [55] 12"};
+    QTest::newRow("a silent device") << QByteArray("send 01\nexpect 12 within 200\nexpect 34\n") << rules({})
+                                     << QStringList{} << 1
+                                     << QStringList{
+                                            "FAIL t.check:2 expect 12 within 200: nothing within 200 ms",
+                                            "SKIP t.check:3 expect 34", "0 passed, 1 failed, 1 skipped"};
+    QTest::newRow("expect nothing")
+        << QByteArray("send 01\nexpect nothing within 200\nsend 02\nexpect nothing within 1s\n")
+        << rules({{"\x02", "\x99", 100}}) << QStringList{} << 1
+        << QStringList{"PASS t.check:2 expect nothing within 200",
+                       "FAIL t.check:4 expect nothing within 1s: got 99 after"};
+    QTest::newRow("keep going") << QByteArray("send 01\nexpect 13 within 200\nsend 02\nexpect 22\n")
+                                << rules({{"\x01", "\x12"}, {"\x02", "\x22"}}) << QStringList{"--keep-going"}
+                                << 1
+                                << QStringList{"FAIL t.check:2", "PASS t.check:4 expect 22",
+                                               "1 passed, 1 failed, 0 skipped"};
+}
+
+void TestCheckProgram::scriptedDevice()
+{
+    QFETCH(QByteArray, check);
+    QFETCH(QVariant, rules);
+    QFETCH(QStringList, extra);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    ScriptedFarEnd device(*rules.value<std::shared_ptr<Rules>>());
+    QVERIFY(writeFile(dir_->filePath("t.check"), check));
+    const Run run = quorvane(dir_->path(),
+                             QStringList{"check", "--com1", device.path()} + extra + QStringList{"t.check"});
+    QVERIFY2(run.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    qsizetype at = 0;
+    for (const QString& expected : lines) {
+        const qsizetype found = run.out.indexOf(expected, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("no '%1' in\n%2").arg(expected, run.out)));
+        at = found + expected.size();
+    }
+}
+
+void TestCheckProgram::twoPortsInOneFile()
+{
+    ScriptedFarEnd printer(Rules{{"\x10\x04\x01", "\x12"}});
+    ScriptedFarEnd scale(Rules{{"W\r", "12.5kg\r"}});
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 10 04 01\n"
+                                                 "port COM2\n"
+                                                 "settings 9600,N,8,1\n"
+                                                 "send \"W\" 0D\n"
+                                                 "expect \"12.5kg\" 0D\n"
+                                                 "port COM1\n"
+                                                 "expect 12\n"));
+    const Run run =
+        quorvane(dir_->path(), {"check", "--com1", printer.path(), "--com2", scale.path(), "t.check"});
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    QVERIFY(run.out.contains("PASS t.check:5 expect \"12.5kg\" 0D"));
+    QVERIFY(run.out.contains("PASS t.check:7 expect 12"));
+    QCOMPARE(printer.received(), QByteArray("\x10\x04\x01"));
+    QCOMPARE(scale.received(), QByteArray("W\r"));
+}
+
+void TestCheckProgram::aPortThatCannotOpen()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("a.check"), "send 01\nexpect 12\nport COM2\nsend 01\nexpect 12\n"));
+    QVERIFY(writeFile(dir_->filePath("b.check"), "send 01\nexpect 12\n"));
+    const QString missing = dir_->path() + "/no-such-tty";
+    const Run run =
+        quorvane(dir_->path(), {"check", "--com1", printer.path(), "--com2", missing, "a.check", "b.check"});
+    QVERIFY2(run.code == 3, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    // The reason line as the window leaves it, and the next file still runs.
+    QVERIFY2(run.err.contains(QStringLiteral("quorvane: COM2 (%1): no such file or directory").arg(missing)),
+             qPrintable(run.err));
+    QVERIFY(run.out.contains(
+        QStringLiteral("ERROR a.check:4 send 01: COM2 (%1): no such file or directory").arg(missing)));
+    QVERIFY(run.out.contains("SKIP a.check:5 expect 12"));
+    QVERIFY(run.out.contains("PASS b.check:2 expect 12"));
+    QVERIFY(run.out.contains("2 passed, 0 failed, 1 skipped"));
+}
+
+void TestCheckProgram::malformedFileSendsNothing()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("bad.check"), "send 01\nexpect 12\nexpect 1G\n"));
+    QVERIFY(writeFile(dir_->filePath("good.check"), "send 02\nexpect nothing within 50\n"));
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "bad.check", "good.check"});
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains("quorvane: bad.check:3: '1G' is not a hex pair, ??, VV/MM, \"text\" or *"),
+             qPrintable(run.err));
+    // Nothing of the bad file went out; the good one ran.
+    QCOMPARE(printer.received(), QByteArray("\x02"));
+    QVERIFY(run.out.contains("PASS good.check:2"));
+}
+
+void TestCheckProgram::malformedOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file") << QStringList{"check"} << "check needs a check file";
+    QTest::newRow("unknown option") << QStringList{"check", "--fast", "x.check"} << "Unknown option 'fast'";
+    QTest::newRow("bad target") << QStringList{"check", "--com1", "tcp://host:0", "x.check"}
+                                << "--com1 'tcp://host:0'";
+    QTest::newRow("junit without file")
+        << QStringList{"check", "--junit", "", "x.check"} << "--junit needs a file name";
+    QTest::newRow("missing file") << QStringList{"check", "x.check"} << "x.check: ";
+    QTest::newRow("status on LPT1") << QStringList{"status", "--port", "LPT1"}
+                                    << "--port 'LPT1': COM1 or COM2";
+    QTest::newRow("status within") << QStringList{"status", "--within", "soon"} << "'soon' is not a time";
+}
+
+void TestCheckProgram::malformedOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = quorvane(dir_->path(), arguments);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void TestCheckProgram::junitReadByAJUnitReader()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}, {"\x02", "\x12\x34\x56"}});
+    QVERIFY(writeFile(dir_->filePath("a.check"),
+                      "send 01\nexpect 12\nsend 02\nexpect 12 35 56 within 300\nexpect nothing\n"));
+    QVERIFY(writeFile(dir_->filePath("b.check"), "send 01\nexpect 12 within 2s\n"));
+    QVERIFY(writeFile(dir_->filePath("c.check"), "wait forever\n"));
+    const QString report = dir_->filePath("report.xml");
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "--junit", report, "a.check",
+                                            "b.check", "c.check"});
+    QCOMPARE(run.code, 2);
+    const QStringList read = readJUnit(report);
+    const QStringList expected{
+        "suite a.check tests=3 failures=1 errors=0 skipped=1 out=yes",
+        "case 2: expect 12 | passed",
+        "case 4: expect 12 35 56 within 300 | Failure | got 34 after",
+        "case 5: expect nothing | Skipped",
+        "suite b.check tests=1 failures=0 errors=0 skipped=0 out=yes",
+        "case 2: expect 12 within 2s | passed",
+        "suite c.check tests=1 failures=0 errors=1 skipped=0 out=no",
+        "case the file | Error | c.check:1: 'forever' is not a time (500, 500ms, 2s)",
+    };
+    QVERIFY2(read.size() == expected.size(), qPrintable(read.join(u'\n')));
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(read[i].startsWith(expected[i]),
+                 qPrintable(read[i] + QStringLiteral("\n  wanted: ") + expected[i]));
+    // The failure carries both hex strings, the first differing byte marked.
+    QVERIFY2(read[2].endsWith("expected: 12 35 56 / received: 12 [34] 56"), qPrintable(read[2]));
+}
+
+void TestCheckProgram::statusCommand_data()
+{
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("ready") << "" << 0 << "ready"
+                           << "10 04 01  12  printer: online";
+    QTest::newRow("paper near end") << "paper-near-end" << 4 << "paper-near-end"
+                                    << "10 04 04  1E  paper roll sensor: paper near end";
+    QTest::newRow("offline") << "offline" << 5 << "offline"
+                             << "10 04 01  1A  printer: offline";
+    QTest::newRow("cover open") << "cover-open" << 6 << "cover-open"
+                                << "10 04 02  16  off-line cause: cover open";
+    QTest::newRow("paper end") << "paper-end" << 7 << "paper-end"
+                               << "10 04 04  72  paper roll sensor: paper end";
+    QTest::newRow("error") << "recoverable-error" << 8 << "error"
+                           << "10 04 03  16  error cause: mechanical error";
+    QTest::newRow("error before cover open") << "cover-open,cutter-error" << 8 << "error"
+                                             << "10 04 03  1A  error cause: cutter error";
+}
+
+void TestCheckProgram::statusCommand()
+{
+    QFETCH(QString, faults);
+    QFETCH(int, code);
+    QFETCH(QString, verdict);
+    QFETCH(QString, line);
+    Simulator simulator(dir_->path());
+    QStringList arguments{"--link", dir_->path() + "/printer"};
+    if (!faults.isEmpty())
+        arguments << "--fault" << faults;
+    QVERIFY(!simulator.start(arguments).isEmpty());
+    const Run run = quorvane(dir_->path(), {"status", "--com2", dir_->path() + "/printer", "--port", "COM2"});
+    QVERIFY2(run.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    QVERIFY2(run.out.endsWith(verdict + QLatin1Char('\n')), qPrintable(run.out));
+}
+
+void TestCheckProgram::statusOfASilentDevice()
+{
+    ScriptedFarEnd silent(Rules{});
+    const Run run = quorvane(dir_->path(), {"status", "--com1", silent.path(), "--within", "100ms"});
+    QCOMPARE(run.code, 9);
+    QVERIFY2(run.out.contains("10 04 01  --  printer: no answer within 100 ms"), qPrintable(run.out));
+    QVERIFY(run.out.endsWith("no-answer\n"));
+}
+
+void TestCheckProgram::trafficLog()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 01\nexpect 12\n"));
+    const QString log = dir_->filePath("traffic.log");
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "--log", log, "t.check"});
+    QCOMPARE(run.code, 0);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype open = text.indexOf(QStringLiteral(" COM1 open ") + printer.path());
+    const qsizetype sent = text.indexOf(QStringLiteral(" COM1 > 01"));
+    const qsizetype received = text.indexOf(QStringLiteral(" COM1 < 12"));
+    const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
+    QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestCheckProgram)
+#include "tst_checkprogram.moc"
