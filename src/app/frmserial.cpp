@@ -326,7 +326,9 @@ QString FrmSerial::dataFolderName()
 
 void FrmSerial::keepScript()
 {
-    if (OutputTextBox->textLength() == 0)
+    // A script loaded or saved and not changed since is in its file already. The script of a send that
+    // failed is kept all the same: a record of what was being sent, whatever its file holds later.
+    if (OutputTextBox->textLength() == 0 || (state_.sending == 0 && !OutputTextBox->changedSinceFile()))
         return;
     const QString appDir = state_.appDir.isEmpty() ? QDir::currentPath() : state_.appDir;
     const QString data = QDir(appDir).filePath(dataFolderName());

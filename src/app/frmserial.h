@@ -118,9 +118,10 @@ private:
     void InputTextBox_GotFocus();
     void OutputTextBox_MouseUp(int button);
     void cmdClear_Click();
-    // The upper pane's text, when there is any, as a plain-text file "복구-<date>-<time>.txt" in the data
-    // folder (the working directory when there is none), where the file list offers it at the next start;
-    // said on stderr.
+    // The upper pane's text, when a send was running or the pane holds what no file holds (changed since
+    // it was loaded or saved), as a plain-text file "복구-<date>-<time>.txt" in the data folder (the
+    // working directory when there is none), where the file list offers it at the next start; said on
+    // stderr.
     void keepScript();
 
     FormState state_;

@@ -68,6 +68,8 @@ TextPane::TextPane(QWidget* parent, PaneInput::Drops drops) : QPlainTextEdit(par
     connect(input, &PaneInput::otherButtonUp, this, &TextPane::MouseUp);
     focusWatch_ =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    // Every change of text or look, by the user or by code; reported when the outermost edit block ends.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { changedSinceFile_ = true; });
 }
 
 TextPane::~TextPane()
@@ -253,6 +255,15 @@ bool TextPane::locked() const
 
 int TextPane::loadFile(const QString& path, int kind)
 {
+    // The content's change is reported when the load's edit block has ended, which is inside readFile.
+    const int code = readFile(path, kind);
+    if (code == err::Ok)
+        changedSinceFile_ = false;
+    return code;
+}
+
+int TextPane::readFile(const QString& path, int kind)
+{
     if (kind != 0 && kind != 1)
         return err::UnsupportedKind;
     QByteArray data;
@@ -332,10 +343,16 @@ rtf::Document TextPane::richDocument() const
 
 int TextPane::saveFile(const QString& path, int kind) const
 {
-    if (kind == 1)
-        return panefile::write(path, panefile::encodePlain(text()));
-    if (kind != 0)
+    if (kind != 0 && kind != 1)
         return err::UnsupportedKind;
+    const int code = kind == 1 ? panefile::write(path, panefile::encodePlain(text())) : writeRichText(path);
+    if (code == err::Ok)
+        changedSinceFile_ = false;
+    return code;
+}
+
+int TextPane::writeRichText(const QString& path) const
+{
     const rtf::Document doc = richDocument();
     const double points = font().pointSizeF() > 0 ? font().pointSizeF() : 9.0;
     const QByteArray data = rtf::write(doc, font().family(), static_cast<int>(points * 2 + 0.5));

@@ -63,6 +63,9 @@ public:
     // kind 0: Rich Text Format, 1: plain text. Return 0 or an error code (errorcodes.h).
     [[nodiscard]] int loadFile(const QString& path, int kind);
     [[nodiscard]] int saveFile(const QString& path, int kind) const;
+    // True when the content (text or look) changed since the last loadFile or saveFile that succeeded:
+    // what the pane holds is in no file.
+    [[nodiscard]] bool changedSinceFile() const { return changedSinceFile_; }
 
     // The content as runs of one colour and underline each (line ends '\n'), as rich text files hold it.
     [[nodiscard]] rtf::Document richDocument() const;
@@ -111,6 +114,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    [[nodiscard]] int readFile(const QString& path, int kind);
+    [[nodiscard]] int writeRichText(const QString& path) const;
     [[nodiscard]] QTextCursor caret() const;
     void setCaret(const QTextCursor& cursor);
     void scheduleSettle();
@@ -129,6 +134,7 @@ private:
     FocusTracker focus_;
     QMetaObject::Connection focusWatch_;
     bool locked_ = false;
+    mutable bool changedSinceFile_ = false; // a save changes no content, only where it is kept
 };
 
 } // namespace qv

@@ -111,6 +111,8 @@ private slots:
     void richDocumentRuns();
     void richTextRoundTrip();
     void unreadableRichTextKeepsContent();
+    void changedSinceFile_data();
+    void changedSinceFile();
     void focusSignalsFollowControlChanges();
     void focusSetBeforeActivationRaisesGotFocus();
     void focusMovedWhileInactiveRaisesLostFocus();
@@ -746,6 +748,78 @@ void TstTextPane::unreadableRichTextKeepsContent()
     pane.setText(QStringLiteral("kept"));
     QCOMPARE(pane.loadFile(path, 0), qv::err::RtfFormat);
     QCOMPARE(pane.text(), QStringLiteral("kept"));
+}
+
+// Whether the pane holds what no file holds: each step is done, then the flag is compared.
+void TstTextPane::changedSinceFile_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("a new pane") << QStringList() << false;
+    QTest::newRow("text set by code") << QStringList{QStringLiteral("set")} << true;
+    QTest::newRow("typed") << QStringList{QStringLiteral("type")} << true;
+    QTest::newRow("loaded as plain text")
+        << QStringList{QStringLiteral("set"), QStringLiteral("load plain")} << false;
+    QTest::newRow("loaded as rich text")
+        << QStringList{QStringLiteral("set"), QStringLiteral("load rich")} << false;
+    QTest::newRow("loaded, then typed")
+        << QStringList{QStringLiteral("load plain"), QStringLiteral("type")} << true;
+    QTest::newRow("loaded, then a colour given")
+        << QStringList{QStringLiteral("load plain"), QStringLiteral("colour")} << true;
+    QTest::newRow("a load that fails keeps the flag")
+        << QStringList{QStringLiteral("load plain"), QStringLiteral("type"), QStringLiteral("load missing")}
+        << true;
+    QTest::newRow("saved as plain text")
+        << QStringList{QStringLiteral("set"), QStringLiteral("save plain")} << false;
+    QTest::newRow("saved as rich text")
+        << QStringList{QStringLiteral("set"), QStringLiteral("save rich")} << false;
+    QTest::newRow("a save that fails keeps the flag")
+        << QStringList{QStringLiteral("set"), QStringLiteral("save nowhere")} << true;
+    QTest::newRow("saved, then typed")
+        << QStringList{QStringLiteral("set"), QStringLiteral("save plain"), QStringLiteral("type")} << true;
+}
+
+void TstTextPane::changedSinceFile()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, changed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("script.txt"));
+    QVERIFY(writeFile(plain, "1b 40 \"AB\"\r\n0a"));
+    const QString rich = dir.filePath(QStringLiteral("script.rtf"));
+    {
+        TextPane source;
+        source.setSelColor(QColor(0x80, 0, 0));
+        source.setSelText(QStringLiteral("1b 40"));
+        QCOMPARE(source.saveFile(rich, 0), qv::err::Ok);
+    }
+    TextPane pane;
+    pane.show();
+    for (const QString& step : std::as_const(steps)) {
+        if (step == QLatin1String("set"))
+            pane.setText(QStringLiteral("1b 40 \"시리얼\""));
+        else if (step == QLatin1String("type"))
+            QTest::keyClicks(&pane, QStringLiteral("0a"));
+        else if (step == QLatin1String("colour")) {
+            pane.setSelStart(0);
+            pane.setSelLength(2);
+            pane.setSelColor(QColor(0, 0x80, 0));
+        } else if (step == QLatin1String("load plain"))
+            QCOMPARE(pane.loadFile(plain, 1), qv::err::Ok);
+        else if (step == QLatin1String("load rich"))
+            QCOMPARE(pane.loadFile(rich, 0), qv::err::Ok);
+        else if (step == QLatin1String("load missing"))
+            QVERIFY(pane.loadFile(dir.filePath(QStringLiteral("gone.txt")), 1) != qv::err::Ok);
+        else if (step == QLatin1String("save plain"))
+            QCOMPARE(pane.saveFile(dir.filePath(QStringLiteral("saved.txt")), 1), qv::err::Ok);
+        else if (step == QLatin1String("save rich"))
+            QCOMPARE(pane.saveFile(dir.filePath(QStringLiteral("saved.rtf")), 0), qv::err::Ok);
+        else if (step == QLatin1String("save nowhere"))
+            QVERIFY(pane.saveFile(dir.filePath(QStringLiteral("no/such/folder.txt")), 1) != qv::err::Ok);
+    }
+    QCOMPARE(pane.changedSinceFile(), changed);
 }
 
 void TstTextPane::focusSignalsFollowControlChanges()
