@@ -5,12 +5,15 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # What building and running the two programs needs (make run, make demo): the compiler, Qt, the SVG icon's
-# plugin, the Hangul fonts. libxkbcommon-dev keeps Qt's own lookup of XKB quiet at configure time.
+# plugin, the Hangul fonts, libzint (the printer's UPC-E, CODABAR, CODE93 and PDF417). libxkbcommon-dev keeps
+# Qt's own lookup of XKB quiet at configure time.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6svg6 \
-	libgl-dev libxkbcommon-dev fonts-naver-d2coding fonts-nanum
+	libgl-dev libxkbcommon-dev fonts-naver-d2coding fonts-nanum libzint-dev
 # Everything else the tests, the sanitizer and fuzz builds and the package need (make test, make package).
-# A test that needs a tool names its package here.
-DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagemagick clang libclang-rt-14-dev zbar-tools dpkg-dev file desktop-file-utils \
+# A test that needs a tool names its package here: zxing-cpp (libzxingcore-dev) reads back the printer's PDF417;
+# fontconfig's fc-list and DejaVu show that the printer's pictures do not depend on the machine's fonts.
+DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagemagick clang libclang-rt-14-dev zbar-tools \
+	libzxingcore-dev fontconfig fonts-dejavu-core dpkg-dev file desktop-file-utils \
 	lintian picocom tmux clang-format-14 python3-junitparser
 
 .PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package \

@@ -5,6 +5,7 @@
 #include "printer/commands/escposdecoder.h"
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/fifoline.h"
+#include "printer/lines/goldenfolder.h"
 #include "printer/lines/printerhost.h"
 #include "printer/lines/ptyline.h"
 #include "printer/lines/receiptwriter.h"
@@ -71,10 +72,13 @@ std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString
     return pty;
 }
 
-// --- The paper's options: the character mode at power-on. ---
+// --- The paper's options: the character mode at power-on, golden receipts, an end after N receipts. ---
 
 struct PaperOptions {
     ReceiptPrinter::CharacterMode mode = ReceiptPrinter::CharacterMode::Korean;
+    QString golden; // --compare DIR
+    bool updateGolden = false;
+    int stopAfter = 0; // 0: runs until stopped
 };
 
 void addPaperOptions(QCommandLineParser& options)
@@ -84,10 +88,20 @@ void addPaperOptions(QCommandLineParser& options)
                                       "switch sets it: korean (CP949, the default) or international (the "
                                       "ESC t table)."),
                        QStringLiteral("korean|international")});
+    options.addOption({QStringLiteral("compare"),
+                       QStringLiteral("Headless: compare each receipt with the golden one of the same number "
+                                      "in DIR; one that differs leaves receipt-NNN.diff.png. The exit status "
+                                      "is 1 when any differed."),
+                       QStringLiteral("DIR")});
+    options.addOption(
+        {QStringLiteral("update-golden"),
+         QStringLiteral("With --compare: write the receipts into DIR as the golden ones instead.")});
+    options.addOption(
+        {QStringLiteral("stop-after"), QStringLiteral("End after N receipts."), QStringLiteral("N")});
 }
 
 // False with a message for a mistake on the command line.
-bool readPaperOptions(const QCommandLineParser& options, PaperOptions* paper, QString* error)
+bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOptions* paper, QString* error)
 {
     if (options.isSet(QStringLiteral("mode"))) {
         const QString mode = options.value(QStringLiteral("mode"));
@@ -100,13 +114,69 @@ bool readPaperOptions(const QCommandLineParser& options, PaperOptions* paper, QS
             return false;
         }
     }
+    paper->golden = options.value(QStringLiteral("compare"));
+    paper->updateGolden = options.isSet(QStringLiteral("update-golden"));
+    if (!paper->golden.isEmpty() && !headless) {
+        *error = QStringLiteral("--compare needs --headless");
+        return false;
+    }
+    if (paper->updateGolden && paper->golden.isEmpty()) {
+        *error = QStringLiteral("--update-golden needs --compare DIR");
+        return false;
+    }
+    if (options.isSet(QStringLiteral("stop-after"))) {
+        bool ok = false;
+        paper->stopAfter = options.value(QStringLiteral("stop-after")).toInt(&ok);
+        if (!ok || paper->stopAfter < 1) {
+            *error = QStringLiteral("--stop-after takes a number of receipts from 1 up, not %1")
+                         .arg(options.value(QStringLiteral("stop-after")));
+            return false;
+        }
+    }
     return true;
 }
 
-void applyPaperOptions(const PaperOptions& paper, PrinterHost& host)
+// What the paper's options do while the printer runs: each receipt written is compared with its golden one
+// and counted; at the end the comparison decides the exit status.
+class PaperRun
 {
-    host.printer().setStartMode(paper.mode);
-}
+public:
+    PaperRun(const PaperOptions& paper, PrinterHost& host) : paper_(paper)
+    {
+        host.printer().setStartMode(paper.mode);
+        if (!paper.golden.isEmpty())
+            golden_ = std::make_unique<GoldenFolder>(
+                paper.golden, paper.updateGolden ? GoldenFolder::Mode::Update : GoldenFolder::Mode::Compare);
+    }
+
+    // Receipt `number` was written into `out`.
+    void written(int number, const Receipt& receipt, const QDir& out)
+    {
+        if (golden_) {
+            const QString line = golden_->take(number, receipt.paper, out);
+            if (!line.isEmpty())
+                fail(line);
+        }
+        if (paper_.stopAfter > 0 && ++receipts_ == paper_.stopAfter)
+            QCoreApplication::quit();
+    }
+
+    // The exit status, once the event loop has ended with `status`.
+    [[nodiscard]] int finish(int status)
+    {
+        if (!golden_)
+            return status;
+        for (const QString& line : golden_->finish())
+            fail(line);
+        fail(golden_->summary());
+        return status != 0 ? status : golden_->allMatched() ? 0 : 1;
+    }
+
+private:
+    const PaperOptions& paper_;
+    std::unique_ptr<GoldenFolder> golden_;
+    int receipts_ = 0;
+};
 
 // --- End of the paper's options. ---
 
@@ -126,7 +196,7 @@ int run(QGuiApplication& app, const QCommandLineParser& options,
     std::fflush(stdout);
 
     PrinterHost host(*line);
-    applyPaperOptions(paper, host);
+    PaperRun paperRun(paper, host);
     for (PrinterStatus::Fault fault : faults)
         host.setFault(fault, true);
     QObject::connect(&termination, &TerminationSignal::terminate, &app, [&] {
@@ -142,12 +212,15 @@ int run(QGuiApplication& app, const QCommandLineParser& options,
             QString failure;
             if (!writer->write(receipt, &failure))
                 fail(failure);
+            else
+                paperRun.written(writer->nextNumber() - 1, receipt,
+                                 QDir(options.value(QStringLiteral("out"))));
         });
     } else {
         window = std::make_unique<PrinterWindow>(host, line->path());
         window->show();
     }
-    return QCoreApplication::exec();
+    return paperRun.finish(QCoreApplication::exec());
 }
 
 } // namespace
@@ -239,7 +312,7 @@ int main(int argc, char* argv[])
         }
     }
     PaperOptions paper;
-    if (!readPaperOptions(options, &paper, &error)) {
+    if (!readPaperOptions(options, headless, &paper, &error)) {
         fail(error);
         return 2;
     }

@@ -173,8 +173,30 @@ QString twoDimensionName(int cn, int fn, qsizetype dataSize)
             return QStringLiteral("QR code, no such function");
         }
     }
-    if (cn == 48)
-        return QStringLiteral("PDF417, not printed");
+    if (cn == 48) {
+        switch (fn) {
+        case 65:
+            return QStringLiteral("PDF417 columns");
+        case 66:
+            return QStringLiteral("PDF417 rows");
+        case 67:
+            return QStringLiteral("PDF417 module width");
+        case 68:
+            return QStringLiteral("PDF417 row height");
+        case 69:
+            return QStringLiteral("PDF417 error correction");
+        case 70:
+            return QStringLiteral("PDF417 options");
+        case 80:
+            return QStringLiteral("PDF417 store %1 bytes").arg(std::max<qsizetype>(dataSize - 1, 0));
+        case 81:
+            return QStringLiteral("PDF417 print");
+        case 82:
+            return QStringLiteral("PDF417 size, not answered");
+        default:
+            return QStringLiteral("PDF417, no such function");
+        }
+    }
     return QStringLiteral("2D code, not printed");
 }
 
@@ -325,6 +347,19 @@ QString EscPosCommand::describe() const
     case Kind::RasterImage:
         return withMeaning(QStringLiteral("GS v 0 ") + hexBytes(raw.mid(3, 5)),
                            QStringLiteral("raster image %1 x %2 dots").arg(n * 8).arg(m));
+    case Kind::Graphics: {
+        const qsizetype header = raw.startsWith("\x1d\x38") ? 7 : 5;
+        const QString head = (header == 7 ? QStringLiteral("GS 8 L ") : QStringLiteral("GS ( L ")) +
+                             hexBytes(raw.mid(3, header - 3 + 2 + (n == 112 ? 8 : 0)), 16);
+        if (n != 112)
+            return withMeaning(head, QStringLiteral("print the stored graphics"));
+        const auto word = [this](qsizetype i) {
+            return i + 1 < data.size()
+                       ? static_cast<unsigned char>(data[i]) + static_cast<unsigned char>(data[i + 1]) * 256
+                       : 0;
+        };
+        return withMeaning(head, QStringLiteral("store graphics %1 x %2 dots").arg(word(4)).arg(word(6)));
+    }
     case Kind::StatusRequest:
         return withMeaning(QStringLiteral("DLE EOT ") + p1, statusName(n));
     case Kind::RealTimeRequest:

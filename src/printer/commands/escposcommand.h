@@ -44,6 +44,7 @@ struct EscPosCommand {
         LeftMargin,          // GS L nL nH
         PrintAreaWidth,      // GS W nL nH
         RasterImage,         // GS v 0 m xL xH yL yH d...: `data` the image bytes
+        Graphics,            // GS ( L, GS 8 L: `n` the function (112 store, 50 print), `data` what follows it
         StatusRequest,       // DLE EOT n: real-time status, answered at once
         RealTimeRequest,     // DLE ENQ n, DLE DC4 8: real-time recovery and buffer clear
         AutomaticStatusBack, // GS a n: `n` the kinds of status sent on each change

@@ -227,12 +227,45 @@ Step parseExtended(const QByteArray& buf, const CommandRow& row)
     if (buf.size() < 5)
         return needMore(5);
     const unsigned fn = at(buf, 2);
-    const char* note = row.note;
-    if (row.prefix[0] == 0x1D && fn == 'L')
-        note = "graphics, not printed";
-    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, row.name(), note);
+    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, row.name(), row.note);
     s.command.name = functionName(row.prefix[0] == 0x1C ? "FS (" : "GS (", fn);
     return s;
+}
+
+// GS ( L and GS 8 L, the graphics: after the length come m (48) and the function fn. Storing raster
+// graphics (fn 112) and printing what is stored (fn 50, or 2) are Graphics commands with `n` the function
+// and `data` what follows fn; the other functions (NV graphics, capacities) are skipped.
+Step graphics(const QByteArray& buf, const CommandRow& row, qsizetype header, qint64 length)
+{
+    if (length > EscPosDecoder::MaxData || length < 2)
+        return withData(buf, header, length, Kind::Ignored, row.name(), "graphics, not printed");
+    const qsizetype total = header + static_cast<qsizetype>(length);
+    if (buf.size() < total)
+        return needMore(total);
+    const unsigned m = at(buf, header);
+    const unsigned fn = at(buf, header + 1);
+    if (m != 48 || (fn != 112 && fn != 50 && fn != 2))
+        return named(buf, total, Kind::Ignored, row.name(), "graphics function, not printed");
+    Step s = finished(buf, total, Kind::Graphics, static_cast<int>(fn == 2 ? 50 : fn));
+    s.command.name = row.name();
+    s.command.data = buf.mid(header + 2, total - header - 2);
+    return s;
+}
+
+Step parseGraphics(const QByteArray& buf, const CommandRow& row)
+{
+    if (buf.size() < 5)
+        return needMore(5);
+    return graphics(buf, row, 5, at(buf, 3) + at(buf, 4) * 256);
+}
+
+Step parseLongGraphics(const QByteArray& buf, const CommandRow& row)
+{
+    if (buf.size() < 7)
+        return needMore(7);
+    const qint64 p =
+        at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
+    return graphics(buf, row, 7, p);
 }
 
 // GS ( k pL pH cn fn ...: the 2D codes. At least cn and fn follow the length.
@@ -435,13 +468,16 @@ constexpr std::array Commands = {
     CommandRow{"\x1d\x21"sv, "GS ! n", Kind::CharacterSize, 3, Byte, nullptr, "character size"},
     CommandRow{"\x1d\x24"sv, "GS $ nL nH", Ign, 4, None, nullptr, "vertical position in page mode"},
     CommandRow{"\x1d\x28\x6b"sv, "GS ( k pL pH cn fn [parameters]", Kind::TwoDimensionCode, 0, None,
-               parseTwoDimensionCode, "QR code (cn 49): model, module size, error correction, store, print"},
+               parseTwoDimensionCode,
+               "QR code (cn 49), PDF417 (cn 48): size, error correction, store, print"},
+    CommandRow{"\x1d\x28\x4c"sv, "GS ( L pL pH m fn [parameters]", Kind::Graphics, 0, None, parseGraphics,
+               "graphics: store raster graphics (fn 112), print them (fn 50)"},
     CommandRow{"\x1d\x28"sv, "GS ( fn pL pH d1...dk", Ign, 0, None, parseExtended, "extended function"},
     CommandRow{"\x1d\x2a"sv, "GS * x y d1...d(x*y*8)", Ign, 0, None, parseDownloadedImage,
                "define downloaded bit image"},
     CommandRow{"\x1d\x2f"sv, "GS / m", Ign, 3, None, nullptr, "print downloaded bit image"},
-    CommandRow{"\x1d\x38\x4c"sv, "GS 8 L p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
-               "extended function, not printed"},
+    CommandRow{"\x1d\x38\x4c"sv, "GS 8 L p1 p2 p3 p4 m fn [parameters]", Kind::Graphics, 0, None,
+               parseLongGraphics, "graphics, long form of GS ( L"},
     CommandRow{"\x1d\x38\x44"sv, "GS 8 D p1 p2 p3 p4 d1...dk", Ign, 0, None, parseLongExtended,
                "extended function, not printed"},
     CommandRow{"\x1d\x3a"sv, "GS :", Ign, 2, None, nullptr, "macro definition"},
@@ -470,7 +506,7 @@ constexpr std::array Commands = {
     CommandRow{"\x1d\x68"sv, "GS h n", Kind::BarcodeHeight, 3, Byte, nullptr, "bar code height"},
     CommandRow{"\x1d\x6a"sv, "GS j n", Ign, 3, None, nullptr, "automatic status back for ink, not sent"},
     CommandRow{"\x1d\x6b"sv, "GS k m d1...dk NUL | GS k m n d1...dn", Kind::Barcode, 0, None, parseBarcode,
-               "bar code: UPC-A, EAN13, EAN8, CODE39, ITF, CODE128"},
+               "bar code: UPC-A, UPC-E, EAN13, EAN8, CODE39, ITF, CODABAR, CODE93, CODE128"},
     CommandRow{"\x1d\x72"sv, "GS r n", Kind::StatusTransmit, 3, Byte, nullptr,
                "status: 1 paper sensor, 2 drawer"},
     CommandRow{"\x1d\x76\x30"sv, "GS v 0 m xL xH yL yH d1...dk", Kind::RasterImage, 0, None, parseRasterImage,

@@ -2,6 +2,7 @@
 
 // printer
 #include "printer/commands/escposcommand.h"
+#include "printer/paper/zintencoder.h"
 
 // std
 #include <array>
@@ -308,6 +309,14 @@ BarcodeSymbol BarcodeEncoder::encode(int system, const QByteArray& data)
         return itf(data);
     case 73:
         return code128(data);
+    case 1:
+    case 66:
+        return ZintEncoder::upcE(data);
+    case 6:
+    case 71:
+        return ZintEncoder::codabar(data);
+    case 72:
+        return ZintEncoder::code93(data);
     default:
         return failed(barcodeSystemName(system) + QStringLiteral(" is not simulated"));
     }

@@ -9,8 +9,8 @@
 namespace qv::printer
 {
 
-// The bar code systems of GS k: UPC-A, EAN13, EAN8, CODE39, ITF and CODE128 are drawn; UPC-E, CODABAR
-// and CODE93 are recognised but not drawn. A wide element is three narrow ones.
+// The bar code systems of GS k: UPC-A, EAN13, EAN8, CODE39, ITF and CODE128 encoded here (a wide element
+// is three narrow ones), UPC-E, CODABAR and CODE93 by libzint (ZintEncoder).
 class BarcodeEncoder
 {
 public:

@@ -42,6 +42,12 @@ void ReceiptPrinter::send(QByteArray& answer, QByteArrayView bytes) const
 
 void ReceiptPrinter::addLog(const QString& line)
 {
+    if (continued_ && log_.isEmpty()) {
+        const QString from = QStringLiteral("[goes on from the receipt before, cut at the paper limit]");
+        log_ << from;
+        newLines_ << from;
+    }
+    continued_ = false;
     log_ << line;
     newLines_ << line;
 }
@@ -161,8 +167,16 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
     if (!remark.isEmpty())
         line += QStringLiteral(" [") + remark + QLatin1Char(']');
     addLog(line);
-    if (command.kind == Kind::Cut || renderer_.printedHeight() >= MaxReceiptHeight)
+    if (command.kind == Kind::Cut) {
         closeReceipt();
+    } else if (renderer_.printedHeight() >= MaxReceiptHeight) {
+        // One picture holds at most so much paper: the rest goes on as the next receipt, and both say so.
+        addLog(QStringLiteral("[paper limit: %1 dots (%2 m) printed, the receipt goes on as the next one]")
+                   .arg(renderer_.printedHeight())
+                   .arg(renderer_.printedHeight() / 8000.0, 0, 'f', 2));
+        closeReceipt();
+        continued_ = true;
+    }
 }
 
 void ReceiptPrinter::releaseHeld(QByteArray& answer)

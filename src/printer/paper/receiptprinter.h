@@ -85,6 +85,7 @@ private:
     std::deque<EscPosCommand> held_;
     int automaticKinds_ = 0; // GS a n
     bool received_ = false;  // something arrived since the receipt began (not just a fault set or cleared)
+    bool continued_ = false; // the receipt before ended at the paper limit: this one goes on from it
     QStringList log_;
     QStringList newLines_;
     std::vector<qsizetype> newReceiptEnds_;

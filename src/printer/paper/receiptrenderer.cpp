@@ -4,6 +4,7 @@
 #include "printer/paper/barcodeencoder.h"
 #include "printer/paper/bitmapfont.h"
 #include "printer/paper/qrencoder.h"
+#include "printer/paper/zintencoder.h"
 
 // Qt
 #include <QPainter>
@@ -487,6 +488,8 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         break;
     case Kind::RasterImage:
         return rasterImage(c);
+    case Kind::Graphics:
+        return graphics(c);
     case Kind::FormFeed:
         return QStringLiteral("ignored in standard mode");
     case Kind::CarriageReturn:
@@ -514,8 +517,10 @@ void ReceiptRenderer::clearLineBuffer()
 
 QString ReceiptRenderer::twoDimensionCode(const EscPosCommand& c)
 {
+    if (c.n == 48)
+        return pdf417(c);
     if (c.n != 49)
-        return c.n == 48 ? QStringLiteral("not printed: PDF417 is not built in") : QStringLiteral("ignored");
+        return QStringLiteral("ignored: no such symbol");
     const QByteArray& p = c.data;
     const int first = p.isEmpty() ? -1 : static_cast<unsigned char>(p[0]);
     switch (c.m) {
@@ -567,6 +572,147 @@ QString ReceiptRenderer::printQrCode()
                 for (int dy = 0; dy < unit; ++dy)
                     std::fill_n(block.scanLine(quiet + y * unit + dy) + quiet + x * unit, unit, uchar(0));
     placeBlock(block);
+    return QString();
+}
+
+QString ReceiptRenderer::pdf417(const EscPosCommand& c)
+{
+    const QByteArray& p = c.data;
+    const int first = p.isEmpty() ? -1 : static_cast<unsigned char>(p[0]);
+    const int second = p.size() < 2 ? -1 : static_cast<unsigned char>(p[1]);
+    switch (c.m) {
+    case 65:
+        if (first < 0 || first > 30)
+            return QStringLiteral("ignored: columns must be 0 to 30");
+        state_.pdfColumns = first;
+        return QString();
+    case 66:
+        if (first != 0 && (first < 3 || first > 90))
+            return QStringLiteral("ignored: rows must be 0 or 3 to 90");
+        state_.pdfRows = first;
+        return QString();
+    case 67:
+        if (first < 2 || first > 8)
+            return QStringLiteral("ignored: module width must be 2 to 8");
+        state_.pdfModule = first;
+        return QString();
+    case 68:
+        if (first < 2 || first > 8)
+            return QStringLiteral("ignored: row height must be 2 to 8");
+        state_.pdfRowHeight = first;
+        return QString();
+    case 69: // m 48: level 48 to 56; m 49: ratio 1 to 40 (tenths)
+        if (first == 48 && second >= 48 && second <= 56) {
+            state_.pdfLevel = second - 48;
+            state_.pdfRatio = 0;
+        } else if (first == 49 && second >= 1 && second <= 40) {
+            state_.pdfLevel = -1;
+            state_.pdfRatio = second;
+        } else {
+            return QStringLiteral("ignored: no such error correction");
+        }
+        return QString();
+    case 70:
+        if (first != 0 && first != 1)
+            return QStringLiteral("ignored: no such option");
+        state_.pdfTruncated = first == 1;
+        return QString();
+    case 80:
+        if (first != 48)
+            return QStringLiteral("ignored: m must be 48");
+        state_.pdfData = p.mid(1);
+        return QString();
+    case 81:
+        return printPdf417();
+    case 82:
+        return QStringLiteral("not answered");
+    default:
+        return QStringLiteral("ignored: no such function");
+    }
+}
+
+QString ReceiptRenderer::printPdf417()
+{
+    ZintEncoder::Pdf417Options options;
+    options.columns = state_.pdfColumns;
+    options.rows = state_.pdfRows;
+    options.level = state_.pdfLevel;
+    options.ratio = state_.pdfRatio;
+    options.truncated = state_.pdfTruncated;
+    const MatrixSymbol symbol = ZintEncoder::pdf417(state_.pdfData, options);
+    if (!symbol.ok())
+        return QStringLiteral("not printed: ") + symbol.error;
+    const int unit = state_.pdfModule;
+    const int rowHeight = state_.pdfRowHeight * unit;
+    const int width = symbol.columns * unit;
+    const int area = printableWidth();
+    if (width > area)
+        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(width).arg(area);
+    if (y_ + symbol.rows * rowHeight > MaxPaperHeight)
+        return QStringLiteral("not printed: longer than the paper");
+    // The quiet zone of two modules, narrowed where the print area is too narrow for it.
+    const int quiet = std::min(2 * unit, (area - width) / 2);
+    printLine();
+    QImage block = blank(width + 2 * quiet, symbol.rows * rowHeight + 2 * quiet);
+    for (int y = 0; y < symbol.rows; ++y)
+        for (int x = 0; x < symbol.columns; ++x)
+            if (symbol.dark(x, y))
+                for (int dy = 0; dy < rowHeight; ++dy)
+                    std::fill_n(block.scanLine(quiet + y * rowHeight + dy) + quiet + x * unit, unit,
+                                uchar(0));
+    placeBlock(block);
+    return QString();
+}
+
+QString ReceiptRenderer::graphics(const EscPosCommand& c)
+{
+    if (c.n == 50) {
+        if (state_.graphics.isNull())
+            return QStringLiteral("nothing stored");
+        if (y_ + state_.graphics.height() > MaxPaperHeight)
+            return QStringLiteral("not printed: longer than the paper");
+        printLine();
+        placeBlock(state_.graphics);
+        state_.graphics = QImage();
+        return QString();
+    }
+    // fn 112: a bx by c xL xH yL yH, then the dots row by row, eight a byte.
+    const QByteArray& p = c.data;
+    if (p.size() < 8)
+        return QStringLiteral("ignored: parameters missing");
+    const auto byte = [&p](qsizetype i) { return static_cast<int>(static_cast<unsigned char>(p[i])); };
+    const int tone = byte(0), xScale = byte(1), yScale = byte(2), colour = byte(3);
+    const int width = byte(4) + byte(5) * 256;
+    const int height = byte(6) + byte(7) * 256;
+    if (tone != 48)
+        return QStringLiteral("not stored: only monochrome graphics (a = 48) are built in");
+    if ((xScale != 1 && xScale != 2) || (yScale != 1 && yScale != 2))
+        return QStringLiteral("ignored: scale must be 1 or 2");
+    if (colour < 49 || colour > 52)
+        return QStringLiteral("ignored: no such colour");
+    if (width < 1 || width > 2400 || height < 1 || height > 2400)
+        return QStringLiteral("ignored: graphics are 1 to 2400 dots each way");
+    const int widthBytes = (width + 7) / 8;
+    if (p.size() - 8 < qsizetype(widthBytes) * height)
+        return QStringLiteral("ignored: %1 data bytes, the graphics need %2")
+            .arg(p.size() - 8)
+            .arg(qsizetype(widthBytes) * height);
+    if (colour != 49)
+        return QStringLiteral("not stored: a one-colour printer has no colour %1").arg(colour - 48);
+    // Dots beyond the print area are not printed; they are not kept either.
+    const int kept = std::min(width * xScale, printableWidth());
+    QImage image = blank(kept, height * yScale);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const int bits = byte(8 + qsizetype(row) * widthBytes + col / 8);
+            if (!(bits & (0x80 >> (col % 8))))
+                continue;
+            for (int dy = 0; dy < yScale; ++dy)
+                for (int dx = 0; dx < xScale; ++dx)
+                    if (col * xScale + dx < kept)
+                        image.scanLine(row * yScale + dy)[col * xScale + dx] = 0;
+        }
+    state_.graphics = std::move(image);
     return QString();
 }
 

@@ -30,6 +30,8 @@ public:
     static constexpr int DefaultBarcodeHeight = 162;
     static constexpr int DefaultModuleWidth = 3;
     static constexpr int DefaultQrModule = 3;
+    static constexpr int DefaultPdfModule = 3;
+    static constexpr int DefaultPdfRowHeight = 3;
     // The longest piece of paper one receipt can be; feeds beyond it are lost.
     static constexpr int MaxPaperHeight = 1 << 15;
 
@@ -72,6 +74,16 @@ private:
         int qrModule = DefaultQrModule;
         int qrLevel = 0; // L, M, Q, H
         QByteArray qrData;
+        int pdfColumns = 0; // 0: chosen from the data
+        int pdfRows = 0;
+        int pdfModule = DefaultPdfModule;
+        int pdfRowHeight = DefaultPdfRowHeight; // in module widths
+        int pdfLevel = -1;                      // -1: by the ratio, or chosen from the data
+        int pdfRatio = 0;
+        bool pdfTruncated = false;
+        QByteArray pdfData;
+        // GS ( L fn 112: the graphics stored, printed by fn 50 (null: none).
+        QImage graphics;
         int hriPosition = 0;
         bool hriFontB = false;
         int barcodeHeight = DefaultBarcodeHeight;
@@ -93,6 +105,9 @@ private:
     QString rasterImage(const EscPosCommand& command);
     QString twoDimensionCode(const EscPosCommand& command);
     QString printQrCode();
+    QString pdf417(const EscPosCommand& command);
+    QString printPdf417();
+    QString graphics(const EscPosCommand& command);
     [[nodiscard]] QImage glyph(QChar ch, bool wide, bool fontB, bool bold);
     [[nodiscard]] QImage characterCell(QChar ch, bool wide);
     [[nodiscard]] QImage hriText(const QString& text);

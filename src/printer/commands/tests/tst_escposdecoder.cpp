@@ -234,6 +234,7 @@ const QList<QByteArray>& everyCommand()
         "\x1d!\x11",
         QByteArray("\x1d$\x00\x00", 4),
         QByteArray("\x1d(k\x03\x00\x31\x43\x04", 8),
+        QByteArray("\x1d(L\x02\x00\x30\x32", 7),
         QByteArray("\x1d(E\x03\x00\x01\x02\x03", 8),
         "\x1d*\x01\x01" + QByteArray(8, '\x55'),
         QByteArray("\x1d/\x00", 3),

@@ -7,6 +7,7 @@
 #include "printer/paper/receiptrenderer.h"
 
 // Qt
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -17,6 +18,9 @@
 #include <climits>
 
 // system
+// zxing-cpp 1.4's Result::text() as UTF-8.
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
 #include <sys/resource.h>
 
 using qv::printer::QrEncoder;
@@ -91,6 +95,67 @@ QByteArray qrCommands(const QByteArray& data, int moduleSize, int level)
     return function('\x41', QByteArray("\x32\x00", 2)) + function('\x43', QByteArray(1, char(moduleSize))) +
            function('\x45', QByteArray(1, char(48 + level))) + function('\x50', '\x30' + data) +
            function('\x51', QByteArray(1, '\x30'));
+}
+
+// GS ( k for a PDF417: columns, rows, module width, row height, error correction (m n), store, print.
+QByteArray pdf417Commands(const QByteArray& data, int columns, int rows, int moduleWidth, int rowHeight,
+                          const QByteArray& errorCorrection)
+{
+    const auto function = [](char fn, const QByteArray& parameters) {
+        const qsizetype length = parameters.size() + 2;
+        return QByteArray("\x1d\x28\x6b") + char(length & 0xFF) + char(length >> 8) + '\x30' + fn +
+               parameters;
+    };
+    return function('\x41', QByteArray(1, char(columns))) + function('\x42', QByteArray(1, char(rows))) +
+           function('\x43', QByteArray(1, char(moduleWidth))) +
+           function('\x44', QByteArray(1, char(rowHeight))) + function('\x45', errorCorrection) +
+           function('\x50', '\x30' + data) + function('\x51', QByteArray(1, '\x30'));
+}
+
+// GS ( L fn 50: print the graphics stored.
+const QByteArray printGraphics("\x1d\x28\x4c\x02\x00\x30\x32", 7);
+
+// GS ( L (or GS 8 L) storing `image` as graphics at scale bx, by, then printing it.
+QByteArray graphicsCommands(const QImage& image, int bx, int by, bool longForm)
+{
+    const int widthBytes = (image.width() + 7) / 8;
+    QByteArray store = QByteArray("\x30\x70\x30") + char(bx) + char(by) + '\x31' +
+                       char(image.width() & 0xFF) + char(image.width() >> 8) + char(image.height() & 0xFF) +
+                       char(image.height() >> 8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int xb = 0; xb < widthBytes; ++xb) {
+            int bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = xb * 8 + bit;
+                if (x < image.width() && qGray(image.pixel(x, y)) < 128)
+                    bits |= 0x80 >> bit;
+            }
+            store += char(bits);
+        }
+    const auto command = [longForm](const QByteArray& body) {
+        const qsizetype n = body.size();
+        return longForm ? QByteArray("\x1d\x38\x4c") + char(n & 0xFF) + char((n >> 8) & 0xFF) +
+                              char((n >> 16) & 0xFF) + char(n >> 24) + body
+                        : QByteArray("\x1d\x28\x4c") + char(n & 0xFF) + char(n >> 8) + body;
+    };
+    return command(store) + printGraphics;
+}
+
+// What zxing-cpp reads in the image ("UPC-E:11234562"), or why it read nothing.
+QString readWithZxing(const QImage& paper, ZXing::BarcodeFormats formats = {})
+{
+    const QImage gray = paper.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(formats);
+    hints.setTryHarder(true);
+    const ZXing::Result result =
+        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                            ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine())),
+                           hints);
+    if (!result.isValid())
+        return QStringLiteral("nothing read");
+    return QString::fromLatin1(ZXing::ToString(result.format())) + QLatin1Char(':') +
+           QString::fromStdString(result.text());
 }
 
 // GS v 0 with the dots of `image` (black is a dot), in mode m.
@@ -183,6 +248,12 @@ private slots:
     void spacingAndTabs();
     void codeTables();
     void doubleStrikeIsHeavier();
+    void pdf417ReadsBack_data();
+    void pdf417ReadsBack();
+    void graphicsAreStoredThenPrinted_data();
+    void graphicsAreStoredThenPrinted();
+    void graphicsErrors_data();
+    void graphicsErrors();
 
 private:
     // What zbarimg reads in the image, one symbol a line ("CODE-39:123"); skips without zbarimg.
@@ -206,8 +277,10 @@ QStringList TestReceiptRenderer::readBarcodes(const QImage& image)
     if (!image.save(file))
         return {QStringLiteral("cannot save")};
     QProcess zbar;
-    zbar.start(zbarimg_, {QStringLiteral("-q"), QStringLiteral("-Scode39.enable"),
-                          QStringLiteral("-Supca.enable"), QStringLiteral("-Si25.enable"), file});
+    zbar.start(zbarimg_,
+               {QStringLiteral("-q"), QStringLiteral("-Scode39.enable"), QStringLiteral("-Supca.enable"),
+                QStringLiteral("-Si25.enable"), QStringLiteral("-Supce.enable"),
+                QStringLiteral("-Scodabar.enable"), QStringLiteral("-Scode93.enable"), file});
     if (!zbar.waitForFinished(30000))
         return {QStringLiteral("zbarimg hangs")};
     return QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -266,6 +339,28 @@ void TestReceiptRenderer::barcodesRead_data()
     QTest::newRow("code128 set B") << codeB(73, "{BQuorvane-1.33") << "CODE-128:Quorvane-1.33";
     QTest::newRow("code128 set C") << codeB(73, QByteArray("{C\x0c\x22\x38\x4e", 6)) << "CODE-128:12345678";
     QTest::newRow("code128 switching") << codeB(73, QByteArray("{BNo.{C\x01\x17", 9)) << "CODE-128:No.0123";
+    // UPC-E, CODABAR and CODE93 come from libzint.
+    QTest::newRow("upc-e six digits") << codeB(66, "123456") << "UPC-E:01234565";
+    // zbar reads no UPC-E of number system 1: zxing-cpp does.
+    QTest::newRow("upc-e number system 1") << codeB(66, "1123456") << "zxing UPC-E:11234562";
+    QTest::newRow("upc-e from a upc-a number") << QByteArray("\x1d\x6b\x01"
+                                                             "03600000029",
+                                                             14) +
+                                                      '\0'
+                                               << "UPC-E:03602900";
+    // The other three rules of zero suppression.
+    QTest::newRow("upc-e, maker ending 00") << codeB(66, "01230000045") << "UPC-E:01234531";
+    QTest::newRow("upc-e, maker ending 0") << codeB(66, "01234000005") << "UPC-E:01234543";
+    QTest::newRow("upc-e, product 5 to 9") << codeB(66, "01234500007") << "UPC-E:01234572";
+    QTest::newRow("upc-e from upc-a with its check digit") << codeB(66, "012000001352") << "UPC-E:01213502";
+    QTest::newRow("codabar") << QByteArray("\x1d\x6b\x06"
+                                           "A40156B",
+                                           10) +
+                                    '\0'
+                             << "Codabar:A40156B";
+    QTest::newRow("codabar lower-case start and stop") << codeB(71, "c-$:/.+d") << "Codabar:C-$:/.+D";
+    QTest::newRow("code93") << codeB(72, "CODE-93 TEST") << "CODE-93:CODE-93 TEST";
+    QTest::newRow("code93 full ascii") << codeB(72, "Ab3%z") << "CODE-93:Ab3%z";
 }
 
 void TestReceiptRenderer::barcodesRead()
@@ -275,7 +370,10 @@ void TestReceiptRenderer::barcodesRead()
     if (zbarimg_.isEmpty())
         QSKIP("zbarimg (Debian package zbar-tools) is not installed");
     const QImage paper = print(QByteArray("\x1d\x48\x02", 3) + bytes + "\x0a");
-    QCOMPARE(readBarcodes(paper), QStringList({expected}));
+    if (expected.startsWith(QStringLiteral("zxing ")))
+        QCOMPARE(readWithZxing(paper), expected.mid(6));
+    else
+        QCOMPARE(readBarcodes(paper), QStringList({expected}));
 }
 
 void TestReceiptRenderer::barcodeErrorsAreLoggedAndNothingPrinted_data()
@@ -306,11 +404,27 @@ void TestReceiptRenderer::barcodeErrorsAreLoggedAndNothingPrinted_data()
                       "123",
                       7)
         << "GS k 49 03 CODE128 \"123\" [not printed: must start with {A, {B or {C]";
-    QTest::newRow("codabar") << QByteArray("\x1d\x6b\x06"
-                                           "A123A",
-                                           8) +
-                                    '\0'
-                             << "GS k 06 CODABAR \"A123A\" [not printed: CODABAR is not simulated]";
+    QTest::newRow("codabar without start and stop")
+        << QByteArray("\x1d\x6b\x06"
+                      "1234",
+                      7) +
+               '\0'
+        << "GS k 06 CODABAR \"1234\" [not printed: CODABAR data begin and end with A, B, C or D]";
+    QTest::newRow("upc-a number without a upc-e form")
+        << QByteArray("\x1d\x6b\x42\x0b"
+                      "01234567890",
+                      15)
+        << "GS k 42 0B UPC-E \"01234567890\" [not printed: 01234567890 has no UPC-E form]";
+    QTest::newRow("upc-e wrong check digit")
+        << QByteArray("\x1d\x6b\x42\x08"
+                      "01234567",
+                      12)
+        << "GS k 42 08 UPC-E \"01234567\" [not printed: wrong check digit]";
+    QTest::newRow("code93 beyond ascii")
+        << QByteArray("\x1d\x6b\x48\x02"
+                      "A\xe9",
+                      6)
+        << "GS k 48 02 CODE93 \"A\\xE9\" [not printed: CODE93 takes bytes 0 to 127]";
 }
 
 void TestReceiptRenderer::barcodeErrorsAreLoggedAndNothingPrinted()
@@ -560,6 +674,15 @@ void TestReceiptRenderer::longPaperIsSplit()
         lines += static_cast<int>(r.log.count(QStringLiteral("LF")));
     }
     QCOMPARE(lines, 300);
+    // The cut at the limit is said at the end of one part and the start of the next, and only there.
+    const QString cut =
+        QStringLiteral("[paper limit: 30098 dots (3.76 m) printed, the receipt goes on as the next one]");
+    const QString from = QStringLiteral("[goes on from the receipt before, cut at the paper limit]");
+    QCOMPARE(receipts[0].log.last(), cut);
+    QCOMPARE(receipts[1].log.first(), from);
+    QCOMPARE(receipts[1].log.last(), cut);
+    QCOMPARE(receipts[2].log.first(), from);
+    QCOMPARE(receipts[2].log.count(cut) + receipts[2].log.count(from), 1);
 }
 
 void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
@@ -654,9 +777,19 @@ void TestReceiptRenderer::qrCodeErrors_data()
     QTest::newRow("micro QR")
         << QByteArray("\x1d\x28\x6b\x04\x00\x31\x41\x33\x00", 9)
         << "GS ( k 04 00 31 41 33 00 (QR code model) [ignored: only models 1 and 2 are built in]";
-    QTest::newRow("PDF417")
+    QTest::newRow("PDF417 with nothing stored")
         << QByteArray("\x1d\x28\x6b\x03\x00\x30\x51\x30", 8)
-        << "GS ( k 03 00 30 51 30 (PDF417, not printed) [not printed: PDF417 is not built in]";
+        << "GS ( k 03 00 30 51 30 (PDF417 print) [not printed: no data stored]";
+    QTest::newRow("PDF417 wider than the paper")
+        << pdf417Commands("wide", 30, 0, 2, 3, QByteArray("\x30\x31", 2))
+        << "GS ( k 03 00 30 51 30 (PDF417 print) [not printed: 1158 dots wide, the print area has 576]";
+    QTest::newRow("PDF417 module width 9") << QByteArray("\x1d\x28\x6b\x03\x00\x30\x43\x09", 8)
+                                           << "GS ( k 03 00 30 43 09 (PDF417 module width) [ignored: module "
+                                              "width must be 2 to 8]";
+    QTest::newRow("PDF417 ratio 41")
+        << QByteArray("\x1d\x28\x6b\x04\x00\x30\x45\x31\x29", 9)
+        << "GS ( k 04 00 30 45 31 29 (PDF417 error correction) [ignored: no such "
+           "error correction]";
     // The store announces 300 bytes and the stream ends after 3: nothing is stored, nothing printed.
     QTest::newRow("store longer than its data") << QByteArray("\x1d\x28\x6b\x2f\x01\x31\x50\x30"
                                                               "abc",
@@ -867,6 +1000,139 @@ void TestReceiptRenderer::doubleStrikeIsHeavier()
     const QImage struck = print("\x1b\x47\x01"
                                 "HHHH\x0a");
     QVERIFY(blackShare(struck, inkBounds(plain)) > blackShare(plain, inkBounds(plain)) * 1.2);
+}
+
+void TestReceiptRenderer::pdf417ReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rowHeight");
+    const QByteArray level2("\x30\x32", 2);
+    // A data column is 17 modules; start, stop and the two row indicators add 69.
+    QTest::newRow("defaults") << pdf417Commands("Quorvane 1.33", 0, 0, 3, 3, level2) << "Quorvane 1.33" << 0
+                              << 9;
+    QTest::newRow("two columns, module 2") << pdf417Commands("PDF417 two columns", 2, 0, 2, 4, level2)
+                                           << "PDF417 two columns" << (69 + 2 * 17) * 2 << 8;
+    QTest::newRow("four columns, fixed rows")
+        << pdf417Commands("0123456789ABCDEFGHIJ", 4, 10, 2, 3, QByteArray("\x30\x35", 2))
+        << "0123456789ABCDEFGHIJ" << (69 + 4 * 17) * 2 << 6;
+    QTest::newRow("error correction by ratio")
+        << pdf417Commands("ratio 20 %", 3, 0, 3, 3, QByteArray("\x31\x02", 2)) << "ratio 20 %"
+        << (69 + 3 * 17) * 3 << 9;
+    QTest::newRow("truncated") << QByteArray("\x1d\x28\x6b\x03\x00\x30\x46\x01", 8) +
+                                      pdf417Commands("truncated", 2, 0, 3, 3, level2)
+                               << "truncated" << (35 + 2 * 17) * 3 << 9;
+}
+
+void TestReceiptRenderer::pdf417ReadsBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QFETCH(int, width);
+    QFETCH(int, rowHeight);
+    const auto receipts = printAll(bytes + "\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    QVERIFY2(!receipts[0].log.join(QLatin1Char('\n')).contains(QStringLiteral("not printed")),
+             qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+    const QImage& paper = receipts[0].paper;
+    const QRect ink = inkBounds(paper);
+    if (width > 0)
+        QCOMPARE(ink.width(), width);
+    // Every row of the symbol is the row height times the module width tall: the ink is a whole number of
+    // rows.
+    QCOMPARE(ink.height() % rowHeight, 0);
+    QCOMPARE(readWithZxing(paper, ZXing::BarcodeFormat::PDF417), QStringLiteral("PDF417:") + expected);
+}
+
+void TestReceiptRenderer::graphicsAreStoredThenPrinted_data()
+{
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("longForm");
+    QTest::newRow("GS ( L") << 1 << 1 << false;
+    QTest::newRow("GS ( L double width") << 2 << 1 << false;
+    QTest::newRow("GS 8 L double size") << 2 << 2 << true;
+}
+
+void TestReceiptRenderer::graphicsAreStoredThenPrinted()
+{
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(bool, longForm);
+    // A QR code drawn as graphics, 3 dots a module: what prints must read back, at the size asked for.
+    const QImage qr = print(qrCommands("graphics", 3, 1) + "\x0a");
+    const QRect qrInk = inkBounds(qr);
+    const QImage image = qr.copy(qrInk.adjusted(-12, -12, 12, 12));
+    const auto receipts = printAll(graphicsCommands(image, bx, by, longForm) + "\x0a");
+    QCOMPARE(receipts.size(), size_t(1));
+    const QStringList& log = receipts[0].log;
+    QCOMPARE(log.size(), 3);
+    QVERIFY2(log[0].endsWith(
+                 QStringLiteral("(store graphics %1 x %2 dots)").arg(image.width()).arg(image.height())),
+             qPrintable(log[0]));
+    QVERIFY2(log[1].endsWith(QStringLiteral("(print the stored graphics)")), qPrintable(log[1]));
+    const QImage paper = receipts[0].paper;
+    const QRect ink = inkBounds(paper);
+    QCOMPARE(ink.width(), qrInk.width() * bx);
+    QCOMPARE(ink.height(), qrInk.height() * by);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (black(paper, ink.left() + x, ink.top() + y) !=
+                black(qr, qrInk.left() + x / bx, qrInk.top() + y / by))
+                QFAIL(qPrintable(QStringLiteral("dot %1,%2 of the graphics differs").arg(x).arg(y)));
+    QCOMPARE(readBarcodes(paper), QStringList({QStringLiteral("QR-Code:graphics")}));
+}
+
+void TestReceiptRenderer::graphicsErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logLine");
+    QImage square(16, 8, QImage::Format_Grayscale8);
+    square.fill(0);
+    const QByteArray store = graphicsCommands(square, 1, 1, false).chopped(7);
+    QTest::newRow("print with nothing stored")
+        << printGraphics << "GS ( L 02 00 30 32 (print the stored graphics) [nothing stored]";
+    QTest::newRow("printed once") << graphicsCommands(square, 1, 1, false) + printGraphics
+                                  << "GS ( L 02 00 30 32 (print the stored graphics) [nothing stored]";
+    QByteArray multiTone = store;
+    multiTone[7] = '\x34';
+    QTest::newRow("multi-tone")
+        << multiTone
+        << "GS ( L 1A 00 30 70 34 01 01 31 10 00 08 00 (store graphics 16 x 8 dots) [not "
+           "stored: only monochrome graphics (a = 48) are built in]";
+    QByteArray scale3 = store;
+    scale3[8] = '\x03';
+    QTest::newRow("scale 3")
+        << scale3
+        << "GS ( L 1A 00 30 70 30 03 01 31 10 00 08 00 (store graphics 16 x 8 dots) [ignored: "
+           "scale must be 1 or 2]";
+    QByteArray colour2 = store;
+    colour2[10] = '\x32';
+    QTest::newRow("second colour")
+        << colour2
+        << "GS ( L 1A 00 30 70 30 01 01 32 10 00 08 00 (store graphics 16 x 8 dots) [not "
+           "stored: a one-colour printer has no colour 2]";
+    QByteArray shortData = store;
+    shortData[3] = '\x19';
+    shortData.chop(1);
+    QTest::newRow("data shorter than the size") << shortData
+                                                << "GS ( L 19 00 30 70 30 01 01 31 10 00 08 00 (store "
+                                                   "graphics 16 x 8 dots) [ignored: 15 data bytes, the "
+                                                   "graphics need 16]";
+    QTest::newRow("NV graphics") << QByteArray("\x1d\x28\x4c\x06\x00\x30\x45\x20\x20\x01\x01", 11)
+                                 << "GS ( L 06 00 30 45 20 20 01 01 (graphics function, not printed)";
+}
+
+void TestReceiptRenderer::graphicsErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logLine);
+    const auto receipts = printAll(bytes + printGraphics + "\x0a");
+    QVERIFY(!receipts.empty());
+    QVERIFY2(receipts[0].log.contains(logLine), qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+    if (!bytes.startsWith("\x1d\x28\x4c\x1a\x00\x30\x70\x30\x01"))
+        QVERIFY(inkBounds(receipts[0].paper).isNull());
 }
 
 QTEST_MAIN(TestReceiptRenderer)
