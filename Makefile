@@ -16,7 +16,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagema
 	libzxingcore-dev fontconfig fonts-dejavu-core dpkg-dev file desktop-file-utils \
 	lintian picocom tmux clang-format-14 python3-junitparser
 
-.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo package \
+.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo demo-check package \
 	format format-check
 
 # $(call install-missing,PACKAGES): apt-get install those not installed yet; waits for another install to end.
@@ -124,6 +124,11 @@ demo: programs
 	target=$$(head -1 run/printer.out); [ "$(DEMO_LINK)" = pty ] && target=$$PWD/run/printer-link; \
 	echo "printer on $$(head -1 run/printer.out); quorvane $$port $$target"; \
 	cd run && $(abspath $(BUILD))/quorvane $$port "$$target"
+
+# The example check files of doc/examples run against the simulated printer, headless, on a pseudo-terminal
+# and on TCP; JUnit files and receipts land in run/check/.
+demo-check: programs
+	sh doc/examples/demo-check.sh $(BUILD) run/check
 
 # The Debian package: $(BUILD)/quorvane_<version>_<arch>.deb.
 package: deps build

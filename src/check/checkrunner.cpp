@@ -16,10 +16,11 @@
 #include "check/timetext.h"
 
 // Qt
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 // std
+#include <algorithm>
 #include <cmath>
 
 namespace qv::check
@@ -63,6 +64,8 @@ CheckRunner::CheckRunner(DeviceMaker makeDevice, bool keepGoing)
     : makeDevice_(std::move(makeDevice)), keepGoing_(keepGoing)
 {
     clock_.start();
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
 }
 
 CheckRunner::~CheckRunner() = default;
@@ -114,10 +117,7 @@ CheckRunner::Port* CheckRunner::portFor(const CheckStep& step, FileResult* resul
     openOrder_.push_back(port.name);
     logTraffic(port.name, QStringLiteral("open ") + port.settings);
     Port* self = &port;
-    connect(port.device.get(), &CheckDevice::received, this, [this, self] {
-        takeBytes(*self);
-        emit bytesArrived();
-    });
+    connect(port.device.get(), &CheckDevice::received, this, [this, self] { takeBytes(*self); });
     // Bytes may already wait (a device that answers at once).
     takeBytes(port);
     return &port;
@@ -125,21 +125,16 @@ CheckRunner::Port* CheckRunner::portFor(const CheckStep& step, FileResult* resul
 
 bool CheckRunner::waitUntil(qint64 deadlineNs, const std::function<bool()>& done)
 {
-    for (;;) {
-        if (done())
-            return true;
-        const qint64 left = deadlineNs - clock_.nsecsElapsed();
-        if (left <= 0)
-            return false;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &CheckRunner::bytesArrived, &loop, &QEventLoop::quit);
-        timer.start(int((left + kNsPerMs - 1) / kNsPerMs));
-        loop.exec();
-    }
+    if (done())
+        return true;
+    // One timer wakes the loop at the deadline; received bytes wake it sooner. No nested loop is built per
+    // wait: a step is a few event-loop turns, and a thousand of them take a fifth of a second.
+    wake_.start(int(std::max<qint64>(0, (deadlineNs - clock_.nsecsElapsed() + kNsPerMs - 1) / kNsPerMs)));
+    bool met = false;
+    while (!(met = done()) && clock_.nsecsElapsed() < deadlineNs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake_.stop();
+    return met;
 }
 
 void CheckRunner::wait(qint64 ms)

@@ -8,6 +8,7 @@
 // Qt
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 // std
 #include <functional>
@@ -40,9 +41,6 @@ public:
 
     [[nodiscard]] FileResult run(const CheckFile& file);
 
-signals:
-    void bytesArrived();
-
 private:
     struct Port;
     [[nodiscard]] Port* portFor(const CheckStep& step, FileResult* result);
@@ -64,6 +62,7 @@ private:
     std::map<QString, std::unique_ptr<Port>> ports_;
     std::vector<QString> openOrder_;
     QElapsedTimer clock_;
+    QTimer wake_;
     QString traffic_;
 };
 

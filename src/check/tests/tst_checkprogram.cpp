@@ -212,6 +212,8 @@ private slots:
     void statusCommand();
     void statusOfASilentDevice();
     void trafficLog();
+    void examplesPass_data();
+    void examplesPass();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -540,6 +542,35 @@ void TestCheckProgram::trafficLog()
     const qsizetype received = text.indexOf(QStringLiteral(" COM1 < 12"));
     const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
     QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
+}
+
+void TestCheckProgram::examplesPass_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("faults");
+    QTest::newRow("a ready printer") << "ready.check"
+                                     << "";
+    QTest::newRow("a test page with a cut") << "testpage.check"
+                                            << "";
+    QTest::newRow("a fault") << "fault.check"
+                             << "paper-end";
+}
+
+// The examples the documentation shows hold against the simulated printer.
+void TestCheckProgram::examplesPass()
+{
+    QFETCH(QString, example);
+    QFETCH(QString, faults);
+    Simulator simulator(dir_->path());
+    QStringList arguments{"--link", dir_->path() + "/printer"};
+    if (!faults.isEmpty())
+        arguments << "--fault" << faults;
+    QVERIFY(!simulator.start(arguments).isEmpty());
+    const QString file = qEnvironmentVariable("QV_SOURCE_DIR") + "/doc/examples/" + example;
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    const Run run = quorvane(dir_->path(), {"check", "--com1", dir_->path() + "/printer", file});
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    QVERIFY(run.out.contains(" 0 failed, 0 skipped"));
 }
 
 QTEST_GUILESS_MAIN(TestCheckProgram)
