@@ -29,7 +29,7 @@ class ReceiptPrinter
 public:
     using Fault = PrinterStatus::Fault;
     using CharacterMode = EscPosDecoder::CharacterMode;
-    static constexpr int MaxReceiptHeight = 30000;
+    static constexpr int MaxReceiptHeight = 120000; // 15 m
 
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}

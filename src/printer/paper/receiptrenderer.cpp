@@ -46,6 +46,27 @@ QImage blank(int width, int height)
     return image;
 }
 
+// The paper holds one bit a dot (1: black), an eighth of what a grey picture of it would take.
+QImage blankPaper(int height)
+{
+    QImage paper(ReceiptRenderer::PaperWidth, height, QImage::Format_Mono);
+    paper.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    paper.fill(0);
+    return paper;
+}
+
+// The black dots of a grey picture printed onto the paper at (x, y); dots off the paper are lost.
+void printDots(QImage& paper, const QImage& dots, int x, int y)
+{
+    for (int row = std::max(0, -y); row < dots.height() && y + row < paper.height(); ++row) {
+        const uchar* from = dots.constScanLine(row);
+        uchar* to = paper.scanLine(y + row);
+        for (int col = std::max(0, -x); col < dots.width() && x + col < paper.width(); ++col)
+            if (from[col] < 128)
+                to[(x + col) >> 3] |= uchar(0x80 >> ((x + col) & 7));
+    }
+}
+
 int zeroOrAscii(int n)
 {
     return n >= '0' ? n - '0' : n;
@@ -55,7 +76,7 @@ int zeroOrAscii(int n)
 
 ReceiptRenderer::ReceiptRenderer()
 {
-    paper_ = blank(PaperWidth, 1024);
+    paper_ = blankPaper(1024);
     y_ = TopMargin;
 }
 
@@ -155,11 +176,9 @@ void ReceiptRenderer::ensureHeight(int height)
     int capacity = paper_.height();
     while (capacity < height)
         capacity *= 2;
-    QImage grown = blank(PaperWidth, capacity);
-    {
-        QPainter painter(&grown);
-        painter.drawImage(0, 0, paper_);
-    }
+    QImage grown = blankPaper(capacity);
+    for (int y = 0; y < paper_.height(); ++y)
+        std::copy_n(paper_.constScanLine(y), paper_.bytesPerLine(), grown.scanLine(y));
     paper_ = std::move(grown);
 }
 
@@ -189,8 +208,7 @@ void ReceiptRenderer::printLine()
         // Upside down, the head prints the line turned by 180 degrees within the print area.
         if (state_.upsideDown)
             line = line.mirrored(true, true);
-        QPainter painter(&paper_);
-        painter.drawImage(SideMargin + state_.leftMargin, y_, line);
+        printDots(paper_, line, SideMargin + state_.leftMargin, y_);
     }
     items_.clear();
     lineX_ = 0;
@@ -212,9 +230,7 @@ void ReceiptRenderer::placeBlock(const QImage& block)
         x += std::max(0, (area - block.width()) / 2);
     else if (state_.justification == 2)
         x += std::max(0, area - block.width());
-    QPainter painter(&paper_);
-    painter.drawImage(x, y_, block);
-    painter.end();
+    printDots(paper_, block, x, y_);
     y_ += block.height();
 }
 
@@ -726,7 +742,7 @@ QImage ReceiptRenderer::takeReceipt()
     const int height = std::min(y_ + BottomMargin, MaxPaperHeight);
     ensureHeight(height);
     QImage receipt = paper_.copy(0, 0, PaperWidth, height);
-    paper_ = blank(PaperWidth, 1024);
+    paper_ = blankPaper(1024);
     y_ = TopMargin;
     return receipt;
 }

@@ -32,15 +32,15 @@ public:
     static constexpr int DefaultQrModule = 3;
     static constexpr int DefaultPdfModule = 3;
     static constexpr int DefaultPdfRowHeight = 3;
-    // The longest piece of paper one receipt can be; feeds beyond it are lost.
-    static constexpr int MaxPaperHeight = 1 << 15;
+    // The longest piece of paper one receipt can be (16 m, 10 MiB at a bit a dot); feeds beyond it are lost.
+    static constexpr int MaxPaperHeight = 1 << 17;
 
     ReceiptRenderer();
 
     // Applies one command. Returns why the command did not print what it asked for, or an empty string.
     QString apply(const EscPosCommand& command);
 
-    // The paper printed since the receipt began (the line buffer is not on it yet).
+    // The paper printed since the receipt began (the line buffer is not on it yet), a bit a dot.
     [[nodiscard]] QImage paper() const;
     // Height of the printed part in dots.
     [[nodiscard]] int printedHeight() const { return y_; }

@@ -666,17 +666,17 @@ void TestReceiptRenderer::statusRequestsAreAnswered()
 
 void TestReceiptRenderer::longPaperIsSplit()
 {
-    const auto receipts = printAll("\x1b\x33\xff" + QByteArray(300, '\x0a'));
+    const auto receipts = printAll("\x1b\x33\xff" + QByteArray(1000, '\x0a'));
     QCOMPARE(receipts.size(), size_t(3));
     int lines = 0;
     for (const auto& r : receipts) {
         QVERIFY(r.paper.height() <= ReceiptPrinter::MaxReceiptHeight + 300);
         lines += static_cast<int>(r.log.count(QStringLiteral("LF")));
     }
-    QCOMPARE(lines, 300);
+    QCOMPARE(lines, 1000);
     // The cut at the limit is said at the end of one part and the start of the next, and only there.
     const QString cut =
-        QStringLiteral("[paper limit: 30098 dots (3.76 m) printed, the receipt goes on as the next one]");
+        QStringLiteral("[paper limit: 120113 dots (15.01 m) printed, the receipt goes on as the next one]");
     const QString from = QStringLiteral("[goes on from the receipt before, cut at the paper limit]");
     QCOMPARE(receipts[0].log.last(), cut);
     QCOMPARE(receipts[1].log.first(), from);

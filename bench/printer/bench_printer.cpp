@@ -1,0 +1,148 @@
+// The simulated printer's speed on typical receipts: a 2 KB receipt (a raster logo, Korean and Latin text,
+// 24 item lines, a bar code, a QR code, a cut), printed headless and written as PNG and log:
+//
+// - printer_receipts_per_s: in the program's own classes, as headless mode runs them (the printer, then the
+//   receipt writer), for QV_BENCH_SECONDS (3) seconds;
+// - printer_receipts_per_s_tcp: the real program with --tcp, one connection a receipt, the next one sent
+//   when the last one's PNG is there;
+// - printer_receipt_bytes: the size of the receipt, printer_png_bytes: its PNG.
+// printer
+#include "printer/lines/receiptwriter.h"
+#include "printer/paper/receiptprinter.h"
+
+// platform
+#include "platform/codepage.h"
+
+// Qt
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+// std
+#include <cstdio>
+#include <string_view>
+
+using qv::printer::ReceiptPrinter;
+using qv::printer::ReceiptWriter;
+
+namespace
+{
+
+QByteArray raw(std::string_view bytes)
+{
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray typicalReceipt(int number)
+{
+    using namespace std::literals;
+    QByteArray b = raw("\x1b@\x1b\x61\x01"sv);
+    // The shop's logo: 256 x 40 dots.
+    b += raw("\x1d\x76\x30\x00\x20\x00\x28\x00"sv);
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 32; ++col)
+            b += char((row * 7 + col * 13) % 5 == 0 ? 0xff : 0x18);
+    b += qv::codepage::toAnsi(QStringLiteral("쿼베인 마트 강남점\n"));
+    b += raw("\x1b\x61\x00"sv) +
+         QStringLiteral("No. %1  2026-12-25 09:14\n").arg(number, 6, 10, QLatin1Char('0')).toLatin1();
+    for (int item = 0; item < 24; ++item)
+        b += qv::codepage::toAnsi(QStringLiteral("%1 상품 %2\t%3 x %4\t%5\n")
+                                      .arg(item + 1, 2)
+                                      .arg(QChar(u'A' + item % 26))
+                                      .arg(item % 3 + 1)
+                                      .arg(1200 + item * 100)
+                                      .arg((item % 3 + 1) * (1200 + item * 100)));
+    b += raw("\x1b\x21\x30"sv) + qv::codepage::toAnsi(QStringLiteral("합계 87,600원\n")) +
+         raw("\x1b\x21\x00"sv);
+    b += raw("\x1d\x48\x02\x1d\x6b\x49\x0c{BQV"sv) + QByteArray::number(100000 + number).left(7) + "\n";
+    const QByteArray url = "https://quorvane.invalid/r/" + QByteArray::number(number);
+    const qsizetype store = url.size() + 3;
+    b += raw("\x1b\x61\x01\x1d\x28\x6b\x03\x00\x31\x43\x04"sv);
+    b += raw("\x1d\x28\x6b"sv) + char(store & 0xff) + char(store >> 8) + raw("\x31\x50\x30"sv) + url;
+    b += raw("\x1d\x28\x6b\x03\x00\x31\x51\x30\n\x1d\x56\x41\x10"sv);
+    return b;
+}
+
+double inProcess(const QString& folder, int seconds, qint64* pngBytes)
+{
+    ReceiptPrinter printer;
+    ReceiptWriter writer(folder);
+    QElapsedTimer clock;
+    clock.start();
+    int receipts = 0;
+    while (clock.elapsed() < seconds * 1000) {
+        (void)printer.receive(typicalReceipt(receipts));
+        for (const auto& receipt : printer.takeReceipts()) {
+            QString error;
+            if (!writer.write(receipt, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return -1;
+            }
+            ++receipts;
+        }
+    }
+    *pngBytes = QFileInfo(QDir(folder).filePath(QStringLiteral("receipt-001.png"))).size();
+    return receipts * 1000.0 / clock.elapsed();
+}
+
+double throughTcp(const QString& folder, int receipts)
+{
+    QProcess program;
+    program.start(QStringLiteral(QV_PRINTER_BINARY), {QStringLiteral("--headless"), QStringLiteral("--out"),
+                                                      folder, QStringLiteral("--tcp"), QStringLiteral("0")});
+    if (!program.waitForStarted(10000))
+        return -1;
+    while (!program.canReadLine() && program.waitForReadyRead(10000)) {
+    }
+    const QUrl url(QString::fromLocal8Bit(program.readLine()).trimmed());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < receipts; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        if (!socket.waitForConnected(5000))
+            return -1;
+        socket.write(typicalReceipt(i));
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+        }
+        socket.disconnectFromHost();
+        const QString png =
+            QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFileInfo::exists(png) && wait.elapsed() < 10000)
+            QThread::usleep(200);
+        if (!QFileInfo::exists(png))
+            return -1;
+    }
+    const double rate = receipts * 1000.0 / clock.elapsed();
+    program.terminate();
+    program.waitForFinished(10000);
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    const int seconds = qEnvironmentVariableIntValue("QV_BENCH_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("QV_BENCH_SECONDS")
+                            : 3;
+    QTemporaryDir dir;
+    qint64 png = 0;
+    const double rate = inProcess(dir.filePath(QStringLiteral("in")), seconds, &png);
+    const double tcp = throughTcp(dir.filePath(QStringLiteral("tcp")), 100);
+    std::printf("printer_receipts_per_s=%.1f\n", rate);
+    std::printf("printer_receipts_per_s_tcp=%.1f\n", tcp);
+    std::printf("printer_receipt_bytes=%lld\n", static_cast<long long>(typicalReceipt(0).size()));
+    std::printf("printer_png_bytes=%lld\n", static_cast<long long>(png));
+    return rate > 0 && tcp > 0 ? 0 : 1;
+}
