@@ -177,7 +177,7 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
         error_ = parser.errorText() + hint;
         return Action::Error;
     }
-    if (parser.isSet(QStringLiteral("help")))
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
         return Action::Help;
     if (error_ = optionError(parser); !error_.isEmpty())
         return Action::Error;

@@ -94,11 +94,11 @@ int runCommand(int argc, char* argv[], const qv::CommandLine& commandLine, qv::C
     if (const QString logFile = commandLine.logFile(environment); !logFile.isEmpty()) {
         QString error;
         log = qv::TrafficLog::open(logFile, &error);
-        if (!log) {
+        // As the window does: the checks run without it.
+        if (!log)
             print(stderr,
-                  QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2\n").arg(logFile, error));
-            return qv::CommandLine::kUsageError;
-        }
+                  QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2; going on without it\n")
+                      .arg(logFile, error));
     }
     const auto makeDevice = [&log](const QString& port) {
         return std::make_unique<qv::check::PortDevice>(port, log.get());

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 // std
+#include <memory>
 #include <vector>
 
 namespace qv::check::test
@@ -19,12 +20,21 @@ namespace qv::check::test
 
 // A device that answers by rules: "100401=12" answers 12 to the write 10 04 01, "100401=12@300" after
 // 300 ms; "open=55" sends 55 as soon as it is open (a stray byte); "open!" refuses to open, "write!"
-// refuses every write. Rules are separated by ';'. What it was given is kept for the test to read.
+// refuses every write. Rules are separated by ';'. What it was given lands in a record the test keeps, which
+// outlives the device (the runner drops its ports at the end of a file).
 class FakeDevice : public CheckDevice
 {
     Q_OBJECT
 public:
-    explicit FakeDevice(QString name, const QString& rules) : name_(std::move(name))
+    struct Record {
+        QByteArray written;
+        QString settings;
+        int handshaking = -1;
+        bool closed = false;
+    };
+
+    FakeDevice(QString name, const QString& rules, std::shared_ptr<Record> record)
+        : name_(std::move(name)), record_(std::move(record))
     {
         for (const QString& rule : rules.split(u';', Qt::SkipEmptyParts)) {
             if (rule == u"open!") {
@@ -43,8 +53,8 @@ public:
 
     int open(const QString& settings, int handshaking) override
     {
-        settings_ = settings;
-        handshaking_ = handshaking;
+        record_->settings = settings;
+        record_->handshaking = handshaking;
         if (openFails_) {
             failure_ = name_ + QStringLiteral(" (/dev/fake): no such device");
             return err::FileNotFound;
@@ -56,8 +66,8 @@ public:
     }
     int setLine(const QString& settings, int handshaking) override
     {
-        settings_ = settings;
-        handshaking_ = handshaking;
+        record_->settings = settings;
+        record_->handshaking = handshaking;
         return err::Ok;
     }
     int write(const QByteArray& bytes) override
@@ -66,7 +76,7 @@ public:
             failure_ = name_ + QStringLiteral(" (/dev/fake): input/output error");
             return err::DeviceIo;
         }
-        written_ += bytes;
+        record_->written += bytes;
         for (const Rule& rule : rules_)
             if (!rule.atOpen && rule.when == bytes)
                 answer(rule);
@@ -80,15 +90,10 @@ public:
     }
     int close() override
     {
-        closed_ = true;
+        record_->closed = true;
         return err::Ok;
     }
     QString failure() const override { return failure_; }
-
-    [[nodiscard]] const QByteArray& written() const { return written_; }
-    [[nodiscard]] const QString& settings() const { return settings_; }
-    [[nodiscard]] int handshaking() const { return handshaking_; }
-    [[nodiscard]] bool closed() const { return closed_; }
 
 private:
     struct Rule {
@@ -112,11 +117,8 @@ private:
     std::vector<Rule> rules_;
     bool openFails_ = false;
     bool writeFails_ = false;
-    QByteArray written_;
+    std::shared_ptr<Record> record_;
     QByteArray inbox_;
-    QString settings_;
-    int handshaking_ = -1;
-    bool closed_ = false;
     QString failure_;
 };
 

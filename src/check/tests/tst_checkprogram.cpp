@@ -34,6 +34,8 @@ public:
         QByteArray reply;
         int delayMs = 0;
     };
+    // A reply that is no reply: the device goes away instead (an adapter pulled out).
+    static constexpr const char* kHangUp = "<hang up>";
 
     explicit ScriptedFarEnd(std::vector<Rule> rules)
         : pty_(TestPty::NonBlockingMaster | TestPty::CloseOnExec), rules_(std::move(rules))
@@ -61,6 +63,11 @@ private:
                 continue;
             pending_.clear();
             const QByteArray reply = rule.reply;
+            if (reply == kHangUp) {
+                notifier_.reset();
+                pty_.closeMaster();
+                return;
+            }
             QTimer::singleShot(rule.delayMs, [this, reply] { pty_.send(reply); });
             break;
         }
@@ -204,6 +211,8 @@ private slots:
     void scriptedDevice();
     void twoPortsInOneFile();
     void aPortThatCannotOpen();
+    void aDeviceThatGoesAway();
+    void writesToLpt1();
     void malformedFileSendsNothing();
     void malformedOptions_data();
     void malformedOptions();
@@ -407,6 +416,34 @@ void TestCheckProgram::aPortThatCannotOpen()
     QVERIFY(run.out.contains("SKIP a.check:5 expect 12"));
     QVERIFY(run.out.contains("PASS b.check:2 expect 12"));
     QVERIFY(run.out.contains("2 passed, 0 failed, 1 skipped"));
+}
+
+void TestCheckProgram::aDeviceThatGoesAway()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}, {"\x02", ScriptedFarEnd::kHangUp}});
+    QVERIFY(writeFile(dir_->filePath("t.check"),
+                      "send 01\nexpect 12\nsend 02\nexpect 12 within 2s\nexpect 12\n"));
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "t.check"});
+    QVERIFY2(run.code == 3, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    QVERIFY(run.out.contains("PASS t.check:2"));
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("ERROR t.check:4 expect 12 within 2s: COM1 (%1): ").arg(printer.path())),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains("SKIP t.check:5"));
+    QVERIFY2(run.err.contains(QStringLiteral("quorvane: COM1 (%1): ").arg(printer.path())),
+             qPrintable(run.err));
+}
+
+// LPT1 takes bytes through the device file, here a plain file, and nothing is read from it.
+void TestCheckProgram::writesToLpt1()
+{
+    const QString printer = dir_->filePath("lpt.out");
+    QVERIFY(writeFile(dir_->filePath("t.check"), "port LPT1\nsend 1B 40 \"OK\" 0A 00\n"));
+    const Run run = quorvane(dir_->path(), {"check", "--lpt1", printer, "t.check"});
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    QFile file(printer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\x1b\x40OK\n\x00", 6));
 }
 
 void TestCheckProgram::malformedFileSendsNothing()

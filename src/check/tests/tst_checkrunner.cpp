@@ -37,14 +37,13 @@ QString outcomeWord(StepResult::Outcome outcome)
 
 struct Rig {
     std::map<QString, QString> rules;
-    std::map<QString, FakeDevice*> devices;
+    std::map<QString, std::shared_ptr<FakeDevice::Record>> devices;
 
     CheckRunner::DeviceMaker maker()
     {
         return [this](const QString& port) {
-            auto device = std::make_unique<FakeDevice>(port, rules[port]);
-            devices[port] = device.get();
-            return device;
+            devices[port] = std::make_shared<FakeDevice::Record>();
+            return std::make_unique<FakeDevice>(port, rules[port], devices[port]);
         };
     }
 };
@@ -150,7 +149,7 @@ void TestCheckRunner::steps()
         QVERIFY2(step.message.contains(message), qPrintable(step.message));
     }
     QVERIFY(!result.portFailed);
-    QVERIFY(rig.devices.at(QStringLiteral("COM1"))->closed());
+    QVERIFY(rig.devices.at(QStringLiteral("COM1"))->closed);
 }
 
 void TestCheckRunner::failureShowsWhatArrived()
@@ -176,15 +175,15 @@ void TestCheckRunner::portsOpenAtFirstUseWithTheirSettings()
                                       false);
     QVERIFY(!result.portFailed);
     // Settings and flow before the first use, and a wait, open nothing.
-    const FakeDevice* com1 = rig.devices.at(QStringLiteral("COM1"));
-    const FakeDevice* com2 = rig.devices.at(QStringLiteral("COM2"));
-    QCOMPARE(com2->settings(), QStringLiteral("19200,N,8,1"));
-    QCOMPARE(com2->handshaking(), 0);
-    QCOMPARE(com2->written(), QByteArray("A"));
+    const auto& com1 = rig.devices.at(QStringLiteral("COM1"));
+    const auto& com2 = rig.devices.at(QStringLiteral("COM2"));
+    QCOMPARE(com2->settings, QStringLiteral("19200,N,8,1"));
+    QCOMPARE(com2->handshaking, 0);
+    QCOMPARE(com2->written, QByteArray("A"));
     // Settings after the open reach the open port.
-    QCOMPARE(com1->settings(), QStringLiteral("9600,N,8,1"));
-    QCOMPARE(com1->handshaking(), 2);
-    QCOMPARE(com1->written(), QByteArray("B"));
+    QCOMPARE(com1->settings, QStringLiteral("9600,N,8,1"));
+    QCOMPARE(com1->handshaking, 2);
+    QCOMPARE(com1->written, QByteArray("B"));
     QVERIFY(result.traffic.indexOf(QStringLiteral("COM2 open")) <
             result.traffic.indexOf(QStringLiteral("COM1 open")));
 }
@@ -219,7 +218,7 @@ void TestCheckRunner::aPortThatCannotOpenEndsTheFile()
     QCOMPARE(result.steps[1].line, 4);
     QCOMPARE(result.steps[1].message, QStringLiteral("COM2 (/dev/fake): no such device"));
     // The port that did open is still closed at the end.
-    QVERIFY(rig.devices.at(QStringLiteral("COM1"))->closed());
+    QVERIFY(rig.devices.at(QStringLiteral("COM1"))->closed);
 }
 
 void TestCheckRunner::aFailedWriteEndsTheFile()
@@ -280,7 +279,7 @@ void TestCheckRunner::statusAnswers()
         QVERIFY2(step.message == c.message,
                  qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + step.message));
         if (step.outcome == StepResult::Outcome::Pass)
-            QCOMPARE(rig.devices.at(QStringLiteral("COM1"))->written(),
+            QCOMPARE(rig.devices.at(QStringLiteral("COM1"))->written,
                      QByteArray::fromHex("100401100402100403100404"));
     }
 }
