@@ -4,8 +4,8 @@
 // over it whose kernel queue holds the bytes and drains at 11,520 bytes/s.
 
 // platform
+#include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
-#include "platform/serialcomm.h"
 
 // support
 #include "support/slowuart.h"

@@ -15,10 +15,10 @@
 //   save_text_mb_per_s, save_rtf_mb_per_s (file megabytes a second) with save_text_roundtrip (the plain
 //   file byte for byte as the dump) and save_rtf_roundtrip (our reader gives the dump's text and colours).
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumpview.h"
-#include "platform/rtf.h"
-#include "platform/scripteddialogs.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/rtf.h"
 #include "platform/yield.h"
 
 // app

@@ -3,8 +3,8 @@
 
 // platform
 #include "platform/codepage.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

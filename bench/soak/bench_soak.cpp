@@ -4,8 +4,8 @@
 //
 // Prints soak_bytes=, soak_lost=, soak_rss_start_mb=, soak_rss_after_clear_mb=, soak_seconds=.
 // platform
-#include "platform/dumpview.h"
-#include "platform/scripteddialogs.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/dumpview.h"
 
 // app
 #include "app/frmserial.h"

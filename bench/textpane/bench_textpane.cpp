@@ -1,7 +1,7 @@
 // Costs of the text pane's position interface on a large dump-shaped text: mapping positions, moving the
 // caret, replacing a selection, reading the whole text.
 // platform
-#include "platform/textpane.h"
+#include "platform/pane/textpane.h"
 
 // Qt
 #include <QApplication>

@@ -2,7 +2,7 @@
 // in the yields, read byte by byte (missing bytes read as 0). The receive path on the dump pane's content and
 // the byte-by-byte algorithm on the plain reference pane run the same description; any difference aborts.
 // platform
-#include "platform/dumptext.h"
+#include "platform/pane/dumptext.h"
 
 // receive
 #include "receive/tests/dumpscenario.h"

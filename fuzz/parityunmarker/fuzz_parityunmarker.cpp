@@ -6,7 +6,7 @@
 // A mismatch aborts with the position of the first difference.
 
 // platform
-#include "platform/parityunmarker.h"
+#include "platform/comm/parityunmarker.h"
 
 // Qt
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // platform
 #include "platform/errorcodes.h"
-#include "platform/rtf.h"
+#include "platform/pane/rtf.h"
 
 // std
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 // platform
-#include "platform/devicefile.h"
+#include "platform/comm/devicefile.h"
 
 // Qt
 #include <QString>

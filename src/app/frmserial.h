@@ -1,7 +1,7 @@
 #pragma once
 
 // platform
-#include "platform/dumpview.h"
+#include "platform/pane/dumpview.h"
 
 // app
 #include "app/formstate.h"

@@ -2,7 +2,7 @@
 
 // platform
 #include "platform/codepage.h"
-#include "platform/serialcomm.h"
+#include "platform/comm/serialcomm.h"
 
 // send
 #include "send/scriptreader.h"

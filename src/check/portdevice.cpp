@@ -1,10 +1,10 @@
 #include "check/portdevice.h"
 
 // platform
-#include "platform/devicefile.h"
+#include "platform/comm/devicefile.h"
+#include "platform/comm/portmap.h"
+#include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
-#include "platform/portmap.h"
-#include "platform/serialcomm.h"
 
 // link
 #include "link/commarguments.h"

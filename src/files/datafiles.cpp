@@ -1,12 +1,12 @@
 #include "files/datafiles.h"
 
 // platform
-#include "platform/dialogs.h"
-#include "platform/dirlistbox.h"
-#include "platform/dumpview.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 #include "platform/errorcodes.h"
-#include "platform/filelistbox.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

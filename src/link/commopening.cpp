@@ -1,8 +1,8 @@
 #include "link/commopening.h"
 
 // platform
+#include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
-#include "platform/serialcomm.h"
 
 namespace qv
 {

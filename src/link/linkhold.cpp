@@ -1,7 +1,7 @@
 #include "link/linkhold.h"
 
 // platform
-#include "platform/combolist.h"
+#include "platform/controls/combolist.h"
 
 // Qt
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "link/portfailure.h"
 
 // platform
+#include "platform/comm/failurereason.h"
 #include "platform/errorcodes.h"
-#include "platform/failurereason.h"
 
 // link
 #include "link/trafficlog.h"

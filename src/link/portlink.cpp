@@ -2,12 +2,12 @@
 
 // platform
 #include "platform/codepage.h"
-#include "platform/combolist.h"
-#include "platform/devicefile.h"
-#include "platform/dialogs.h"
+#include "platform/comm/devicefile.h"
+#include "platform/comm/portmap.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/portmap.h"
-#include "platform/serialcomm.h"
 
 // app
 #include "app/frmserial.h"

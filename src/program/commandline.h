@@ -1,7 +1,7 @@
 #pragma once
 
 // platform
-#include "platform/portmap.h"
+#include "platform/comm/portmap.h"
 
 // Qt
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
 // platform
-#include "platform/portmap.h"
+#include "platform/comm/portmap.h"
 
 // app
 #include "app/frmserial.h"

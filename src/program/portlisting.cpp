@@ -1,7 +1,7 @@
 #include "program/portlisting.h"
 
 // platform
-#include "platform/portmap.h"
+#include "platform/comm/portmap.h"
 
 // Qt
 #include <QDir>

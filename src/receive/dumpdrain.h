@@ -1,12 +1,12 @@
 #pragma once
 
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumptarget.h"
+#include "platform/pane/dumptarget.h"
 
 // receive
 #include "receive/dumphost.h"
 #include "receive/literaldump.h"
+#include "receive/receivepace.h"
 
 // std
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
             if (bytes <= 0)
                 return;
             host.armBarTimer();
-            host.setBarValue(DumpLine::barAfter(host.barValue(), bytes));
+            host.setBarValue(ReceivePace::barAfter(host.barValue(), bytes));
         };
         for (;;) {
             int waiting = 0;
@@ -55,7 +55,7 @@ public:
             }
             const qint64 caret = write(pane, dumpColumn, b);
             ++unsettled;
-            if (caret % DumpLine::kYieldEvery == 0) {
+            if (caret % ReceivePace::kYieldEvery == 0) {
                 settle(unsettled - 1);
                 unsettled = 0;
                 host.yieldToEventLoop();

@@ -1,8 +1,8 @@
 #pragma once
 
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumptarget.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumptarget.h"
 
 // app
 #include "app/formstate.h"

@@ -1,11 +1,12 @@
 #pragma once
 
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumptarget.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumptarget.h"
 
 // receive
 #include "receive/dumphost.h"
+#include "receive/receivepace.h"
 
 // Qt
 #include <QString>
@@ -90,7 +91,7 @@ public:
                 return;
             }
             const qint64 caret = byte(pane, dumpColumn, b);
-            if (caret % DumpLine::kYieldEvery == 0) {
+            if (caret % ReceivePace::kYieldEvery == 0) {
                 host.yieldToEventLoop();
                 if (host.unloaded())
                     return;
@@ -100,7 +101,7 @@ public:
             }
             host.armBarTimer();
             const int bar = host.barValue();
-            host.setBarValue(bar == DumpLine::kBarMaximum ? 0 : bar + 1);
+            host.setBarValue(bar == ReceivePace::kBarMaximum ? 0 : bar + 1);
         }
     }
 };

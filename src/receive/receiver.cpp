@@ -1,10 +1,10 @@
 #include "receive/receiver.h"
 
 // platform
-#include "platform/dumpview.h"
+#include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
 #include "platform/intervaltimer.h"
-#include "platform/serialcomm.h"
+#include "platform/pane/dumpview.h"
 #include "platform/yield.h"
 
 // app

@@ -1,13 +1,13 @@
 #include "send/sender.h"
 
 // platform
-#include "platform/combolist.h"
-#include "platform/dialogs.h"
-#include "platform/dirlistbox.h"
-#include "platform/dumpview.h"
-#include "platform/filelistbox.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 #include "platform/intervaltimer.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 #include "platform/yield.h"
 
 // link

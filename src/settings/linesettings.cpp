@@ -1,12 +1,12 @@
 #include "settings/linesettings.h"
 
 // platform
-#include "platform/combolist.h"
-#include "platform/dialogs.h"
-#include "platform/dirlistbox.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 #include "platform/errorcodes.h"
-#include "platform/filelistbox.h"
-#include "platform/textpane.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

@@ -3,9 +3,9 @@
 // with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
 // the fallback fonts keeps its own.
 // platform
-#include "platform/dumpview.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

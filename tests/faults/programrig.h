@@ -1,8 +1,8 @@
 #pragma once
 
 // platform
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

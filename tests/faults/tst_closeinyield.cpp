@@ -4,9 +4,9 @@
 // ends.
 
 // platform
-#include "platform/combolist.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
 #include "platform/errorcodes.h"
-#include "platform/serialcomm.h"
 
 // support
 #include "support/stalledlistener.h"

@@ -5,8 +5,8 @@
 // stream of further events.
 
 // platform
+#include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
-#include "platform/serialcomm.h"
 
 // faults
 #include "faults/farend.h"

@@ -7,8 +7,8 @@
 // its lock file) until its standard input closes.
 
 // platform
-#include "platform/combolist.h"
-#include "platform/serialcomm.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
 
 // faults
 #include "faults/farend.h"

@@ -4,8 +4,8 @@
 // idle or during a send; the user's part is played with clicks and keys on the window.
 
 // platform
-#include "platform/filelistbox.h"
-#include "platform/textpane.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/pane/textpane.h"
 
 // faults
 #include "faults/farend.h"

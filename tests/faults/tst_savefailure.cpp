@@ -2,9 +2,9 @@
 // full. The user is told, whatever was there before is still there, and nothing else changes.
 
 // platform
-#include "platform/combolist.h"
-#include "platform/dirlistbox.h"
-#include "platform/filelistbox.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 
 // faults
 #include "faults/programrig.h"

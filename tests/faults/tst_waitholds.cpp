@@ -4,8 +4,8 @@
 // inside each wait ends cleanly.
 
 // platform
-#include "platform/combolist.h"
-#include "platform/serialcomm.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
 
 // send
 #include "send/sender.h"

@@ -5,7 +5,7 @@
 // QV_SENDSOAK_SEED and QV_SENDSOAK_CHARS run another seed or length.
 
 // platform
-#include "platform/combolist.h"
+#include "platform/controls/combolist.h"
 
 // faults
 #include "faults/programrig.h"

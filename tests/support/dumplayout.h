@@ -4,7 +4,7 @@
 // a header's text stands beside the columns it names.
 
 // platform
-#include "platform/dumpview.h"
+#include "platform/pane/dumpview.h"
 
 // app
 #include "app/frmserial.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // platform
-#include "platform/rtf.h"
+#include "platform/pane/rtf.h"
 
 namespace qv::test
 {

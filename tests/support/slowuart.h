@@ -1,8 +1,8 @@
 #pragma once
 
 // platform
-#include "platform/serialcomm.h"
-#include "platform/serialkernel.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/comm/serialkernel.h"
 
 // Qt
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // platform
 #include "platform/codepage.h"
-#include "platform/dirlistbox.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/filelistbox.h"
-#include "platform/panecontract.h"
-#include "platform/rtf.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/pane/panecontract.h"
+#include "platform/pane/rtf.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

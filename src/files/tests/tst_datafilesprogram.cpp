@@ -1,8 +1,8 @@
 // platform
-#include "platform/dirlistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

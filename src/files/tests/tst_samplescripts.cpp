@@ -1,8 +1,8 @@
 // platform
 #include "platform/codepage.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/filelistbox.h"
-#include "platform/scripteddialogs.h"
 
 // app
 #include "app/frmserial.h"

@@ -1,8 +1,8 @@
 // platform
-#include "platform/combolist.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/scripteddialogs.h"
-#include "platform/serialcomm.h"
 
 // app
 #include "app/frmserial.h"

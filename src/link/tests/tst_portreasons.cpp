@@ -2,10 +2,10 @@
 // the reason in plain words; the message boxes keep their texts.
 
 // platform
-#include "platform/combolist.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

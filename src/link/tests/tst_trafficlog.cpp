@@ -2,9 +2,9 @@
 // against the bytes the far end of a pseudo-terminal saw; a log that cannot be written stops alone.
 
 // platform
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

@@ -1,8 +1,8 @@
 // platform
 #include "platform/codepage.h"
-#include "platform/combolist.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

@@ -3,7 +3,7 @@
 // window (no display is reachable: a window system connection would end the program with an error).
 
 // platform
-#include "platform/portmap.h"
+#include "platform/comm/portmap.h"
 
 // program
 #include "program/commandline.h"

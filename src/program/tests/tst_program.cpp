@@ -1,7 +1,7 @@
 // platform
-#include "platform/combolist.h"
-#include "platform/scripteddialogs.h"
-#include "platform/textpane.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 #include "platform/yield.h"
 
 // app

@@ -1,8 +1,8 @@
 #pragma once
 
 // platform
-#include "platform/dumpline.h"
 #include "platform/errorcodes.h"
+#include "platform/pane/dumpline.h"
 
 // receive
 #include "receive/dumpdrain.h"

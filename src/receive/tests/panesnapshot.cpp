@@ -1,8 +1,8 @@
 #include "receive/tests/panesnapshot.h"
 
 // platform
-#include "platform/dumpview.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 
 // Qt
 #include <QTextBlock>

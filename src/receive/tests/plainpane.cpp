@@ -1,8 +1,8 @@
 #include "receive/tests/plainpane.h"
 
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumptext.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumptext.h"
 
 namespace qv
 {

@@ -2,8 +2,8 @@
 // pane: random starting panes, bursts, actions during yields and failures; any difference fails and prints
 // the seed and the first differing position.
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumptext.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumptext.h"
 
 // receive
 #include "receive/dumpdrain.h"

@@ -1,7 +1,7 @@
 // The caret marker on the dump pane holding a dump laid out by the receive path.
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumpview.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumpview.h"
 
 // app
 #include "app/formstate.h"

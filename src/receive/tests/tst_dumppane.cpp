@@ -2,9 +2,9 @@
 // the real marker clicking during yields; and the plain reference pane (which the fuzzer uses) against the
 // document-backed pane under random edits.
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumpview.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/formstate.h"

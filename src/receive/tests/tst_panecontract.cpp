@@ -3,10 +3,10 @@
 // pane side by side, compared after every step by text, selection, and the colour and underline of every
 // character. A mismatch fails and prints the seed, the steps and the first difference.
 // platform
-#include "platform/dumpline.h"
-#include "platform/dumpview.h"
-#include "platform/panecontract.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/panecontract.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/formstate.h"

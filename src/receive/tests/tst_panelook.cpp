@@ -3,8 +3,8 @@
 // build/e2e-shots (dump-document.png, dump-pane.png) to be looked at. Run it under Xvfb (QT_QPA_PLATFORM=xcb)
 // for the pictures of an X server; ctest runs it offscreen.
 // platform
-#include "platform/dumpview.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/fontchoice.h"

@@ -1,11 +1,11 @@
 // The receive handler and the marker in the real window, bytes coming through a pseudo-terminal in
 // keep-open mode.
 // platform
-#include "platform/dumpline.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/intervaltimer.h"
-#include "platform/scripteddialogs.h"
-#include "platform/serialcomm.h"
-#include "platform/textpane.h"
+#include "platform/pane/dumpline.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

@@ -2,15 +2,15 @@
 // a plain file behind LPT1.
 
 // platform
-#include "platform/combolist.h"
-#include "platform/dirlistbox.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
-#include "platform/filelistbox.h"
 #include "platform/intervaltimer.h"
-#include "platform/linebreaks.h"
-#include "platform/scripteddialogs.h"
-#include "platform/serialcomm.h"
-#include "platform/textpane.h"
+#include "platform/pane/linebreaks.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

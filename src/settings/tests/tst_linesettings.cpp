@@ -1,10 +1,10 @@
 // platform
-#include "platform/combolist.h"
-#include "platform/dirlistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/scripteddialogs.h"
-#include "platform/serialcomm.h"
-#include "platform/textpane.h"
+#include "platform/comm/serialcomm.h"
+#include "platform/controls/combolist.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/scripteddialogs.h"
+#include "platform/pane/textpane.h"
 
 // app
 #include "app/frmserial.h"

@@ -1,0 +1,246 @@
+#include "platform/comm/portmap.h"
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+
+// std
+#include <optional>
+
+namespace qv
+{
+
+namespace
+{
+
+const std::array<const char*, PortMap::kNames.size()> kDefaults{"/dev/ttyS0", "/dev/ttyS1", "/dev/lp0"};
+
+std::optional<PortMap>& installed()
+{
+    static std::optional<PortMap> map;
+    return map;
+}
+
+// A value as it can be shown on one line: control characters written as escapes.
+QString shown(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+struct FileLines {
+    // Line number (from 1) of the last NAME= line of each port in [ports]; 0 when absent.
+    std::array<int, PortMap::kNames.size()> portLine{};
+    QStringList problems;
+};
+
+// Where each entry of the [ports] section stands, and what in that section is not an entry at all:
+// QSettings reads the values but knows no line numbers, and silently drops what it cannot read.
+FileLines scanLines(const QString& path, const QString& text)
+{
+    FileLines result;
+    bool inPorts = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const QString where = QStringLiteral("%1:%2: ").arg(path).arg(i + 1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inPorts = line == QLatin1String("[ports]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = equals < 0 ? QString() : line.left(equals).trimmed();
+        if (!inPorts) {
+            for (const char* name : PortMap::kNames) {
+                if (key == QLatin1String(name))
+                    result.problems << where + key +
+                                           QStringLiteral(" stands outside the [ports] section; ignored");
+            }
+            continue;
+        }
+        if (equals < 0) {
+            result.problems << where + QStringLiteral("not a NAME=TARGET line: ") + shown(line);
+            continue;
+        }
+        bool known = false;
+        for (std::size_t n = 0; n < PortMap::kNames.size(); ++n) {
+            if (key == QLatin1String(PortMap::kNames[n])) {
+                result.portLine[n] = i + 1;
+                known = true;
+            }
+        }
+        if (!known)
+            result.problems
+                << where + QStringLiteral("unknown port %1 (COM1, COM2 or LPT1); ignored").arg(shown(key));
+    }
+    return result;
+}
+
+} // namespace
+
+PortMap::PortMap()
+{
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        entries_[i] = {PortTarget::device(QString::fromLatin1(kDefaults[i])), QStringLiteral("default")};
+}
+
+int PortMap::indexOf(const QString& name)
+{
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (name == QLatin1String(kNames[i]))
+            return int(i);
+    }
+    return -1;
+}
+
+PortTarget PortMap::target(const QString& name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? PortTarget() : entries_[std::size_t(i)].target;
+}
+
+QString PortMap::source(const QString& name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? QString() : entries_[std::size_t(i)].source;
+}
+
+QString PortMap::take(int index, const QString& text, const QString& where, const QString& source)
+{
+    Entry& entry = entries_[std::size_t(index)];
+    const PortTarget target = PortTarget::parse(text);
+    if (!target.isValid()) {
+        return QStringLiteral("%1%2=%3: %4; %2 keeps %5")
+            .arg(where, QLatin1String(kNames[std::size_t(index)]), shown(text), target.error(),
+                 entry.target.text());
+    }
+    entry = {target, source};
+    return {};
+}
+
+QStringList PortMap::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("%1: cannot be read (%2); its ports keep their targets")
+                    .arg(path, file.errorString())};
+    const FileLines lines = scanLines(path, QString::fromUtf8(file.readAll()));
+    QStringList problems = lines.problems;
+
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("ports"));
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const QString key = QLatin1String(kNames[i]);
+        if (lines.portLine[i] == 0 || !settings.contains(key))
+            continue;
+        // An unquoted comma makes QSettings read a list; the user meant the text as written.
+        const QVariant value = settings.value(key);
+        const QString text = value.metaType().id() == QMetaType::QStringList
+                                 ? value.toStringList().join(QLatin1Char(','))
+                                 : value.toString();
+        const QString problem =
+            take(int(i), text, QStringLiteral("%1:%2: ").arg(path).arg(lines.portLine[i]), path);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    return problems;
+}
+
+QStringList PortMap::readEnvironment(const QProcessEnvironment& environment)
+{
+    QStringList problems;
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const QString variable = QStringLiteral("QUORVANE_") + QLatin1String(kNames[i]);
+        const QString value = environment.value(variable);
+        if (value.isEmpty())
+            continue;
+        const QString problem = take(int(i), value, QStringLiteral("environment: "), variable);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    return problems;
+}
+
+QString PortMap::setOption(const QString& name, const QString& text)
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        return QStringLiteral("unknown port %1").arg(shown(name));
+    const QString option = QStringLiteral("--") + name.toLower();
+    return take(i, text, option + QStringLiteral(": "), option);
+}
+
+QString PortMap::describe() const
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const PortTarget& target = entries_[i].target;
+        QString state;
+        if (target.isTcp())
+            state = QStringLiteral("network address");
+        else
+            state = QFileInfo::exists(target.path()) ? QStringLiteral("present") : QStringLiteral("missing");
+        lines << QStringLiteral("%1: %2 (%3)").arg(QLatin1String(kNames[i]), target.text(), state);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString PortMap::userFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quorvane/ports.conf");
+}
+
+void PortMap::install(const PortMap& map)
+{
+    installed() = map;
+}
+
+PortMap PortMap::current()
+{
+    if (installed())
+        return *installed();
+    PortMap map;
+    (void)map.readEnvironment(QProcessEnvironment::systemEnvironment());
+    return map;
+}
+
+namespace portmap
+{
+
+QString deviceForName(const QString& portName)
+{
+    return PortMap::current().target(portName).text();
+}
+
+QString deviceForComPort(int commPort)
+{
+    if (commPort == 1)
+        return deviceForName(QStringLiteral("COM1"));
+    if (commPort == 2)
+        return deviceForName(QStringLiteral("COM2"));
+    return {};
+}
+
+} // namespace portmap
+
+} // namespace qv

@@ -1,0 +1,1023 @@
+#include "platform/comm/serialcomm.h"
+
+// platform
+#include "platform/codepage.h"
+#include "platform/comm/failurereason.h"
+#include "platform/comm/parityunmarker.h"
+#include "platform/comm/portmap.h"
+#include "platform/comm/porttarget.h"
+#include "platform/comm/receivequeue.h"
+#include "platform/comm/serialkernel.h"
+#include "platform/comm/socketkernel.h"
+#include "platform/comm/ttykernel.h"
+#include "platform/errorcodes.h"
+#include "platform/waitarm.h"
+
+// Qt
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+// std
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+// system
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qv
+{
+namespace
+{
+
+constexpr int kMaxBufferProperty = 32767;
+// Short enough that the window stays responsive while a send waits for the line.
+constexpr int kWaitSliceMs = 10;
+// A network target that has not answered by then is not there.
+constexpr int kConnectTimeoutMs = 3000;
+// A socket has no line time: a peer that acknowledges nothing for this long at a close is stuck.
+constexpr int kSocketStallMs = 3000;
+// Added to the time the line needs for the queued bytes before a close gives up on them.
+constexpr int kDrainMarginMs = 500;
+// A line that takes nothing for this long beyond four buffers' worth of line time is stuck.
+constexpr int kStallMarginMs = 2000;
+// A device that reports another baud rate than the one set runs at it: more than this is a refusal (a UART
+// frame tolerates about 2 to 3 percent).
+constexpr double kSpeedTolerance = 0.02;
+// Received bytes the component holds before it stops reading: then the kernel's buffer fills and the
+// sender is held back (a pseudo-terminal's writer blocks, a network peer's window closes, a line with flow
+// control drops RTS or sends XOFF). Minutes of a serial line at any usual rate; without a bound a fast
+// local sender would move its whole stream into the window's memory while the dump catches up.
+constexpr qsizetype kWaitingLimit = qsizetype(4) << 20;
+// What the port or socket reads ahead of that.
+constexpr qsizetype kReadAhead = 64 * 1024;
+
+struct LineFraming {
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    // Start bit, data bits, parity bit and stop bits (1.5 counted as 2).
+    [[nodiscard]] int bitsPerByte() const
+    {
+        return 1 + static_cast<int>(dataBits) + (parity == QSerialPort::NoParity ? 0 : 1) +
+               (stopBits == QSerialPort::OneStop ? 1 : 2);
+    }
+    // Milliseconds the line needs for the given number of bytes, rounded up.
+    [[nodiscard]] qint64 lineTimeMs(qint64 bytes) const
+    {
+        return (bytes * bitsPerByte() * 1000 + baud - 1) / baud;
+    }
+};
+
+// "baud,parity,databits,stopbits", no blanks: e.g. "9600,N,8,1", "115200,O,7,2", "300,E,5,1.5".
+// Parity N, E, O, M (mark) or S (space), in either case; data bits 5 to 8; stop bits 1, 1.5 or 2.
+bool parseSettings(const QString& text, LineFraming* out)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return false;
+    const QString& baudText = fields[0];
+    if (baudText.isEmpty() || baudText.size() > 8 ||
+        !std::all_of(baudText.begin(), baudText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    const qint32 baud = baudText.toInt();
+    if (baud <= 0)
+        return false;
+
+    LineFraming s;
+    s.baud = baud;
+    const QString parity = fields[1].toUpper();
+    if (parity == u"N")
+        s.parity = QSerialPort::NoParity;
+    else if (parity == u"E")
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == u"O")
+        s.parity = QSerialPort::OddParity;
+    else if (parity == u"M")
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == u"S")
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+
+    const QString& data = fields[2];
+    if (data == u"5")
+        s.dataBits = QSerialPort::Data5;
+    else if (data == u"6")
+        s.dataBits = QSerialPort::Data6;
+    else if (data == u"7")
+        s.dataBits = QSerialPort::Data7;
+    else if (data == u"8")
+        s.dataBits = QSerialPort::Data8;
+    else
+        return false;
+
+    // Linux has one framing bit for this: CSTOPB gives two stop bits, or one and a half with five data bits
+    // (as the 8250 family sends it). So 1.5 goes with five data bits only, and 2 with six to eight.
+    const QString& stop = fields[3];
+    const bool five = s.dataBits == QSerialPort::Data5;
+    if (stop == u"1")
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == u"1.5" && five)
+        s.stopBits = QSerialPort::TwoStop;
+    else if (stop == u"2" && !five)
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+
+    *out = s;
+    return true;
+}
+
+// Unix98 pty slaves (majors 136 to 143) and the old BSD ones (major 3) move bytes without any framing.
+bool isPseudoTerminal(int fd)
+{
+    struct stat st {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned int m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
+
+// What a path that opened but is no terminal is, for the reason of the failure.
+QString notATerminal(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("not a serial device: a plain file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("not a serial device: a FIFO");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("not a serial device: a block device");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("not a serial device: a character device without a serial line");
+    return QStringLiteral("not a serial device");
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+QSerialPort::FlowControl flowFor(int handshaking)
+{
+    switch (handshaking) {
+    case 1:
+        return QSerialPort::SoftwareControl;
+    case 2:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
+    }
+}
+
+} // namespace
+
+struct SerialComm::Impl {
+    QSerialPort* port = nullptr;
+    QTcpSocket* socket = nullptr; // made for the first network target
+    QIODevice* io = nullptr;      // the port, or the socket while a network target is open or opening
+    int commPort = 1;
+    bool dtr = false;
+    bool rts = false;
+    bool dispatch28 = false;
+    int handshaking = 0;
+    int inBufferSize = 1024;
+    int inputLen = 0;
+    int inputMode = 0;
+    bool nullDiscard = false;
+    int outBufferSize = 512;
+    QString parityReplace = QStringLiteral("?");
+    int rThreshold = 0;
+    int sThreshold = 0;
+    QString settingsText = QStringLiteral("9600,N,8,1");
+    LineFraming line;
+
+    bool open = false;
+    bool connecting = false; // a network target's connect is under way
+    bool writing = false;
+    bool closing = false; // draining before a close: received bytes are about to be dropped anyway
+    int failure = 0;      // code of a device failure not yet reported by PortOpen
+    bool failureEventPending = false; // OnComm for the failure not raised yet
+
+    // Received bytes waiting to be read.
+    ReceiveQueue rx;
+
+    std::unique_ptr<SerialKernel> kernel; // while the device is open
+    KernelWrapper wrapper;
+    ParityUnmarker unmarker;
+    bool marking = false; // the kernel marks bytes received with errors
+    QString reason;
+
+    [[nodiscard]] qsizetype waiting() const { return rx.size(); }
+    void clearReceived() { rx.clear(); }
+    // Near the bound the buffer waits until there is room for a read-ahead's worth: topped up byte by byte
+    // as the reader takes them, every byte would cost a read of its own.
+    [[nodiscard]] bool hasRoom() const { return rx.size() <= kWaitingLimit - kReadAhead; }
+    // Moves what the port has read into the receive buffer, up to the bound.
+    void pull()
+    {
+        if (!open || !io->isOpen() || io->bytesAvailable() <= 0 || !hasRoom())
+            return;
+        rx.append(take(kWaitingLimit - rx.size()));
+    }
+    // As pull, for a reader: the receive loop reads a byte at a time and asks for the count before each;
+    // while a read-ahead's worth waits already, the port is left alone (cheap, but not at every byte).
+    void pullIfLow()
+    {
+        if (rx.size() < kReadAhead)
+            pull();
+    }
+    // Up to max bytes the port has read, unmarked and without zero bytes when NullDiscard is on.
+    QByteArray take(qsizetype max)
+    {
+        QByteArray got = io->read(max);
+        if (marking)
+            got = unmarker.unmark(got);
+        if (nullDiscard)
+            got.removeIf([](char c) { return c == '\0'; });
+        return got;
+    }
+    [[nodiscard]] int operationState() const
+    {
+        if (failure != 0)
+            return failure;
+        return open ? err::Ok : err::PortNotOpen;
+    }
+};
+
+SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->port = new QSerialPort(this);
+    d->port->setReadBufferSize(kReadAhead);
+    d->io = d->port;
+    d->unmarker.setReplacement(codepage::toAnsi(d->parityReplace));
+    connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+    connect(d->port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { onErrorOccurred(static_cast<int>(e)); });
+}
+
+SerialComm::~SerialComm()
+{
+    // The port closes with the component; queued bytes still reach the line first (bounded), and no
+    // signal reaches a half-destroyed object meanwhile.
+    disconnect(d->port, nullptr, this, nullptr);
+    if (d->socket)
+        disconnect(d->socket, nullptr, this, nullptr);
+    if (d->closing)
+        closePort(); // destroyed inside the wait of its own close, which now returns at once
+    else if (d->open && d->failure == 0)
+        (void)drainAndClose(false);
+}
+
+int SerialComm::setCommPort(int port)
+{
+    if (d->open)
+        return err::PortAlreadyOpen;
+    if (portmap::deviceForComPort(port).isEmpty())
+        return err::InvalidPortNumber;
+    d->commPort = port;
+    return err::Ok;
+}
+
+int SerialComm::setDTREnable(bool enable)
+{
+    d->dtr = enable;
+    if (!d->open || d->io != d->port)
+        return err::Ok;
+    // A device without modem lines (a pty) refuses; a line that does not exist is not raised either way.
+    if (!d->port->setDataTerminalReady(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
+        return fail(d->failure != 0 ? d->failure : err::DeviceIo,
+                    QStringLiteral("setting DTR failed: ") + lowerFirst(d->port->errorString()));
+    return verifyModemLine(true);
+}
+
+int SerialComm::setDispatch28(bool value)
+{
+    d->dispatch28 = value;
+    return err::Ok;
+}
+
+int SerialComm::setHandshaking(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return err::InvalidPropertyValue;
+    const int previous = d->handshaking;
+    d->handshaking = mode;
+    if (d->open && applySettings() != err::Ok) {
+        d->handshaking = previous;
+        (void)applySettings();
+        return err::InvalidPropertyValue;
+    }
+    return err::Ok;
+}
+
+int SerialComm::setInBufferSize(int bytes)
+{
+    if (bytes < 1 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->inBufferSize = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setInputLen(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->inputLen = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setInputMode(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return err::InvalidPropertyValue;
+    d->inputMode = mode;
+    return err::Ok;
+}
+
+int SerialComm::setNullDiscard(bool discard)
+{
+    d->nullDiscard = discard;
+    return err::Ok;
+}
+
+int SerialComm::setOutBufferSize(int bytes)
+{
+    if (bytes < 1 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->outBufferSize = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setParityReplace(const QString& replacement)
+{
+    if (replacement.size() > 1)
+        return err::InvalidPropertyValue;
+    d->parityReplace = replacement;
+    d->unmarker.setReplacement(codepage::toAnsi(replacement));
+    return err::Ok;
+}
+
+int SerialComm::setRThreshold(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->rThreshold = bytes;
+    return err::Ok;
+}
+
+int SerialComm::setRTSEnable(bool enable)
+{
+    d->rts = enable;
+    if (!d->open || d->io != d->port)
+        return err::Ok;
+    if (!d->port->setRequestToSend(enable) && d->port->error() != QSerialPort::UnsupportedOperationError)
+        return fail(d->failure != 0 ? d->failure : err::DeviceIo,
+                    QStringLiteral("setting RTS failed: ") + lowerFirst(d->port->errorString()));
+    return verifyModemLine(false);
+}
+
+int SerialComm::setSettings(const QString& settings)
+{
+    LineFraming parsed;
+    if (!parseSettings(settings, &parsed))
+        return err::BadSettings;
+    const LineFraming previous = d->line;
+    d->line = parsed;
+    if (d->open && applySettings() != err::Ok) {
+        d->line = previous;
+        (void)applySettings();
+        return err::BadSettings;
+    }
+    d->settingsText = settings;
+    return err::Ok;
+}
+
+bool SerialComm::settingsValid(const QString& settings)
+{
+    LineFraming parsed;
+    return parseSettings(settings, &parsed);
+}
+
+int SerialComm::setSThreshold(int bytes)
+{
+    if (bytes < 0 || bytes > kMaxBufferProperty)
+        return err::InvalidPropertyValue;
+    d->sThreshold = bytes;
+    return err::Ok;
+}
+
+int SerialComm::applySettings()
+{
+    QSerialPort* p = d->port;
+    if (!p->isOpen()) {
+        // Only recorded here; open() applies them.
+        p->setBaudRate(d->line.baud);
+        p->setDataBits(d->line.dataBits);
+        p->setParity(d->line.parity);
+        p->setStopBits(d->line.stopBits);
+        p->setFlowControl(flowFor(d->handshaking));
+        return err::Ok;
+    }
+    // Each setter reads the line back; a pty keeps neither data bits nor parity, which is no failure.
+    const bool pty = isPseudoTerminal(static_cast<int>(p->handle()));
+    bool ok = true;
+    const auto step = [&](bool done) {
+        if (!done && !(pty && p->error() == QSerialPort::UnsupportedOperationError))
+            ok = false;
+    };
+    step(p->setBaudRate(d->line.baud));
+    step(p->setDataBits(d->line.dataBits));
+    step(p->setParity(d->line.parity));
+    step(p->setStopBits(d->line.stopBits));
+    step(p->setFlowControl(flowFor(d->handshaking)));
+    // Setting the parity turns the kernel's input checking off again.
+    d->marking = d->kernel && d->kernel->markInputErrors();
+    if (!ok)
+        return fail(err::BadSettings, QStringLiteral("the device refused the settings ") + d->settingsText);
+    return verifyFraming();
+}
+
+int SerialComm::verifyFraming()
+{
+    // Many USB adapters round a baud rate they cannot make and say so only when read back.
+    if (const qint32 speed = d->kernel ? d->kernel->lineSpeed() : 0;
+        speed > 0 && std::abs(double(speed) - d->line.baud) > d->line.baud * kSpeedTolerance)
+        return fail(err::BadSettings,
+                    QStringLiteral("the device runs at %1 baud instead of %2").arg(speed).arg(d->line.baud));
+    // open() applies the settings without reading them back; a device that silently keeps other framing
+    // (an adapter without five data bits, say) has refused them.
+    const int fd = static_cast<int>(d->port->handle());
+    if (isPseudoTerminal(fd))
+        return err::Ok;
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return err::Ok;
+    tcflag_t want = 0;
+    switch (d->line.dataBits) {
+    case QSerialPort::Data5:
+        want |= CS5;
+        break;
+    case QSerialPort::Data6:
+        want |= CS6;
+        break;
+    case QSerialPort::Data7:
+        want |= CS7;
+        break;
+    default:
+        want |= CS8;
+        break;
+    }
+    if (d->line.parity != QSerialPort::NoParity)
+        want |= PARENB;
+    if (d->line.parity == QSerialPort::OddParity || d->line.parity == QSerialPort::MarkParity)
+        want |= PARODD;
+    if (d->line.parity == QSerialPort::MarkParity || d->line.parity == QSerialPort::SpaceParity)
+        want |= CMSPAR;
+    if (d->line.stopBits == QSerialPort::TwoStop)
+        want |= CSTOPB;
+    const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    if ((t.c_cflag & mask) != want)
+        return fail(err::BadSettings,
+                    QStringLiteral("the device keeps another framing than ") + d->settingsText);
+    return err::Ok;
+}
+
+int SerialComm::verifyModemLine(bool dtr)
+{
+    const std::optional<SerialKernel::ModemLines> lines = d->kernel ? d->kernel->modemLines() : std::nullopt;
+    if (!lines)
+        return err::Ok; // no modem lines (a pty): nothing to raise or lower
+    const bool wanted = dtr ? d->dtr : d->rts;
+    const bool is = dtr ? lines->dtr : lines->rts;
+    if (is == wanted)
+        return err::Ok;
+    return fail(err::DeviceIo, QStringLiteral("the device keeps %1 %2")
+                                   .arg(dtr ? QStringLiteral("DTR") : QStringLiteral("RTS"),
+                                        is ? QStringLiteral("raised") : QStringLiteral("lowered")));
+}
+
+int SerialComm::setPortOpen(bool open)
+{
+    if (!open)
+        return drainAndClose(true);
+    if (d->open)
+        return fail(err::PortAlreadyOpen, QStringLiteral("the port is open already"));
+    if (d->closing || d->connecting)
+        return fail(err::InvalidCall, QStringLiteral("the port is still closing or opening"));
+    // A fresh open forgets an earlier failure that nobody collected.
+    d->failure = 0;
+    d->failureEventPending = false;
+    d->reason.clear();
+    closePort();
+
+    const QString device = deviceName();
+    if (device.isEmpty())
+        return fail(err::InvalidPortNumber, QStringLiteral("no device for port number %1").arg(d->commPort));
+    if (const PortTarget target = PortTarget::parse(device); target.isTcp())
+        return openSocket(target.host(), target.port());
+    return openDevice(device);
+}
+
+int SerialComm::openDevice(const QString& device)
+{
+    // A descriptor of our own first: it tells a missing, forbidden or busy device apart by errno, shows a
+    // path that is no terminal (which QSerialPort would take for one), and keeps the device's settings to
+    // restore at the close. Non-blocking: a FIFO or a modem line without carrier never hangs the open.
+    const QByteArray path = QFile::encodeName(device);
+    const int probe = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        const int error = errno;
+        const int code = error == EBUSY ? err::PortBusy : err::fromErrno(error, err::DeviceIo);
+        return fail(code, failurereason::forOpen(error, device));
+    }
+    struct stat st {
+    };
+    termios saved{};
+    if (::fstat(probe, &st) != 0 || !S_ISCHR(st.st_mode) || ::tcgetattr(probe, &saved) != 0) {
+        ::close(probe);
+        return fail(err::PathFileAccess, notATerminal(st));
+    }
+
+    d->port->setPortName(device);
+    (void)applySettings();
+    const bool opened = d->port->open(QIODevice::ReadWrite);
+    // Ours goes only now: closing the device's last descriptor would drop DTR between the two opens.
+    ::close(probe);
+    if (!opened) {
+        const QString text = lowerFirst(d->port->errorString());
+        switch (d->port->error()) {
+        case QSerialPort::PermissionError:
+            // Our own open passed: the lock file or exclusive mode of another program.
+            return fail(err::PortBusy, failurereason::busy(device));
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::ResourceError:
+            return fail(err::DeviceUnavailable, text);
+        case QSerialPort::UnsupportedOperationError:
+            return fail(err::BadSettings,
+                        QStringLiteral("the device refused the settings ") + d->settingsText);
+        default:
+            return fail(err::DeviceIo, text);
+        }
+    }
+    d->kernel = std::make_unique<TtyKernel>(*d->port, saved);
+    if (d->wrapper)
+        d->kernel = d->wrapper(std::move(d->kernel));
+    d->open = true;
+    // Bytes that came in while the port was closed (a late answer to the previous send) are not this
+    // session's: the receive sees only what arrives from now on.
+    d->kernel->discardInput();
+    d->unmarker.reset();
+    d->marking = d->kernel->markInputErrors();
+    if (const int line = verifyFraming(); line != err::Ok) {
+        closePort();
+        return line;
+    }
+    // Opening a tty raises DTR and RTS; lower them unless enabled. A pty has no modem lines to lower.
+    const int dtr = setDTREnable(d->dtr);
+    const int rts = dtr == err::Ok ? setRTSEnable(d->rts) : dtr;
+    if (rts != err::Ok || d->failure != 0) {
+        const int code = d->failure != 0 ? d->failure : rts;
+        closePort();
+        d->failure = 0;
+        d->failureEventPending = false;
+        return code;
+    }
+    return err::Ok;
+}
+
+int SerialComm::openSocket(const QString& host, quint16 port)
+{
+    if (!d->socket) {
+        d->socket = new QTcpSocket(this);
+        d->socket->setReadBufferSize(kReadAhead);
+        connect(d->socket, &QTcpSocket::readyRead, this, &SerialComm::onReadyRead);
+        connect(d->socket, &QTcpSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError e) { onSocketError(static_cast<int>(e)); });
+    }
+    d->io = d->socket;
+    d->connecting = true;
+    d->socket->connectToHost(host, port);
+    // The name lookup and the connect run from the event loop: the window repaints meanwhile.
+    QPointer<SerialComm> alive(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (d->socket->state() != QAbstractSocket::ConnectedState &&
+           d->socket->state() != QAbstractSocket::UnconnectedState && clock.elapsed() < kConnectTimeoutMs) {
+        ::usleep(2000);
+        WaitArm::yield();
+        if (!alive)
+            return err::DeviceUnavailable;
+    }
+    d->connecting = false;
+    if (d->socket->state() != QAbstractSocket::ConnectedState) {
+        const bool timedOut = d->socket->state() != QAbstractSocket::UnconnectedState;
+        const QAbstractSocket::SocketError error = d->socket->error();
+        const QString text = lowerFirst(d->socket->errorString());
+        d->socket->abort();
+        d->io = d->port;
+        if (timedOut)
+            return fail(err::DeviceUnavailable,
+                        QStringLiteral("no connection within %1 s").arg(kConnectTimeoutMs / 1000));
+        if (error == QAbstractSocket::ConnectionRefusedError)
+            return fail(err::DeviceUnavailable, QStringLiteral("connection refused"));
+        if (error == QAbstractSocket::HostNotFoundError)
+            return fail(err::FileNotFound, QStringLiteral("host not found"));
+        return fail(err::DeviceUnavailable, text);
+    }
+    d->kernel = std::make_unique<SocketKernel>(*d->socket);
+    d->marking = false;
+    d->open = true;
+    return err::Ok;
+}
+
+int SerialComm::drainAndClose(bool yielding)
+{
+    if (d->connecting) {
+        // Closed while its connect waits (from a handler run by the wait): the open fails.
+        d->socket->abort();
+        return err::Ok;
+    }
+    if (d->failure != 0) {
+        const int code = d->failure;
+        closePort();
+        d->failure = 0;
+        d->failureEventPending = false;
+        return code;
+    }
+    if (!d->open)
+        return err::Ok;
+    // A close nested in the wait of this one (from a handler run by its yield) has nothing left to do.
+    if (d->closing)
+        return fail(err::InvalidCall, QStringLiteral("the port is closing already"));
+    // Received bytes are about to be dropped: no receive handler runs during the close.
+    d->closing = true;
+    QPointer<SerialComm> alive(this);
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = drained(yielding, alive);
+    if (!alive)
+        return err::DeviceUnavailable;
+    d->closing = false;
+    int code = d->failure;
+    if (code == err::Ok && !done) {
+        code =
+            fail(err::WriteTimeout,
+                 QStringLiteral("the line did not take the queued bytes within %1 ms").arg(clock.elapsed()));
+        // Nothing will take them: the kernel would otherwise hold the close for up to 30 s trying.
+        if (d->kernel)
+            d->kernel->discardOutput();
+    }
+    closePort();
+    d->failure = 0;
+    d->failureEventPending = false;
+    return code;
+}
+
+bool SerialComm::drained(bool yielding, const QPointer<SerialComm>& alive)
+{
+    // QSerialPort::close() would drop what it still queues, and restoring the device's settings before the
+    // kernel's queue and the UART are empty would send the rest at the old baud rate: everything leaves
+    // first, within the line time of what is queued plus a margin.
+    const auto kernelQueue = [this] { return d->kernel ? d->kernel->outputQueue() : 0; };
+    const bool socket = d->io == d->socket;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    qint64 lastQueued = d->io->bytesToWrite() + kernelQueue();
+    const qint64 bound = d->line.lineTimeMs(lastQueued) + kDrainMarginMs;
+    for (;;) {
+        if (d->failure != 0)
+            return true; // the failure's code says the rest
+        const qint64 inPort = d->io->bytesToWrite();
+        const qint64 inKernel = kernelQueue();
+        if (inPort == 0 && inKernel == 0 && (!d->kernel || d->kernel->transmitterEmpty()))
+            return true;
+        if (inPort + inKernel < lastQueued)
+            sinceProgress.restart();
+        lastQueued = inPort + inKernel;
+        const qint64 left = socket ? kSocketStallMs - sinceProgress.elapsed() : bound - clock.elapsed();
+        if (left <= 0)
+            return false;
+        const qint64 slice = std::clamp<qint64>(left, 1, kWaitSliceMs);
+        if (inPort > 0)
+            d->io->waitForBytesWritten(static_cast<int>(slice));
+        else
+            ::usleep(
+                static_cast<useconds_t>(std::clamp<qint64>(d->line.lineTimeMs(inKernel), 1, slice) * 1000));
+        if (!yielding)
+            continue;
+        // The window repaints and its timers run while the line takes the bytes; it may even close.
+        WaitArm::yield();
+        if (!alive)
+            return false;
+    }
+}
+
+void SerialComm::closePort()
+{
+    d->open = false;
+    if (d->kernel) {
+        if (d->io->isOpen())
+            d->kernel->restore();
+        d->kernel->close();
+        d->kernel.reset();
+    }
+    if (d->port->isOpen())
+        d->port->close();
+    if (d->socket)
+        d->socket->abort();
+    d->io = d->port;
+    d->marking = false;
+    d->clearReceived();
+}
+
+int SerialComm::fail(int code, const QString& reason)
+{
+    d->reason = reason;
+    return code;
+}
+
+QString SerialComm::lastFailureReason() const
+{
+    return d->reason;
+}
+
+void SerialComm::setKernelWrapper(KernelWrapper wrapper)
+{
+    d->wrapper = std::move(wrapper);
+}
+
+bool SerialComm::portOpen() const
+{
+    return d->open;
+}
+
+int SerialComm::commPort() const
+{
+    return d->commPort;
+}
+
+QString SerialComm::settings() const
+{
+    return d->settingsText;
+}
+
+QString SerialComm::deviceName() const
+{
+    return portmap::deviceForComPort(d->commPort);
+}
+
+bool SerialComm::dtrEnable() const
+{
+    return d->dtr;
+}
+bool SerialComm::rtsEnable() const
+{
+    return d->rts;
+}
+bool SerialComm::dispatch28() const
+{
+    return d->dispatch28;
+}
+int SerialComm::handshaking() const
+{
+    return d->handshaking;
+}
+int SerialComm::inBufferSize() const
+{
+    return d->inBufferSize;
+}
+int SerialComm::inputLen() const
+{
+    return d->inputLen;
+}
+int SerialComm::inputMode() const
+{
+    return d->inputMode;
+}
+bool SerialComm::nullDiscard() const
+{
+    return d->nullDiscard;
+}
+int SerialComm::outBufferSize() const
+{
+    return d->outBufferSize;
+}
+QString SerialComm::parityReplace() const
+{
+    return d->parityReplace;
+}
+int SerialComm::rThreshold() const
+{
+    return d->rThreshold;
+}
+int SerialComm::sThreshold() const
+{
+    return d->sThreshold;
+}
+
+qint64 SerialComm::queuedBytes() const
+{
+    return d->io->isOpen() ? d->io->bytesToWrite() : 0;
+}
+
+int SerialComm::output(const QString& text)
+{
+    return output(codepage::toAnsi(text));
+}
+
+int SerialComm::output(const QByteArray& bytes)
+{
+    if (const int state = d->operationState(); state != err::Ok)
+        return state;
+    // A second send nested in the first one's wait would cut into its bytes; bytes handed over during the
+    // close's wait would be cut off by it.
+    if (d->writing || d->closing)
+        return err::InvalidCall;
+    d->writing = true;
+    QPointer<SerialComm> alive(this);
+    const auto finish = [&](int code) {
+        if (alive)
+            d->writing = false;
+        return code;
+    };
+
+    const qint64 stallBound = d->line.lineTimeMs(d->outBufferSize) * 4 + kStallMarginMs;
+    QElapsedTimer stall;
+    stall.start();
+    qsizetype sent = 0;
+    qint64 lastQueued = d->io->bytesToWrite();
+    while (sent < bytes.size()) {
+        const qint64 queued = d->io->bytesToWrite();
+        if (queued < lastQueued)
+            stall.restart();
+        lastQueued = queued;
+        const qint64 room = d->outBufferSize - queued;
+        if (room > 0) {
+            const qint64 n = std::min<qint64>(room, bytes.size() - sent);
+            if (d->io->write(bytes.constData() + sent, n) != n)
+                return finish(fail(d->failure != 0 ? d->failure : err::WriteFailed,
+                                   QStringLiteral("writing failed: ") + lowerFirst(d->io->errorString())));
+            sent += n;
+            lastQueued += n;
+            continue;
+        }
+        if (stall.elapsed() > stallBound)
+            return finish(
+                fail(err::WriteTimeout, QStringLiteral("the line took no byte for %1 ms").arg(stallBound)));
+        // Delivers readyRead and errorOccurred synchronously; either may run handlers that close the
+        // port or destroy this component.
+        d->io->waitForBytesWritten(kWaitSliceMs);
+        if (!alive)
+            return err::DeviceUnavailable;
+        if (const int state = d->operationState(); state != err::Ok)
+            return finish(state);
+        WaitArm::yield();
+        if (!alive)
+            return err::DeviceUnavailable;
+        if (const int state = d->operationState(); state != err::Ok)
+            return finish(state);
+    }
+    return finish(err::Ok);
+}
+
+int SerialComm::inBufferCount(int* count)
+{
+    if (count == nullptr)
+        return err::InvalidCall;
+    *count = 0;
+    d->pullIfLow();
+    if (d->waiting() > 0 && (d->open || d->failure != 0)) {
+        *count = static_cast<int>(std::min<qsizetype>(d->waiting(), std::numeric_limits<int>::max()));
+        return err::Ok;
+    }
+    return d->operationState();
+}
+
+int SerialComm::input(QByteArray* bytes)
+{
+    if (bytes == nullptr)
+        return err::InvalidCall;
+    // Emptied, not freed: a caller that reads byte by byte keeps one buffer instead of one allocation a byte.
+    bytes->truncate(0);
+    d->pullIfLow();
+    if (d->waiting() > 0 && (d->open || d->failure != 0)) {
+        const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
+        d->rx.take(n, bytes);
+        return err::Ok;
+    }
+    return d->operationState();
+}
+
+void SerialComm::onReadyRead()
+{
+    if (d->closing)
+        return;
+    QPointer<SerialComm> alive(this);
+    // A handler that runs a nested event loop may let more bytes into the port without a new readyRead
+    // (QSerialPort does not recurse into it): take them here once the handler returns.
+    do {
+        d->pull();
+        if (d->rThreshold <= 0 || d->waiting() < d->rThreshold)
+            return;
+        emit OnComm();
+        if (!alive)
+            return;
+        // Full: the handler did not take what waits, and more would only be held back anyway.
+    } while (d->open && d->io->bytesAvailable() > 0 && d->hasRoom());
+}
+
+void SerialComm::onErrorOccurred(int error)
+{
+    if (!d->open || d->failure != 0 || d->io != d->port)
+        return;
+    int code = err::Ok;
+    switch (static_cast<QSerialPort::SerialPortError>(error)) {
+    case QSerialPort::ReadError:
+        code = err::ReadFailed;
+        break;
+    case QSerialPort::WriteError:
+        code = err::WriteFailed;
+        break;
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+        code = err::DeviceUnavailable;
+        break;
+    case QSerialPort::UnknownError:
+        code = err::DeviceIo;
+        break;
+    default:
+        return; // timeouts of a wait, a missing modem line: the port still works
+    }
+    d->failure = code;
+    d->failureEventPending = true;
+    switch (code) {
+    case err::ReadFailed:
+        d->reason = QStringLiteral("the device stopped answering: reading failed");
+        break;
+    case err::WriteFailed:
+        d->reason = QStringLiteral("the device stopped answering: writing failed");
+        break;
+    case err::DeviceUnavailable:
+        d->reason = QStringLiteral("the device went away");
+        break;
+    default:
+        d->reason = lowerFirst(d->io->errorString());
+        break;
+    }
+    d->open = false;
+    // Closing inside QSerialPort's own error emission is not safe; the queued call runs at the next pass of
+    // the event loop, and until then every further error is ignored above.
+    QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
+}
+
+void SerialComm::onSocketError(int error)
+{
+    if (!d->open || d->failure != 0 || d->io != d->socket)
+        return;
+    // A wait that ran out is no failure of the connection.
+    const auto e = static_cast<QAbstractSocket::SocketError>(error);
+    if (e == QAbstractSocket::SocketTimeoutError || e == QAbstractSocket::TemporaryError)
+        return;
+    // The peer closing the connection, or the network failing, is the device going away.
+    const bool closed =
+        static_cast<QAbstractSocket::SocketError>(error) == QAbstractSocket::RemoteHostClosedError;
+    d->failure = closed ? err::ReadFailed : err::DeviceUnavailable;
+    d->reason =
+        closed ? QStringLiteral("the peer closed the connection") : lowerFirst(d->socket->errorString());
+    d->failureEventPending = true;
+    d->open = false;
+    QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);
+}
+
+void SerialComm::finishFailure()
+{
+    if (d->failure == 0)
+        return;
+    if (d->io->isOpen()) {
+        // Bytes the port read before it failed stay readable (nothing else reads them once failed).
+        d->rx.append(d->take(d->io->bytesAvailable()));
+        d->io->close();
+    }
+    if (d->failureEventPending) {
+        d->failureEventPending = false;
+        emit OnComm();
+    }
+}
+
+} // namespace qv

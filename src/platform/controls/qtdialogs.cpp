@@ -1,0 +1,75 @@
+#include "platform/controls/qtdialogs.h"
+
+// Qt
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qv
+{
+
+int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon,
+                       const QString& title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    if (buttons == MsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MsgYes : MsgNo;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MsgOk;
+}
+
+QString QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
+                         const QString& defaultText)
+{
+    bool ok = false;
+    QString answer = QInputDialog::getText(parent, title.isEmpty() ? applicationTitle() : title, prompt,
+                                           QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)
+{
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = fileDialogFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(request.filterIndex - 1));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.fileName.isEmpty()) {
+        dialog.setDirectory(QFileInfo(request.fileName).absolutePath());
+        dialog.selectFile(QFileInfo(request.fileName).fileName());
+    } else if (!request.directory.isEmpty()) {
+        dialog.setDirectory(request.directory);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace qv

@@ -1,0 +1,184 @@
+// platform
+#include "platform/controls/filelistbox.h"
+#include "platform/errorcodes.h"
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// system
+#include <sys/stat.h>
+
+namespace
+{
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+QStringList names(const qv::FileListBox& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class TestFileListBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsThePatternOnly();
+    void patternChangeRereads();
+    void refusesWhatIsNotAFolder_data();
+    void refusesWhatIsNotAFolder();
+    void refreshFollowsTheDisk();
+    void leftSelectsRightAndMiddleDoNot();
+    void otherButtonsReportNothing();
+    void doubleClickOnAFileOnly();
+
+private:
+    QPoint centreOf(const QString& name) const;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<qv::FileListBox> list_;
+};
+
+void TestFileListBox::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    for (const char* n : {"a.txt", "A.RTF", "B.BAT", "c.hex", "데이타.txt", "x.doc", "txt", ".hidden.txt",
+                          "b.Hex", "readme.txt.bak"})
+        touch(dir_->filePath(QString::fromUtf8(n)));
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.txt")));
+    QVERIFY(QFile::link(dir_->filePath(QStringLiteral("a.txt")), dir_->filePath(QStringLiteral("link.txt"))));
+    QVERIFY(
+        QFile::link(dir_->filePath(QStringLiteral("gone")), dir_->filePath(QStringLiteral("dangling.txt"))));
+    // Links to what is no file: a FIFO and a pseudo-terminal.
+    const QString fifo = dir_->filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, dir_->filePath(QStringLiteral("fifo.txt"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/ptmx"), dir_->filePath(QStringLiteral("pty.hex"))));
+    list_ = std::make_unique<qv::FileListBox>();
+    list_->setPattern(QStringLiteral("*.txt;*.bat;*.hex;*.rtf"));
+    list_->resize(200, 400);
+    QCOMPARE(list_->setPath(dir_->path()), 0);
+    list_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list_.get()));
+}
+
+void TestFileListBox::cleanup()
+{
+    list_.reset();
+    dir_.reset();
+}
+
+QPoint TestFileListBox::centreOf(const QString& name) const
+{
+    const QList<QListWidgetItem*> found = list_->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? QPoint() : list_->visualItemRect(found.first()).center();
+}
+
+void TestFileListBox::listsThePatternOnly()
+{
+    // Extensions without regard to case, sorted by name the same way; folders, hidden files, links to
+    // nothing and links to a FIFO or a device are not files of the list.
+    QCOMPARE(names(*list_),
+             (QStringList{"A.RTF", "a.txt", "B.BAT", "b.Hex", "c.hex", "link.txt", "데이타.txt"}));
+    QCOMPARE(list_->path(), QDir::cleanPath(dir_->path()));
+    QCOMPARE(list_->fileName(), QString());
+}
+
+void TestFileListBox::patternChangeRereads()
+{
+    list_->setPattern(QStringLiteral("*.doc"));
+    QCOMPARE(names(*list_), QStringList{"x.doc"});
+    list_->setPattern(QStringLiteral(" *.RTF ; ;"));
+    QCOMPARE(names(*list_), QStringList{"A.RTF"});
+}
+
+void TestFileListBox::refusesWhatIsNotAFolder_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("missing") << "no such folder";
+    QTest::newRow("a file") << "a.txt";
+    QTest::newRow("empty") << "";
+}
+
+void TestFileListBox::refusesWhatIsNotAFolder()
+{
+    QFETCH(QString, relative);
+    const QString target = relative.isEmpty() ? QString() : dir_->filePath(relative);
+    const QStringList before = names(*list_);
+    QCOMPARE(list_->setPath(target), qv::err::PathNotFound);
+    QCOMPARE(list_->path(), QDir::cleanPath(dir_->path()));
+    QCOMPARE(names(*list_), before);
+}
+
+void TestFileListBox::refreshFollowsTheDisk()
+{
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(QStringLiteral("c.hex")));
+    QCOMPARE(list_->fileName(), QStringLiteral("c.hex"));
+    touch(dir_->filePath(QStringLiteral("new.bat")));
+    QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(names(*list_).contains(QStringLiteral("new.bat")), false); // not before a refresh
+    list_->refresh();
+    QCOMPARE(names(*list_), (QStringList{"A.RTF", "B.BAT", "b.Hex", "c.hex", "new.bat", "데이타.txt"}));
+    QCOMPARE(list_->fileName(), QStringLiteral("c.hex")); // still listed, still selected
+    QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("c.hex"))));
+    list_->refresh();
+    QCOMPARE(list_->fileName(), QString());
+}
+
+void TestFileListBox::leftSelectsRightAndMiddleDoNot()
+{
+    QSignalSpy mouseUp(list_.get(), &qv::FileListBox::MouseUp);
+    // Nothing selected yet: a right click reports its button and selects nothing.
+    QTest::mouseClick(list_->viewport(), Qt::RightButton, {}, centreOf(QStringLiteral("B.BAT")));
+    QCOMPARE(list_->fileName(), QString());
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(QStringLiteral("B.BAT")));
+    QCOMPARE(list_->fileName(), QStringLiteral("B.BAT"));
+    QTest::mouseClick(list_->viewport(), Qt::RightButton, {}, centreOf(QStringLiteral("c.hex")));
+    QCOMPARE(list_->fileName(), QStringLiteral("B.BAT"));
+    QTest::mouseClick(list_->viewport(), Qt::MiddleButton, {}, centreOf(QStringLiteral("a.txt")));
+    QCOMPARE(list_->fileName(), QStringLiteral("B.BAT"));
+    QCOMPARE(list_->selectedItems().size(), 1);
+    QCOMPARE(mouseUp.size(), 4);
+    QCOMPARE(mouseUp.at(0).at(0).toInt(), 2);
+    QCOMPARE(mouseUp.at(1).at(0).toInt(), 1);
+    QCOMPARE(mouseUp.at(2).at(0).toInt(), 2);
+    QCOMPARE(mouseUp.at(3).at(0).toInt(), 4);
+}
+
+void TestFileListBox::otherButtonsReportNothing()
+{
+    QSignalSpy mouseUp(list_.get(), &qv::FileListBox::MouseUp);
+    QTest::mouseClick(list_->viewport(), Qt::BackButton, {}, centreOf(QStringLiteral("a.txt")));
+    QCOMPARE(mouseUp.size(), 0);
+    QCOMPARE(list_->fileName(), QString());
+}
+
+void TestFileListBox::doubleClickOnAFileOnly()
+{
+    QSignalSpy dblClick(list_.get(), &qv::FileListBox::DblClick);
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, centreOf(QStringLiteral("A.RTF")));
+    QCOMPARE(dblClick.size(), 1);
+    QCOMPARE(list_->fileName(), QStringLiteral("A.RTF"));
+    // Below the last entry and with the right button: no DblClick, the selection stays.
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, QPoint(10, list_->viewport()->height() - 3));
+    QTest::mouseDClick(list_->viewport(), Qt::RightButton, {}, centreOf(QStringLiteral("a.txt")));
+    QCOMPARE(dblClick.size(), 1);
+    QCOMPARE(list_->fileName(), QStringLiteral("A.RTF"));
+}
+
+QTEST_MAIN(TestFileListBox)
+#include "tst_filelistbox.moc"

@@ -1,0 +1,175 @@
+#include "platform/pane/panefile.h"
+
+// platform
+#include "platform/codepage.h"
+#include "platform/errorcodes.h"
+
+// Qt
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+// std
+#include <cerrno>
+
+// system
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv::panefile
+{
+namespace
+{
+
+// The error code for a failed system call on a file.
+int codeForErrno(int error)
+{
+    return err::fromErrno(error, err::PathFileAccess);
+}
+
+// Why a file cannot be created or replaced at path, or Ok when nothing speaks against it.
+int checkWritable(const QString& path)
+{
+    if (path.isEmpty())
+        return err::PathFileAccess;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return err::PathNotFound;
+    if (!folder.isDir())
+        return err::PathNotFound;
+    if (info.isDir())
+        return err::PathFileAccess;
+    // A device node or FIFO is not a file to replace: the atomic save would put a regular file in its place.
+    if (info.exists() && !info.isFile())
+        return err::PathFileAccess;
+    if (info.exists() && !info.isWritable())
+        return err::PermissionDenied;
+    if (!folder.isWritable())
+        return err::PermissionDenied;
+    return err::Ok;
+}
+
+} // namespace
+
+int read(const QString& path, QByteArray* data)
+{
+    if (path.isEmpty())
+        return err::FileNotFound;
+    const QByteArray name = QFile::encodeName(path);
+    // Not blocking: opening a pipe would wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            return err::PathNotFound;
+        return codeForErrno(error);
+    }
+    // Only regular files: a device or a pipe may never end.
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return err::PathFileAccess;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        ::close(fd);
+        return err::OutOfMemory;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return err::PathFileAccess;
+    }
+    // A file that grows while it is read is cut at the limit.
+    *data = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return err::DeviceIo;
+    if (data->size() > kMaxFileBytes) {
+        *data = QByteArray();
+        return err::OutOfMemory;
+    }
+    return err::Ok;
+}
+
+QString decodePlain(QByteArray data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    return codepage::fromAnsi(data);
+}
+
+QByteArray encodePlain(const QString& text)
+{
+    if (std::optional<QByteArray> ansi = codepage::toAnsiExact(text))
+        return *std::move(ansi);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+Writer::Writer() = default;
+Writer::~Writer()
+{
+    if (file_)
+        file_->cancelWriting();
+}
+
+int Writer::open(const QString& path)
+{
+    if (const int code = checkWritable(path))
+        return code;
+    file_ = std::make_unique<QSaveFile>(path);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        const int code =
+            file_->error() == QFileDevice::PermissionsError ? err::PermissionDenied : codeForErrno(error);
+        file_.reset();
+        return code;
+    }
+    failed_ = false;
+    return err::Ok;
+}
+
+void Writer::write(QByteArrayView bytes)
+{
+    if (!file_ || failed_ || bytes.isEmpty())
+        return;
+    if (file_->write(bytes.data(), bytes.size()) != bytes.size())
+        failed_ = true;
+}
+
+int Writer::commit()
+{
+    if (!file_)
+        return err::PathFileAccess;
+    // commit() does not see a failure of its own final flush (a short write on a full disk): flush first.
+    if (failed_ || !file_->flush() || !file_->commit()) {
+        const QFileDevice::FileError error = file_->error();
+        const int sysError = errno;
+        file_->cancelWriting();
+        file_.reset();
+        if (error == QFileDevice::ResourceError || sysError == ENOSPC || sysError == EDQUOT ||
+            sysError == EFBIG)
+            return err::DiskFull;
+        if (error == QFileDevice::PermissionsError)
+            return err::PermissionDenied;
+        return err::DeviceIo;
+    }
+    file_.reset();
+    return err::Ok;
+}
+
+int write(const QString& path, const QByteArray& data)
+{
+    Writer writer;
+    if (const int code = writer.open(path))
+        return code;
+    writer.write(data);
+    return writer.commit();
+}
+
+} // namespace qv::panefile
