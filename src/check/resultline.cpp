@@ -61,7 +61,7 @@ QString ResultLine::hex(QByteArrayView bytes, qsizetype mark, qsizetype limit)
 {
     QString out;
     // The marked byte is always shown, with a few after it.
-    const qsizetype shown = std::min(bytes.size(), std::max(limit, mark + 9));
+    const qsizetype shown = std::min(bytes.size(), mark < 0 ? limit : std::max(limit, mark + 9));
     for (qsizetype i = 0; i < shown; ++i) {
         if (i > 0)
             out += QLatin1Char(' ');

@@ -141,6 +141,7 @@ QString CommandLine::optionError(const QCommandLineParser& parser) const
 CommandLine::Action CommandLine::parseCommand(const QString& name, const QStringList& arguments)
 {
     command_ = std::make_unique<QCommandLineParser>();
+    commandName_ = name;
     QCommandLineParser& parser = *command_;
     const bool check = name == QLatin1String("check");
     if (check) {
@@ -216,7 +217,14 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
 
 QString CommandLine::helpText() const
 {
-    return options().helpText();
+    QString text = options().helpText();
+    // The usage line names the command too: "Usage: quorvane check [options] FILE...".
+    if (command_) {
+        const qsizetype at = text.indexOf(QStringLiteral(" [options]"));
+        if (at >= 0)
+            text.insert(at, QLatin1Char(' ') + commandName_);
+    }
+    return text;
 }
 
 QStringList CommandLine::checkFiles() const

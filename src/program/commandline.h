@@ -64,6 +64,7 @@ private:
 
     QCommandLineParser parser_;
     std::unique_ptr<QCommandLineParser> command_;
+    QString commandName_;
     QString error_;
     qint64 withinMs_ = 1000;
 };
