@@ -5,6 +5,7 @@
 #include "printer/commands/escposdecoder.h"
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/fifoline.h"
+#include "printer/lines/fileline.h"
 #include "printer/lines/goldenfolder.h"
 #include "printer/lines/printerhost.h"
 #include "printer/lines/ptyline.h"
@@ -52,8 +53,12 @@ bool parseFaults(const QStringList& values, std::vector<PrinterStatus::Fault>* f
     return true;
 }
 
+std::unique_ptr<PrinterLine> openInput(const QCommandLineParser& options, QString* error);
+
 std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString* error)
 {
+    if (options.isSet(QStringLiteral("input")))
+        return openInput(options, error);
     if (options.isSet(QStringLiteral("lpt"))) {
         auto fifo = std::make_unique<FifoLine>();
         if (!fifo->open(options.value(QStringLiteral("lpt")), error))
@@ -98,6 +103,20 @@ void addPaperOptions(QCommandLineParser& options)
          QStringLiteral("With --compare: write the receipts into DIR as the golden ones instead.")});
     options.addOption(
         {QStringLiteral("stop-after"), QStringLiteral("End after N receipts."), QStringLiteral("N")});
+    options.addOption(
+        {QStringLiteral("input"),
+         QStringLiteral("Print the job in FILE (- for standard input) instead of listening on a "
+                        "line, and end at its end."),
+         QStringLiteral("FILE")});
+}
+
+// --input: the job file as the printer's line.
+std::unique_ptr<PrinterLine> openInput(const QCommandLineParser& options, QString* error)
+{
+    auto file = std::make_unique<FileLine>();
+    if (!file->open(options.value(QStringLiteral("input")), error))
+        return nullptr;
+    return file;
 }
 
 // False with a message for a mistake on the command line.
@@ -113,6 +132,12 @@ bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOpt
             *error = QStringLiteral("--mode is korean or international, not %1").arg(mode);
             return false;
         }
+    }
+    if (options.isSet(QStringLiteral("input")) &&
+        (options.isSet(QStringLiteral("link")) || options.isSet(QStringLiteral("lpt")) ||
+         options.isSet(QStringLiteral("tcp")))) {
+        *error = QStringLiteral("--input excludes --link, --lpt and --tcp");
+        return false;
     }
     paper->golden = options.value(QStringLiteral("compare"));
     paper->updateGolden = options.isSet(QStringLiteral("update-golden"));
@@ -141,9 +166,13 @@ bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOpt
 class PaperRun
 {
 public:
-    PaperRun(const PaperOptions& paper, PrinterHost& host) : paper_(paper)
+    PaperRun(const PaperOptions& paper, PrinterHost& host, PrinterLine& line) : paper_(paper)
     {
         host.printer().setStartMode(paper.mode);
+        // The end of a job file is the end of the run, once the host has ended its receipt.
+        if (qobject_cast<FileLine*>(&line))
+            QObject::connect(&line, &PrinterLine::ended, &line, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
         if (!paper.golden.isEmpty())
             golden_ = std::make_unique<GoldenFolder>(
                 paper.golden, paper.updateGolden ? GoldenFolder::Mode::Update : GoldenFolder::Mode::Compare);
@@ -196,7 +225,7 @@ int run(QGuiApplication& app, const QCommandLineParser& options,
     std::fflush(stdout);
 
     PrinterHost host(*line);
-    PaperRun paperRun(paper, host);
+    PaperRun paperRun(paper, host, *line);
     for (PrinterStatus::Fault fault : faults)
         host.setFault(fault, true);
     QObject::connect(&termination, &TerminationSignal::terminate, &app, [&] {

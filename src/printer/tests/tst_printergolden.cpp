@@ -129,6 +129,7 @@ private slots:
     void oneJobGivesTheSamePngWhateverFontsTheMachineHas();
     void compareFailsOnOneDot();
     void goldenReceiptsNotPrintedFail();
+    void theEndOfAJobFileEndsTheRun();
     void optionMistakesAreRefused_data();
     void optionMistakesAreRefused();
 
@@ -266,6 +267,51 @@ void TestPrinterGolden::goldenReceiptsNotPrintedFail()
     QCOMPARE(update.terminate(), 0);
     QVERIFY(QFile::exists(golden + QStringLiteral("/receipt-001.png")));
     QVERIFY(!QFile::exists(golden + QStringLiteral("/receipt-002.png")));
+}
+
+void TestPrinterGolden::theEndOfAJobFileEndsTheRun()
+{
+    const QString job = dir_->filePath(QStringLiteral("job.bin"));
+    QFile file(job);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(typicalJob() + "SECOND RECEIPT\n");
+    file.close();
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    const auto run = [&](const QStringList& arguments, const QByteArray& input, QString* errors) {
+        QProcess process;
+        process.start(QStringLiteral(QV_PRINTER_BINARY),
+                      QStringList({QStringLiteral("--headless")}) + arguments);
+        if (!process.waitForStarted(10000))
+            return -1;
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        *errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitCode();
+    };
+    QString errors;
+    // From the file: two receipts (the cut ends the first, the end of the file the second), then the end.
+    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("a")), "--input", job, "--compare", golden,
+                  "--update-golden"},
+                 QByteArray(), &errors),
+             0);
+    QVERIFY2(errors.contains(QStringLiteral("2 golden receipts written into %1").arg(golden)),
+             qPrintable(errors));
+    // The same job on standard input matches.
+    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("b")), "--input", "-", "--compare", golden},
+                 fileBytes(job), &errors),
+             0);
+    QVERIFY2(errors.contains(QStringLiteral("2 receipts compared with %1: 0 differ").arg(golden)),
+             qPrintable(errors));
+    // One character more in the second receipt does not.
+    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("c")), "--input", "-", "--compare", golden},
+                 fileBytes(job).replace("SECOND", "SECONDS"), &errors),
+             1);
+    QVERIFY2(errors.contains(QStringLiteral("receipt-002.png: ")) &&
+                 !errors.contains(QStringLiteral("receipt-001.png: ")),
+             qPrintable(errors));
+    QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("c/receipt-002.diff.png"))));
 }
 
 void TestPrinterGolden::optionMistakesAreRefused_data()
