@@ -1,5 +1,6 @@
-// How fast a large Serial.cfg is read to its last line: in memory (the line rule alone) and from a file on
-// disk, for short lines (a CR every 9 bytes) and for one line without any line end.
+// How fast a large Serial.cfg is read to its last line: in memory (the line rule alone, 100 MB) and from a
+// file on disk of the largest size read (1 MiB), for short lines (a CR every 9 bytes) and for one line
+// without any line end; and how long a file beyond that size (8 GB, sparse) holds the start-up.
 // settings
 #include "settings/settingsfile.h"
 
@@ -66,6 +67,25 @@ void fromDisk(const char* what, const QByteArray& bytes)
     report(what, bytes.size(), nsecs);
 }
 
+void oversized()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Serial.cfg"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(8) << 30))
+        return;
+    f.close();
+    QString skipped;
+    QElapsedTimer timer;
+    timer.start();
+    const auto values = SettingsFile::read(path, &skipped);
+    const qint64 nsecs = timer.nsecsElapsed();
+    if (values || skipped.isEmpty())
+        out << "unexpected read of an oversized file\n";
+    out << QStringLiteral("file_8gb_skipped_us=%1\n").arg(static_cast<double>(nsecs) / 1e3, 0, 'f', 0);
+    out.flush();
+}
+
 } // namespace
 
 int main()
@@ -74,7 +94,8 @@ int main()
     QByteArray oneLine(kSize, '1');
     inMemory("memory_short_lines", lines);
     inMemory("memory_one_line", oneLine);
-    fromDisk("file_short_lines", lines);
-    fromDisk("file_one_line", oneLine);
+    fromDisk("file_short_lines", shortLines(SettingsFile::kMaxBytes));
+    fromDisk("file_one_line", oneLine.left(SettingsFile::kMaxBytes));
+    oversized();
     return 0;
 }

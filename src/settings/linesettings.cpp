@@ -76,7 +76,11 @@ bool LineSettings::loadSaved()
     if (view_.File1->setPath(view_.Dir1->path()) != err::Ok)
         return false;
 
-    const std::optional<SettingsFile::Values> values = SettingsFile::read(settingsPath());
+    QString skipped;
+    const std::optional<SettingsFile::Values> values = SettingsFile::read(settingsPath(), &skipped);
+    if (!skipped.isEmpty())
+        qWarning("quorvane: %s is not read: %s; the default settings are used",
+                 qUtf8Printable(QDir::toNativeSeparators(settingsPath())), qUtf8Printable(skipped));
     if (!values)
         return false;
     storeSaved(*values);

@@ -50,9 +50,13 @@ public:
     [[nodiscard]] static std::optional<Values> valuesOf(QByteArrayView lastLine);
     // The whole content of a file to its values.
     [[nodiscard]] static std::optional<Values> parse(QByteArrayView content);
-    // Reads a file in pieces. Anything but a readable regular file (missing, a folder, a dangling link, a
-    // FIFO or device that might never end) gives nothing.
-    [[nodiscard]] static std::optional<Values> read(const QString& path);
+    // The largest file read: the program writes seven bytes, and reading a huge file to its last line
+    // would hold the start-up for as long as the disk takes.
+    static constexpr qint64 kMaxBytes = 1024 * 1024;
+    // Reads a file in pieces. Anything but a readable regular file of at most kMaxBytes (missing, a folder,
+    // a dangling link, a FIFO or device that might never end) gives nothing; skipped, when given, then says
+    // why, except for a file that is simply not there.
+    [[nodiscard]] static std::optional<Values> read(const QString& path, QString* skipped = nullptr);
 
     // The values as decimal numbers joined with nothing between them and no line end: "0512000".
     [[nodiscard]] static QByteArray format(const Values& values);

@@ -407,17 +407,27 @@ void TestLineSettings::workingDirectoryThatTakesNoFolder()
 void TestLineSettings::unusableSettingsFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a link into a missing folder") << "link-nowhere";
-    QTest::newRow("a link to a missing file") << "link-missing";
-    QTest::newRow("a link to a FIFO") << "link-fifo";
-    QTest::newRow("100 MB of NUL bytes") << "large";
+    QTest::addColumn<QString>("said"); // why the file is not read, on stderr; nothing for a missing file
+    QTest::newRow("a folder") << "folder" << QStringLiteral("not a regular file: a folder");
+    QTest::newRow("a link into a missing folder") << "link-nowhere" << QString();
+    QTest::newRow("a link to a missing file") << "link-missing" << QString();
+    QTest::newRow("a link to a FIFO with no writer")
+        << "link-fifo" << QStringLiteral("not a regular file: a FIFO");
+    QTest::newRow("a link to /dev/zero")
+        << "link-zero" << QStringLiteral("not a regular file: a character device");
+    QTest::newRow("100 MB of NUL bytes")
+        << "large" << QStringLiteral("104857600 bytes, more than a settings file holds (at most 1048576)");
+    // Sparse: no disk is used, but read to its end it held the start-up for half a minute.
+    QTest::newRow("8 GB") << "huge"
+                          << QStringLiteral(
+                                 "8589934592 bytes, more than a settings file holds (at most 1048576)");
 }
 
-// Each ends in the defaults, written where that is possible, without a message and without a crash.
+// Each ends in the defaults, written where that is possible, without a box and without a crash.
 void TestLineSettings::unusableSettingsFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, said);
     const QString path = scratch_->filePath(kCfg);
     const QString target = scratch_->filePath(QStringLiteral("target.cfg"));
     if (kind == QLatin1String("folder")) {
@@ -429,12 +439,19 @@ void TestLineSettings::unusableSettingsFile()
     } else if (kind == QLatin1String("link-fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
         QVERIFY(QFile::link(target, path));
+    } else if (kind == QLatin1String("link-zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(100 * 1024 * 1024));
+        QVERIFY(f.resize(kind == QLatin1String("huge") ? qint64(8) << 30 : 100 * 1024 * 1024));
     }
 
+    if (!said.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("quorvane: %1 is not read: %2; the default "
+                                                       "settings are used")
+                                            .arg(path, said)));
     start(false);
     QCOMPARE(dialogs_->records.size(), 0);
     QCOMPARE(selected(), kDefaults);
@@ -453,6 +470,8 @@ void TestLineSettings::unusableSettingsFile()
     } else if (kind == QLatin1String("link-fifo")) {
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (kind == QLatin1String("link-zero")) {
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero"));
     } else {
         QCOMPARE(cfg(), QByteArray("0512000"));
     }

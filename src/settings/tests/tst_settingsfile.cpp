@@ -7,6 +7,7 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,8 +84,9 @@ private slots:
 
     void readsFromDisk_data();
     void readsFromDisk();
+    void refusesWhatIsNotARegularFile_data();
     void refusesWhatIsNotARegularFile();
-    void readsHundredMegabytesByTheLastLine();
+    void readsUpToItsBoundByTheLastLine();
 
     void writeReplacesTheWholeFile();
     void writeFailureLeavesTheOldContent();
@@ -254,47 +256,65 @@ void TestSettingsFile::readsFromDisk()
     QCOMPARE(digitsOf(SettingsFile::read(path)), expected);
 }
 
-void TestSettingsFile::refusesWhatIsNotARegularFile()
+void TestSettingsFile::refusesWhatIsNotARegularFile_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Serial.cfg"));
-
-    QVERIFY(!SettingsFile::read(path)); // missing
-
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Serial.cfg")));
-    QVERIFY(!SettingsFile::read(path)); // a folder
-    QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("Serial.cfg")));
-
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere/missing")), path));
-    QVERIFY(!SettingsFile::read(path)); // a link to nowhere
-    QVERIFY(QFile::remove(path));
-
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // what skipped says; nothing for a file that is not there
+    QTest::newRow("missing") << "missing" << QString();
+    QTest::newRow("a link to nowhere") << "link-nowhere" << QString();
+    QTest::newRow("a folder") << "folder" << QStringLiteral("not a regular file: a folder");
     // Reading these would never end (no writer; endless zeros).
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    QVERIFY(!SettingsFile::read(path));
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    QVERIFY(!SettingsFile::read(path));
+    QTest::newRow("a FIFO with no writer") << "fifo" << QStringLiteral("not a regular file: a FIFO");
+    QTest::newRow("a link to /dev/zero")
+        << "link-zero" << QStringLiteral("not a regular file: a character device");
 }
 
-void TestSettingsFile::readsHundredMegabytesByTheLastLine()
+void TestSettingsFile::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Serial.cfg"));
+    if (kind == QLatin1String("link-nowhere"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere/missing")), path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Serial.cfg")));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("link-zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    QString skipped;
+    QVERIFY(!SettingsFile::read(path, &skipped));
+    QCOMPARE(skipped, why);
+}
+
+// Up to its bound a file is read by its last line; beyond it, it is not read at all.
+void TestSettingsFile::readsUpToItsBoundByTheLastLine()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Serial.cfg"));
-    constexpr qint64 size = 100 * 1024 * 1024;
+    constexpr qint64 bound = SettingsFile::kMaxBytes;
+    QString skipped;
 
-    QVERIFY(makeLargeFile(path, QByteArray("1111111\r\n"), size, QByteArray("\r\n2911131\r\n")));
-    QCOMPARE(digitsOf(SettingsFile::read(path)), QByteArray("2911131"));
+    const QByteArray tail("\r\n2911131\r\n");
+    QVERIFY(makeLargeFile(path, QByteArray("1111111\r\n"), bound - tail.size(), tail));
+    QCOMPARE(QFileInfo(path).size(), bound);
+    QCOMPARE(digitsOf(SettingsFile::read(path, &skipped)), QByteArray("2911131"));
+    QCOMPARE(skipped, QString());
 
-    // One line of 100 MB: only its first seven characters count.
-    QVERIFY(makeLargeFile(path, QByteArray("2911130"), size, QByteArray("x")));
-    QCOMPARE(digitsOf(SettingsFile::read(path)), QByteArray("2911130"));
+    // One line as long as the bound: only its first seven characters count.
+    QVERIFY(makeLargeFile(path, QByteArray("2911130"), bound - 1, QByteArray("x")));
+    QCOMPARE(digitsOf(SettingsFile::read(path, &skipped)), QByteArray("2911130"));
 
-    // 100 MB of NUL bytes and nothing else.
-    QVERIFY(makeLargeFile(path, QByteArray(), size, QByteArray()));
-    QVERIFY(!SettingsFile::read(path));
+    // One byte more, and 100 MB of NUL bytes: not read, and said why.
+    QVERIFY(makeLargeFile(path, QByteArray("2911130"), bound, QByteArray("x")));
+    QVERIFY(!SettingsFile::read(path, &skipped));
+    QCOMPARE(skipped, QStringLiteral("1048577 bytes, more than a settings file holds (at most 1048576)"));
+    QVERIFY(makeLargeFile(path, QByteArray(), 100 * 1024 * 1024, QByteArray()));
+    QVERIFY(!SettingsFile::read(path, &skipped));
+    QCOMPARE(skipped, QStringLiteral("104857600 bytes, more than a settings file holds (at most 1048576)"));
 }
 
 void TestSettingsFile::writeReplacesTheWholeFile()
