@@ -1,7 +1,11 @@
 #include "platform/comm/porttarget.h"
 
 // Qt
+#include <QFile>
 #include <QRegularExpression>
+
+// std
+#include <climits>
 
 // system
 #include <arpa/inet.h>
@@ -29,6 +33,14 @@ bool isHostName(const QString& host)
     static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-"
                                                         "Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
     return host.size() <= 253 && name.match(host).hasMatch();
+}
+
+// A name whose last label is all digits is no host name (no top-level domain is numeric): it is meant as an
+// IPv4 address, and must be one, or the resolver reads "999.1.1.1" as some other address or as a name.
+bool looksNumeric(const QString& host)
+{
+    static const QRegularExpression digits(QStringLiteral("(^|\\.)[0-9]+\\.?$"));
+    return digits.match(host).hasMatch();
 }
 
 } // namespace
@@ -62,6 +74,11 @@ PortTarget PortTarget::parse(const QString& text)
         return invalid(QStringLiteral("unknown scheme (only tcp://HOST:PORT or a device path)"));
     if (text.trimmed() != text)
         return invalid(QStringLiteral("blanks around the path"));
+    // The system refuses such a path at the open; refused here, the mistake is named where it was made.
+    if (const qsizetype bytes = QFile::encodeName(text).size(); bytes >= PATH_MAX)
+        return invalid(QStringLiteral("a path of %1 bytes, longer than the system allows (%2)")
+                           .arg(bytes)
+                           .arg(PATH_MAX - 1));
     return device(text);
 }
 
@@ -98,6 +115,9 @@ PortTarget PortTarget::parseTcp(const QString& rest)
             return invalid(QStringLiteral("no host (tcp://HOST:PORT)"));
         if (!isHostName(host))
             return invalid(QStringLiteral("\"%1\" is not a host name or address").arg(host));
+        in_addr address{};
+        if (looksNumeric(host) && ::inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1)
+            return invalid(QStringLiteral("\"%1\" is not an IPv4 address").arg(host));
     }
     quint16 port = kDefaultTcpPort;
     if (portGiven) {

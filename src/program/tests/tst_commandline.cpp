@@ -130,6 +130,11 @@ void TestCommandLine::answersWithoutWindowOrFile_data()
                                    << "closing ]";
     QTest::newRow("newline in a path") << QStringList{"--com1", "/dev/ttyUSB0\n"} << 2 << ""
                                        << "control character";
+    QTest::newRow("not an IPv4 address") << QStringList{"--lpt1", "tcp://999.1.1.1"} << 2 << ""
+                                         << "\"999.1.1.1\" is not an IPv4 address";
+    QTest::newRow("a path longer than the system allows")
+        << QStringList{"--com1", QStringLiteral("/dev/").append(QString(5000, QLatin1Char('x')))} << 2 << ""
+        << "a path of 5005 bytes, longer than the system allows (4095)";
     QTest::newRow("--log without a name") << QStringList{"--log="} << 2 << ""
                                           << "--log needs a file name";
     QTest::newRow("bad target with --list-ports")

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
+#include <climits>
+
 using qv::PortMap;
 using qv::PortTarget;
 
@@ -50,6 +53,20 @@ void TestPortMap::parsesTargets_data()
     QTest::newRow("not IPv6 in brackets") << "tcp://[printer]:9100" << invalid << "not an IPv6 address";
     QTest::newRow("junk after IPv6") << "tcp://[::1]9100" << invalid << "not :PORT";
     QTest::newRow("bad host name") << "tcp://my_printer:9100" << invalid << "not a host name";
+    QTest::newRow("IPv4 with a part above 255") << "tcp://999.1.1.1" << invalid << "not an IPv4 address";
+    QTest::newRow("IPv4 with three parts") << "tcp://10.0.5:9100" << invalid << "not an IPv4 address";
+    QTest::newRow("IPv4 with five parts") << "tcp://1.2.3.4.5" << invalid << "not an IPv4 address";
+    QTest::newRow("all digits") << "tcp://3232235777" << invalid << "not an IPv4 address";
+    QTest::newRow("IPv4 with a final dot") << "tcp://10.0.0.5." << invalid << "not an IPv4 address";
+    QTest::newRow("path of PATH_MAX bytes")
+        << QStringLiteral("/dev/").append(QString(PATH_MAX - 5, QLatin1Char('x'))) << invalid
+        << QStringLiteral("a path of %1 bytes, longer than the system allows (%2)")
+               .arg(PATH_MAX)
+               .arg(PATH_MAX - 1);
+    // Counted in the bytes the system is given: three a Hangul syllable.
+    QTest::newRow("Korean path of PATH_MAX bytes")
+        << QStringLiteral("/").append(QString(PATH_MAX / 3, QChar(0xD55C))) << invalid
+        << "longer than the system allows";
     QTest::newRow("path with a newline") << "/dev/ttyUSB0\n" << invalid << "control character";
     QTest::newRow("path with a tab") << "/dev/tty\tS0" << invalid << "control character";
     QTest::newRow("other scheme") << "udp://host:9100" << invalid << "unknown scheme";
@@ -68,6 +85,12 @@ void TestPortMap::parsesTargets_data()
     QTest::newRow("path with a blank") << "/tmp/pty b" << device << "/tmp/pty b";
     QTest::newRow("relative file") << "printer.out" << device << "printer.out";
     QTest::newRow("Korean file name") << "/tmp/프린터" << device << "/tmp/프린터";
+    QTest::newRow("path of PATH_MAX - 1 bytes")
+        << QStringLiteral("/dev/").append(QString(PATH_MAX - 6, QLatin1Char('x'))) << device
+        << QStringLiteral("/dev/").append(QString(PATH_MAX - 6, QLatin1Char('x')));
+    QTest::newRow("host name with digits") << "tcp://printer2.lan:9100" << tcp << "tcp://printer2.lan:9100";
+    QTest::newRow("host name beginning with digits")
+        << "tcp://3com.example" << tcp << "tcp://3com.example:9100";
 }
 
 void TestPortMap::parsesTargets()
