@@ -95,6 +95,12 @@ std::optional<Pattern> Pattern::parse(QStringView text, QString* error)
         *error = QStringLiteral("the pattern is empty");
         return std::nullopt;
     }
+    // A star takes as few bytes as it can: alone it matches before any byte comes, and the step would pass
+    // whatever the device does.
+    if (pattern.fixedLength() == 0) {
+        *error = QStringLiteral("* alone matches without a byte: give a byte after it");
+        return std::nullopt;
+    }
     return pattern;
 }
 

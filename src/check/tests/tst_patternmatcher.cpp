@@ -144,6 +144,8 @@ void TestPatternMatcher::refused_data()
                            << "empty";
     QTest::newRow("empty text") << "\"\""
                                 << "empty";
+    QTest::newRow("a star alone") << "* *"
+                                  << "* alone matches without a byte";
 }
 
 void TestPatternMatcher::refused()
@@ -215,6 +217,9 @@ void TestPatternMatcher::randomAgainstOracle()
         const int count = 1 + int(random.bounded(6));
         for (int i = 0; i < count; ++i)
             words << QString::fromLatin1(alphabet[random.bounded(5)]);
+        if (!words.contains(QStringLiteral("00")) && !words.contains(QStringLiteral("01")) &&
+            !words.contains(QStringLiteral("??")) && !words.contains(QStringLiteral("01/01")))
+            words << QStringLiteral("00"); // a star alone is refused
         QByteArray bytes;
         const int length = int(random.bounded(9));
         for (int i = 0; i < length; ++i)
