@@ -56,10 +56,23 @@ format: deps
 format-check: deps
 	$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES)
 
+# The npm packages that tests drive the programs with (a receipt encoder library), pinned, into $(NPM_DIR)
+# (the tests of every build folder find them there). Node.js and npm are the machine's; Debian's where it
+# has none (Debian's npm conflicts with the Node.js packages that bring their own).
+NPM_DIR ?= $(CURDIR)/build-npm
+NPM_PACKAGES := @point-of-sale/receipt-printer-encoder@4.0.1
+npm-deps: deps
+	@command -v node >/dev/null && command -v npm >/dev/null || $(MAKE) --no-print-directory deps DEB_PACKAGES="nodejs npm"
+	@mkdir -p $(NPM_DIR); cd $(NPM_DIR); [ -f package.json ] || echo '{"private": true}' > package.json; \
+	for p in $(NPM_PACKAGES); do \
+	  name=$${p%@*}; [ "$$(node -p "require('./node_modules/$$name/package.json').version" 2>/dev/null)" = "$${p##*@}" ] || \
+	    npm install --no-audit --no-fund --save-exact $$p || exit 1; \
+	done
+
 # The whole suite, then again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer
 # for FUZZ_TEST_SECONDS from its corpus.
 FUZZ_TEST_SECONDS ?= 30
-test: deps build
+test: deps build npm-deps
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
@@ -100,7 +113,7 @@ fuzz: deps
 	bash fuzz/run-all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(NPM_DIR)
 
 # The tool wired to a simulated receipt printer: the printer's window shows the paper, and what it answers
 # (DLE EOT status bytes) appears in the tool's dump. The printer stops when the tool is closed.

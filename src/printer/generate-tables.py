@@ -30,6 +30,7 @@ TABLES = [
     (3, 'PC860', 'CP860'),
     (4, 'PC863', 'CP863'),
     (5, 'PC865', 'CP865'),
+    (11, 'PC851', 'CP851'),
     (13, 'PC857', 'CP857'),
     (14, 'PC737', 'CP737'),
     (15, 'ISO8859-7', 'ISO-8859-7'),
@@ -37,17 +38,24 @@ TABLES = [
     (17, 'PC866', 'CP866'),
     (18, 'PC852', 'CP852'),
     (19, 'PC858', 'CP858'),
+    (33, 'PC775', 'CP775'),
     (34, 'PC855', 'CP855'),
     (35, 'PC861', 'CP861'),
     (38, 'PC869', 'CP869'),
     (39, 'ISO8859-2', 'ISO-8859-2'),
     (40, 'ISO8859-15', 'ISO-8859-15'),
+    (44, 'PC1125', 'CP1125'),
     (45, 'WPC1250', 'CP1250'),
     (46, 'WPC1251', 'CP1251'),
     (47, 'WPC1253', 'CP1253'),
     (48, 'WPC1254', 'CP1254'),
     (51, 'WPC1257', 'CP1257'),
+    (53, 'KZ1048', 'RK1048'),
 ]
+
+# Where printers have gone beyond iconv's table: PC857 as printers and their clients have it since IBM's
+# revision of 1998 carries the euro at D5, which iconv's CP857 leaves undefined.
+ADDITIONS = {13: {0xD5: 0x20AC}}
 
 REPLACEMENT = 0xFFFD
 
@@ -185,6 +193,8 @@ def main():
     characters = set(range(0x20, 0x7F)) | {REPLACEMENT}
     for number, name, encoding in TABLES:
         upper = [iconv_char(encoding, b) for b in range(0x80, 0x100)]
+        for byte, code in ADDITIONS.get(number, {}).items():
+            upper[byte - 0x80] = code
         tables.append((number, name, encoding, upper))
         characters |= {c for c in upper if c is not None}
 

@@ -99,12 +99,13 @@ void TestCharacters::tablePrintsItsCharactersAsIconvReadsThem_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QByteArray>("encoding");
-    const Table tables[] = {{0, "CP437"},       {1, "SHIFT_JIS"},    {2, "CP850"},   {3, "CP860"},
-                            {4, "CP863"},       {5, "CP865"},        {13, "CP857"},  {14, "CP737"},
-                            {15, "ISO-8859-7"}, {16, "CP1252"},      {17, "CP866"},  {18, "CP852"},
-                            {19, "CP858"},      {34, "CP855"},       {35, "CP861"},  {38, "CP869"},
-                            {39, "ISO-8859-2"}, {40, "ISO-8859-15"}, {45, "CP1250"}, {46, "CP1251"},
-                            {47, "CP1253"},     {48, "CP1254"},      {51, "CP1257"}};
+    const Table tables[] = {{0, "CP437"},   {1, "SHIFT_JIS"},   {2, "CP850"},       {3, "CP860"},
+                            {4, "CP863"},   {5, "CP865"},       {11, "CP851"},      {13, "CP857"},
+                            {14, "CP737"},  {15, "ISO-8859-7"}, {16, "CP1252"},     {17, "CP866"},
+                            {18, "CP852"},  {19, "CP858"},      {33, "CP775"},      {34, "CP855"},
+                            {35, "CP861"},  {38, "CP869"},      {39, "ISO-8859-2"}, {40, "ISO-8859-15"},
+                            {44, "CP1125"}, {45, "CP1250"},     {46, "CP1251"},     {47, "CP1253"},
+                            {48, "CP1254"}, {51, "CP1257"},     {53, "RK1048"}};
     for (const Table& t : tables)
         QTest::newRow(t.iconv) << t.number << QByteArray(t.iconv);
 }
@@ -119,7 +120,10 @@ void TestCharacters::tablePrintsItsCharactersAsIconvReadsThem()
     std::vector<std::vector<char32_t>> lines(4);
     for (int b = 0x80; b < 0x100; ++b) {
         bytes += char(b);
-        lines[(b - 0x80) / 32].push_back(iconvCharacter(encoding.constData(), static_cast<unsigned char>(b)));
+        // Printers' PC857 has the euro at D5, where iconv's CP857 has nothing.
+        const bool euro = number == 13 && b == 0xD5;
+        lines[(b - 0x80) / 32].push_back(
+            euro ? U'\u20AC' : iconvCharacter(encoding.constData(), static_cast<unsigned char>(b)));
         if (b % 32 == 31)
             bytes += '\x0a';
     }
