@@ -2,6 +2,7 @@
 
 // platform
 #include "platform/errorcodes.h"
+#include "platform/smallfile.h"
 
 // Qt
 #include <QFile>
@@ -10,13 +11,7 @@
 
 // std
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-// system
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qv
 {
@@ -81,78 +76,15 @@ std::optional<SettingsFile::Values> SettingsFile::parse(QByteArrayView content)
     return valuesOf(reader.head());
 }
 
-namespace
-{
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a plain file");
-}
-
-} // namespace
-
 std::optional<SettingsFile::Values> SettingsFile::read(const QString& path, QString* skipped)
 {
-    const auto skip = [skipped](const QString& why) -> std::optional<Values> {
-        if (skipped)
-            *skipped = why;
+    QString why;
+    const std::optional<QByteArray> content = SmallFile::read(path, kMaxBytes, &why);
+    if (skipped)
+        *skipped = why;
+    if (!content)
         return std::nullopt;
-    };
-    // Opened first, then looked at, so that what is checked is what is read; non-blocking, so that a FIFO
-    // without a writer opens at once instead of holding the start-up for good.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return std::nullopt;
-        return skip(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return skip(QStringLiteral("not a regular file: ") + kindOf(st.st_mode));
-    }
-    const auto tooLarge = [&skip](qint64 size) {
-        return skip(QStringLiteral("%1 bytes, more than a settings file holds (at most %2)")
-                        .arg(size)
-                        .arg(kMaxBytes));
-    };
-    if (st.st_size > kMaxBytes) {
-        ::close(fd);
-        return tooLarge(st.st_size);
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return skip(file.errorString());
-    }
-    LastLine reader;
-    std::array<char, 64 * 1024> buffer{};
-    qint64 total = 0;
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return skip(file.errorString());
-        if (n == 0)
-            break;
-        // A file that grows while it is read is held to the same bound.
-        total += n;
-        if (total > kMaxBytes)
-            return tooLarge(total);
-        reader.feed(QByteArrayView(buffer.data(), n));
-    }
-    return valuesOf(reader.head());
+    return parse(*content);
 }
 
 QByteArray SettingsFile::format(const Values& values)

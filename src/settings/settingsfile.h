@@ -53,9 +53,9 @@ public:
     // The largest file read: the program writes seven bytes, and reading a huge file to its last line
     // would hold the start-up for as long as the disk takes.
     static constexpr qint64 kMaxBytes = 1024 * 1024;
-    // Reads a file in pieces. Anything but a readable regular file of at most kMaxBytes (missing, a folder,
-    // a dangling link, a FIFO or device that might never end) gives nothing; skipped, when given, then says
-    // why, except for a file that is simply not there.
+    // Reads a file whole (SmallFile). Anything but a readable regular file of at most kMaxBytes (missing, a
+    // folder, a dangling link, a FIFO or device that might never end) gives nothing; skipped, when given,
+    // then says why, except for a file that is simply not there.
     [[nodiscard]] static std::optional<Values> read(const QString& path, QString* skipped = nullptr);
 
     // The values as decimal numbers joined with nothing between them and no line end: "0512000".

@@ -1,5 +1,8 @@
 #include "platform/comm/portmap.h"
 
+// platform
+#include "platform/smallfile.h"
+
 // Qt
 #include <QDir>
 #include <QFile>
@@ -7,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 // std
@@ -46,18 +50,45 @@ QString shown(const QString& text)
 struct FileLines {
     // Line number (from 1) of the last NAME= line of each port in [ports]; 0 when absent.
     std::array<int, PortMap::kNames.size()> portLine{};
+    // The value of a port's last line when it holds bytes that are not UTF-8 (the text read would not be
+    // what the file says), shown with those bytes escaped; empty otherwise.
+    std::array<QString, PortMap::kNames.size()> notText{};
     QStringList problems;
 };
 
+// Bytes as they can be shown: UTF-8 text as text, every byte outside it as \xNN.
+QString textOfBytes(QByteArrayView bytes)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = lead < 0x80           ? 1
+                                 : (lead >> 5) == 0x6  ? 2
+                                 : (lead >> 4) == 0xE  ? 3
+                                 : (lead >> 3) == 0x1E ? 4
+                                                       : 0;
+        if (length > 0 && i + length <= bytes.size() &&
+            QUtf8StringView(bytes.sliced(i, length)).isValidUtf8()) {
+            out += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+        } else {
+            out += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return out;
+}
+
 // Where each entry of the [ports] section stands, and what in that section is not an entry at all:
 // QSettings reads the values but knows no line numbers, and silently drops what it cannot read.
-FileLines scanLines(const QString& path, const QString& text)
+FileLines scanLines(const QString& path, const QByteArray& content)
 {
     FileLines result;
     bool inPorts = false;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QList<QByteArray> lines = content.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
         const QString where = QStringLiteral("%1:%2: ").arg(path).arg(i + 1);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
@@ -81,10 +112,19 @@ FileLines scanLines(const QString& path, const QString& text)
         }
         bool known = false;
         for (std::size_t n = 0; n < PortMap::kNames.size(); ++n) {
-            if (key == QLatin1String(PortMap::kNames[n])) {
-                result.portLine[n] = i + 1;
-                known = true;
-            }
+            if (key != QLatin1String(PortMap::kNames[n]))
+                continue;
+            known = true;
+            if (result.portLine[n] != 0)
+                result.problems << where + QStringLiteral(
+                                               "%1 is given again (first on line %2); the last one counts")
+                                               .arg(key)
+                                               .arg(result.portLine[n]);
+            result.portLine[n] = i + 1;
+            const QByteArray& raw = lines.at(i);
+            result.notText[n] = QUtf8StringView(raw).isValidUtf8()
+                                    ? QString()
+                                    : textOfBytes(QByteArrayView(raw).sliced(raw.indexOf('=') + 1).trimmed());
         }
         if (!known)
             result.problems
@@ -137,28 +177,40 @@ QString PortMap::take(int index, const QString& text, const QString& where, cons
 
 QStringList PortMap::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("%1: cannot be read (%2); its ports keep their targets")
-                    .arg(path, file.errorString())};
-    const FileLines lines = scanLines(path, QString::fromUtf8(file.readAll()));
+    QString why;
+    const std::optional<QByteArray> content = SmallFile::read(path, kMaxFileBytes, &why);
+    if (!content) {
+        if (why.isEmpty())
+            return {};
+        return {QStringLiteral("%1: cannot be read (%2); its ports keep their targets").arg(path, why)};
+    }
+    const FileLines lines = scanLines(path, *content);
     QStringList problems = lines.problems;
 
-    QSettings settings(path, QSettings::IniFormat);
+    // QSettings reads the values as INI has them (quotes, escapes, lists), from a copy of what was read:
+    // the file itself is opened once, and what is read is what was checked.
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(*content) != content->size() || !copy.flush())
+        return problems << QStringLiteral("%1: cannot be read (%2); its ports keep their targets")
+                               .arg(path, copy.errorString());
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("ports"));
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         const QString key = QLatin1String(kNames[i]);
         if (lines.portLine[i] == 0 || !settings.contains(key))
             continue;
+        const QString where = QStringLiteral("%1:%2: ").arg(path).arg(lines.portLine[i]);
+        if (!lines.notText[i].isEmpty()) {
+            problems << QStringLiteral("%1%2=%3: not UTF-8 text; %2 keeps %4")
+                            .arg(where, key, shown(lines.notText[i]), entries_[i].target.text());
+            continue;
+        }
         // An unquoted comma makes QSettings read a list; the user meant the text as written.
         const QVariant value = settings.value(key);
         const QString text = value.metaType().id() == QMetaType::QStringList
                                  ? value.toStringList().join(QLatin1Char(','))
                                  : value.toString();
-        const QString problem =
-            take(int(i), text, QStringLiteral("%1:%2: ").arg(path).arg(lines.portLine[i]), path);
+        const QString problem = take(int(i), text, where, path);
         if (!problem.isEmpty())
             problems << problem;
     }

@@ -32,8 +32,12 @@ public:
     // Where the target of a port came from: "default", the file, the variable or the option.
     [[nodiscard]] QString source(const QString& name) const;
 
+    // The largest ports.conf read: a few lines are what it holds.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
     // Reads the [ports] section of an INI file; a missing file is no entry. Returns one message per
-    // malformed entry, "FILE:LINE: what is wrong; the port keeps TARGET".
+    // malformed entry, "FILE:LINE: what is wrong; the port keeps TARGET", and one for a file that is not
+    // read at all (not a regular file, larger than kMaxFileBytes). A value that is not UTF-8 is not taken,
+    // and a port given twice is named (its last line counts).
     [[nodiscard]] QStringList readFile(const QString& path);
     // Reads QUORVANE_COM1, QUORVANE_COM2 and QUORVANE_LPT1 where they are set and not empty.
     [[nodiscard]] QStringList readEnvironment(const QProcessEnvironment& environment);

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// system
+#include <sys/stat.h>
+
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ private slots:
     void answersWithoutWindowOrFile_data();
     void answersWithoutWindowOrFile();
     void listsPortsWithTheirSources();
+    void portsFileThatIsNoFileIsPassedOver_data();
+    void portsFileThatIsNoFileIsPassedOver();
     void formatsTheListing();
     void findsPrinterPorts();
     void logFileFromTheOptionOrTheEnvironment_data();
@@ -185,6 +190,36 @@ void TestCommandLine::listsPortsWithTheirSources()
                                         "65535); COM2 keeps /dev/ttyS1\n")
                              .arg(conf));
     QCOMPARE(entriesBelow(cwd_->path()), QStringList());
+}
+
+void TestCommandLine::portsFileThatIsNoFileIsPassedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    // Read as before, the first held the program for good before any window, the second until its memory
+    // ran out.
+    QTest::newRow("a FIFO with no writer") << "fifo"
+                                           << "not a regular file: a FIFO";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "not a regular file: a character device";
+}
+
+void TestCommandLine::portsFileThatIsNoFileIsPassedOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY(QDir(config_->path()).mkpath(QStringLiteral("quorvane")));
+    const QString conf = config_->filePath(QStringLiteral("quorvane/ports.conf"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), conf));
+    const Run result = run({QStringLiteral("--list-ports")});
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("  COM1: /dev/ttyS0 ")), qPrintable(result.out));
+    QCOMPARE(
+        result.err,
+        QStringLiteral("quorvane: %1: cannot be read (%2); its ports keep their targets\n").arg(conf, why));
 }
 
 void TestCommandLine::formatsTheListing()

@@ -416,11 +416,9 @@ void TestLineSettings::unusableSettingsFile_data()
     QTest::newRow("a link to /dev/zero")
         << "link-zero" << QStringLiteral("not a regular file: a character device");
     QTest::newRow("100 MB of NUL bytes")
-        << "large" << QStringLiteral("104857600 bytes, more than a settings file holds (at most 1048576)");
+        << "large" << QStringLiteral("104857600 bytes, over the limit of 1048576 bytes");
     // Sparse: no disk is used, but read to its end it held the start-up for half a minute.
-    QTest::newRow("8 GB") << "huge"
-                          << QStringLiteral(
-                                 "8589934592 bytes, more than a settings file holds (at most 1048576)");
+    QTest::newRow("8 GB") << "huge" << QStringLiteral("8589934592 bytes, over the limit of 1048576 bytes");
 }
 
 // Each ends in the defaults, written where that is possible, without a box and without a crash.

@@ -311,10 +311,10 @@ void TestSettingsFile::readsUpToItsBoundByTheLastLine()
     // One byte more, and 100 MB of NUL bytes: not read, and said why.
     QVERIFY(makeLargeFile(path, QByteArray("2911130"), bound, QByteArray("x")));
     QVERIFY(!SettingsFile::read(path, &skipped));
-    QCOMPARE(skipped, QStringLiteral("1048577 bytes, more than a settings file holds (at most 1048576)"));
+    QCOMPARE(skipped, QStringLiteral("1048577 bytes, over the limit of 1048576 bytes"));
     QVERIFY(makeLargeFile(path, QByteArray(), 100 * 1024 * 1024, QByteArray()));
     QVERIFY(!SettingsFile::read(path, &skipped));
-    QCOMPARE(skipped, QStringLiteral("104857600 bytes, more than a settings file holds (at most 1048576)"));
+    QCOMPARE(skipped, QStringLiteral("104857600 bytes, over the limit of 1048576 bytes"));
 }
 
 void TestSettingsFile::writeReplacesTheWholeFile()

@@ -12,6 +12,9 @@
 // std
 #include <climits>
 
+// system
+#include <sys/stat.h>
+
 using qv::PortMap;
 using qv::PortTarget;
 
@@ -24,6 +27,7 @@ private slots:
     void laterSourcesOverride();
     void malformedFileEntriesKeepThePortAndNameTheLine_data();
     void malformedFileEntriesKeepThePortAndNameTheLine();
+    void unreadableOrMissingFile_data();
     void unreadableOrMissingFile();
     void malformedEnvironmentAndOption();
     void describeSaysWhetherTheTargetIsThere();
@@ -188,8 +192,27 @@ void TestPortMap::malformedFileEntriesKeepThePortAndNameTheLine_data()
                                          << "/dev/lp0";
     QTest::newRow("the last of two lines counts")
         << QByteArray("[ports]\nCOM1=/dev/ttyUSB0\nCOM1=tcp://host:99999\n")
-        << QStringList{"3: COM1=\"tcp://host:99999\": port 99999 is out of range (1 to 65535); COM1 keeps "
+        << QStringList{"3: COM1 is given again (first on line 2); the last one counts",
+                       "3: COM1=\"tcp://host:99999\": port 99999 is out of range (1 to 65535); COM1 keeps "
                        "/dev/ttyS0"}
+        << "/dev/ttyS0"
+        << "/dev/lp0";
+    QTest::newRow("a port given three times")
+        << QByteArray("[ports]\nLPT1=/dev/usb/lp0\nCOM1=/dev/ttyUSB0\nLPT1=/dev/usb/lp1\nLPT1=/dev/usb/lp2\n")
+        << QStringList{"4: LPT1 is given again (first on line 2); the last one counts",
+                       "5: LPT1 is given again (first on line 4); the last one counts"}
+        << "/dev/ttyUSB0"
+        << "/dev/usb/lp2";
+    // A CP949 name: read as UTF-8 it would become U+FFFD, a path that is not there.
+    QTest::newRow("a value that is not UTF-8")
+        << QByteArray("[ports]\nCOM1=/tmp/\xc7\xc1\xb8\xb0\xc5\xcd\nLPT1=/tmp/프린터\n")
+        << QStringList{"2: COM1=\"/tmp/\\xc7\\xc1\\xb8\\xb0\\xc5\\xcd\": not UTF-8 text; COM1 keeps "
+                       "/dev/ttyS0"}
+        << "/dev/ttyS0"
+        << "/tmp/프린터";
+    QTest::newRow("a lone byte of a sequence")
+        << QByteArray("[ports]\nCOM1=/dev/tty\xe2\x82S0\n")
+        << QStringList{"2: COM1=\"/dev/tty\\xe2\\x82S0\": not UTF-8 text; COM1 keeps /dev/ttyS0"}
         << "/dev/ttyS0"
         << "/dev/lp0";
     QTest::newRow("unquoted comma") << QByteArray("[ports]\nLPT1=/tmp/a,b\n") << QStringList() << "/dev/ttyS0"
@@ -221,16 +244,47 @@ void TestPortMap::malformedFileEntriesKeepThePortAndNameTheLine()
     QCOMPARE(map.target(QStringLiteral("COM2")).text(), QStringLiteral("/dev/ttyS1"));
 }
 
+void TestPortMap::unreadableOrMissingFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // in the one message; none for a missing file
+    QTest::newRow("missing") << "missing" << QString();
+    QTest::newRow("a folder") << "folder" << QStringLiteral("not a regular file: a folder");
+    // Read as the old reader did, these never ended: a blocking open, endless zeros.
+    QTest::newRow("a FIFO with no writer") << "fifo" << QStringLiteral("not a regular file: a FIFO");
+    QTest::newRow("a link to /dev/zero")
+        << "zero" << QStringLiteral("not a regular file: a character device");
+    QTest::newRow("one line of 64 MB")
+        << "large" << QStringLiteral("67108864 bytes, over the limit of 65536 bytes");
+}
+
 void TestPortMap::unreadableOrMissingFile()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
     QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ports.conf"));
+    if (kind == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("large")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("[ports]\nCOM1=/dev/") > 0);
+        QVERIFY(file.resize(64 * 1024 * 1024));
+    }
     PortMap map;
-    QCOMPARE(map.readFile(dir.filePath(QStringLiteral("none.conf"))), QStringList());
-    // A folder where the file should be cannot be read: one message, nothing changes.
-    const QStringList messages = map.readFile(dir.path());
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.at(0).startsWith(dir.path() + QStringLiteral(": cannot be read")),
-             qPrintable(messages.at(0)));
+    const QStringList messages = map.readFile(path);
+    if (why.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+    } else {
+        QCOMPARE(messages,
+                 QStringList{
+                     QStringLiteral("%1: cannot be read (%2); its ports keep their targets").arg(path, why)});
+    }
     QCOMPARE(map.target(QStringLiteral("COM1")).text(), QStringLiteral("/dev/ttyS0"));
 }
 
