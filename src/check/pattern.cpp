@@ -6,6 +6,9 @@
 // send
 #include "send/scriptreader.h"
 
+// Qt
+#include <QStringList>
+
 namespace qv::check
 {
 namespace

@@ -15,7 +15,8 @@ namespace qv::check
 //
 // A star takes as few bytes as let the rest match, the first star before the second; so a pattern always
 // ends at its last one-byte element, and a star at the end matches nothing. Only the part before the first
-// star can fail for good: after a star, later bytes may always still complete the match.
+// star can fail for good: after a star, later bytes may always still complete the match. Time: the bytes
+// times the pattern's length at worst.
 class PatternMatcher
 {
 public:

@@ -211,7 +211,7 @@ void TestPatternMatcher::match()
 void TestPatternMatcher::randomAgainstOracle()
 {
     const char* const alphabet[] = {"00", "01", "??", "01/01", "*"};
-    for (quint32 seed = 1; seed <= 3000; ++seed) {
+    for (quint32 seed = 1; seed <= 20000; ++seed) {
         QRandomGenerator random(seed);
         QStringList words;
         const int count = 1 + int(random.bounded(6));
