@@ -221,6 +221,7 @@ private slots:
     void statusCommand();
     void statusOfASilentDevice();
     void trafficLog();
+    void colourOnlyOnATerminal();
     void examplesPass_data();
     void examplesPass();
 
@@ -579,6 +580,29 @@ void TestCheckProgram::trafficLog()
     const qsizetype received = text.indexOf(QStringLiteral(" COM1 < 12"));
     const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
     QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
+}
+
+// Standard output a terminal (a pseudo-terminal here): the verdicts are coloured; into a pipe they are not
+// (every other test reads a pipe).
+void TestCheckProgram::colourOnlyOnATerminal()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    TestPty terminal(TestPty::NonBlockingMaster | TestPty::CloseOnExec);
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 01\nexpect 12\nexpect 34 within 50\n"));
+    QProcess process;
+    process.setProgram(QStringLiteral(QV_PROGRAM));
+    process.setArguments({"check", "--com1", printer.path(), "t.check"});
+    process.setWorkingDirectory(dir_->path());
+    process.setStandardOutputFile(terminal.path());
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    process.start();
+    loop.exec();
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray shown = terminal.receive(1 << 16, 500);
+    QVERIFY2(shown.contains("\x1b[32mPASS\x1b[0m t.check:2"), shown.constData());
+    QVERIFY2(shown.contains("\x1b[31mFAIL\x1b[0m t.check:3"), shown.constData());
 }
 
 void TestCheckProgram::examplesPass_data()
