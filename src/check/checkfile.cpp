@@ -297,7 +297,13 @@ std::optional<CheckFile> CheckFile::load(const QString& path, QString* error)
         *error = QStringLiteral("%1: %2").arg(path, file.errorString().toLower());
         return std::nullopt;
     }
-    return read(path, file.readAll(), error);
+    // A pipe is welcome (a generated file), but not an endless one.
+    const QByteArray contents = file.read(kLargestFile + 1);
+    if (contents.size() > kLargestFile) {
+        *error = QStringLiteral("%1: larger than %2 MiB: not a check file").arg(path).arg(kLargestFile >> 20);
+        return std::nullopt;
+    }
+    return read(path, contents, error);
 }
 
 QStringList CheckFile::ports() const

@@ -22,6 +22,8 @@ class CheckFile
 public:
     static constexpr qint64 kDefaultWithinMs = 1000;
     static constexpr const char* kDefaultSettings = "19200,N,8,1";
+    // What load() reads at most: far beyond any hand-written file, well short of filling the memory.
+    static constexpr qint64 kLargestFile = qint64(16) << 20;
 
     // name: how result lines call the file (as given on the command line).
     [[nodiscard]] static std::optional<CheckFile> read(const QString& name, const QByteArray& contents,
