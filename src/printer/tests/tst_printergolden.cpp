@@ -130,6 +130,8 @@ private slots:
     void compareFailsOnOneDot();
     void goldenReceiptsNotPrintedFail();
     void theEndOfAJobFileEndsTheRun();
+    void modeSetsHowTextReadsAtPowerOn_data();
+    void modeSetsHowTextReadsAtPowerOn();
     void optionMistakesAreRefused_data();
     void optionMistakesAreRefused();
 
@@ -312,6 +314,36 @@ void TestPrinterGolden::theEndOfAJobFileEndsTheRun()
                  !errors.contains(QStringLiteral("receipt-001.png: ")),
              qPrintable(errors));
     QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("c/receipt-002.diff.png"))));
+}
+
+void TestPrinterGolden::modeSetsHowTextReadsAtPowerOn_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("korean by default") << QStringList() << "TEXT \"Caf\uFFFD\"";
+    QTest::newRow("korean") << QStringList({"--mode", "korean"}) << "TEXT \"Caf\uFFFD\"";
+    QTest::newRow("international") << QStringList({"--mode", "international"}) << "TEXT \"Café\"";
+}
+
+void TestPrinterGolden::modeSetsHowTextReadsAtPowerOn()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(QString, text);
+    // A client that selects WPC1252 and never leaves Korean mode.
+    QProcess process;
+    process.start(QStringLiteral(QV_PRINTER_BINARY),
+                  QStringList({QStringLiteral("--headless"), QStringLiteral("--out"), dir_->path(),
+                               QStringLiteral("--input"), QStringLiteral("-")}) +
+                      mode);
+    QVERIFY(process.waitForStarted(10000));
+    process.write("\x1b\x74\x10"
+                  "Caf\xe9\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList log = QString::fromUtf8(fileBytes(dir_->filePath(QStringLiteral("receipt-001.log"))))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(log.value(1), text);
 }
 
 void TestPrinterGolden::optionMistakesAreRefused_data()
