@@ -70,6 +70,7 @@ void PortLink::OpenLink()
         opening.configure({CommArguments::portNumber(portName),
                            CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
                                                 view_.Combo3->currentText(), view_.Combo5->currentText())});
+        serialPort_ = portName;
         {
             const LinkHold hold(view_);
             opening.open();
@@ -175,7 +176,7 @@ int PortLink::write(const QByteArray& bytes)
         return code;
     if (code != err::Ok)
         reportFailure(portName, code, systemReason());
-    else if (log_)
+    else if (log_ && usesDeviceFile()) // the serial component logs its own writes
         log_->bytes(portName, TrafficLog::Direction::Sent, bytes);
     return code;
 }
@@ -203,9 +204,33 @@ int PortLink::input(QByteArray* bytes)
     const int code = view_.MSComm1->input(bytes);
     if (code != err::Ok)
         reportFailure(view_.Combo1->currentText(), code, systemReason());
-    else if (log_)
-        log_->bytes(view_.Combo1->currentText(), TrafficLog::Direction::Received, *bytes);
     return code;
+}
+
+int PortLink::receivedRun(QByteArrayView* run)
+{
+    const int code = view_.MSComm1->receivedRun(run);
+    if (code != err::Ok && code != err::PortNotOpen)
+        reportFailure(view_.Combo1->currentText(), code, systemReason());
+    return code;
+}
+
+void PortLink::takeReceived(qsizetype n)
+{
+    view_.MSComm1->takeReceived(n);
+}
+
+void PortLink::setTrafficLog(TrafficLog* log)
+{
+    log_ = log;
+    if (!log) {
+        view_.MSComm1->setTrafficTap(nullptr);
+        return;
+    }
+    view_.MSComm1->setTrafficTap([this](bool received, const QByteArray& bytes) {
+        log_->bytes(serialPort_, received ? TrafficLog::Direction::Received : TrafficLog::Direction::Sent,
+                    bytes);
+    });
 }
 
 QString PortLink::systemReason() const

@@ -4,6 +4,7 @@
 #include "link/portlinkview.h"
 
 // Qt
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -35,12 +36,15 @@ public:
     // Holds the controls that could change or close the link while a write of a transfer without the send's
     // transfer lock (a feed) waits on the line; see LinkHold.
     [[nodiscard]] std::unique_ptr<LinkHold> holdControls();
-    // The reads of the receive loop, through the serial component. A port that is not open has nothing to
-    // give and is no failure.
+    // The reads of the receive loop, through the serial component (see SerialComm::receivedRun). A port
+    // that is not open has nothing to give and is no failure.
     [[nodiscard]] int inBufferCount(int* count);
     [[nodiscard]] int input(QByteArray* bytes);
-    // Every open, close, byte and failure goes to the log as well (none by default). Not owned.
-    void setTrafficLog(TrafficLog* log) { log_ = log; }
+    [[nodiscard]] int receivedRun(QByteArrayView* run);
+    void takeReceived(qsizetype n);
+    // Every open, close, byte and failure goes to the log as well (none by default). Not owned. The serial
+    // component hands the log its bytes where it reads and writes them.
+    void setTrafficLog(TrafficLog* log);
     void LockLineSettings();
     void UnlockLineSettings();
     // The click behaviour of Check1 (runs on every real change of its value, by the user or by code).
@@ -67,6 +71,8 @@ private:
     // the window is being destroyed, when the window's members must not be read.
     QObject* portList_;
     TrafficLog* log_ = nullptr;
+    // The COM port the serial component is open for, as its bytes are logged.
+    QString serialPort_;
 };
 
 } // namespace qv

@@ -15,6 +15,9 @@ namespace qv
 {
 
 // The receive event (OnComm of MSComm1) as the window runs it, in one place. Principles of operation:
+// - The bytes are read as the event defines it, one at a time while any wait, but off the run of waiting
+//   bytes the host lends in place (DumpHost::waitingRun): between two yields no other code runs, so
+//   nothing can tell the difference, and a byte costs no call into the component.
 // - Each received byte is written at once, so the pane is up to date whenever the loop yields: with a pane
 //   that takes dump bytes directly (TakesDumpBytes) as an append to its dump, whenever that is exactly what
 //   the byte-by-byte algorithm (LiteralDump) would write; otherwise by that algorithm, edit by edit.
@@ -39,31 +42,37 @@ public:
             host.setBarValue(ReceivePace::barAfter(host.barValue(), bytes));
         };
         for (;;) {
-            int waiting = 0;
-            if (const int code = host.inBufferCount(&waiting)) {
+            // InBufferCount and Input of one byte at a time, read off the run of bytes that wait.
+            QByteArrayView run;
+            if (const int code = host.waitingRun(&run)) {
                 settle(unsettled);
                 host.abortOnTransferError(code);
                 return;
             }
-            if (waiting == 0)
+            if (run.isEmpty())
                 break;
-            std::uint8_t b = 0;
-            if (const int code = host.input(&b)) {
-                settle(unsettled);
-                host.abortOnTransferError(code);
-                return;
+            qsizetype used = 0;
+            bool yielded = false;
+            while (used < run.size()) {
+                const auto b = static_cast<std::uint8_t>(run[used++]);
+                const qint64 caret = write(pane, dumpColumn, b);
+                ++unsettled;
+                if (caret % ReceivePace::kYieldEvery == 0) {
+                    // What the yield's events see waiting is what the loop has not read.
+                    host.taken(used);
+                    settle(unsettled - 1);
+                    unsettled = 0;
+                    host.yieldToEventLoop();
+                    if (host.unloaded())
+                        return;
+                    LiteralDump::toEnd(pane);
+                    settle(1);
+                    yielded = true;
+                    break;
+                }
             }
-            const qint64 caret = write(pane, dumpColumn, b);
-            ++unsettled;
-            if (caret % ReceivePace::kYieldEvery == 0) {
-                settle(unsettled - 1);
-                unsettled = 0;
-                host.yieldToEventLoop();
-                if (host.unloaded())
-                    return;
-                LiteralDump::toEnd(pane);
-                settle(1);
-            }
+            if (!yielded)
+                host.taken(used);
         }
         settle(unsettled);
     }

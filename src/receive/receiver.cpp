@@ -37,35 +37,33 @@ class Receiver::Host : public DumpHost
 public:
     explicit Host(Receiver& receiver) : r_(receiver), form_(receiver.form_), link_(receiver.link_) {}
 
+    // The loop reads off waitingRun; InBufferCount and Input of one byte at a time, as the same reads.
     int inBufferCount(int* count) override
     {
-        *count = static_cast<int>(std::min<qsizetype>(pending_.size() - taken_, 1));
-        if (*count > 0)
-            return err::Ok;
-        const int code = link_.inBufferCount(count);
-        // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a
-        // failing device ends the program.
-        if (code == err::PortNotOpen) {
-            *count = 0;
-            return err::Ok;
-        }
+        QByteArrayView run;
+        const int code = waitingRun(&run);
+        *count = run.isEmpty() ? 0 : 1;
         return code;
     }
-
     int input(std::uint8_t* byte) override
     {
-        if (taken_ >= pending_.size()) {
-            taken_ = 0;
-            // Received bytes enter the program here, and only here (the link logs them).
-            if (const int code = link_.input(&pending_))
-                return code;
-            if (pending_.isEmpty())
-                return err::InvalidCall;
-        }
-        // A read that returns more than one byte keeps the rest for the next bytes instead of losing them.
-        *byte = static_cast<std::uint8_t>(pending_.at(taken_++));
+        QByteArrayView run;
+        if (const int code = waitingRun(&run))
+            return code;
+        if (run.isEmpty())
+            return err::InvalidCall;
+        *byte = static_cast<std::uint8_t>(run[0]);
+        taken(1);
         return err::Ok;
     }
+    // Received bytes enter the program here: the component's waiting bytes, read where they lie.
+    int waitingRun(QByteArrayView* run) override
+    {
+        int none = 0;
+        const int code = link_.receivedRun(run);
+        return notOpenIsEmpty(code, &none);
+    }
+    void taken(qsizetype n) override { link_.takeReceived(n); }
 
     void yieldToEventLoop() override
     {
@@ -81,11 +79,19 @@ public:
     void setBarValue(int value) override { form_.InputProgressBar->setValue(value); }
 
 private:
+    // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a
+    // failing device ends the program.
+    static int notOpenIsEmpty(int code, int* count)
+    {
+        if (code != err::PortNotOpen)
+            return code;
+        *count = 0;
+        return err::Ok;
+    }
+
     Receiver& r_;
     FrmSerial& form_;
     PortLink& link_;
-    QByteArray pending_;
-    qsizetype taken_ = 0;
 };
 
 Receiver::Receiver(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)

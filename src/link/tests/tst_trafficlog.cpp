@@ -1,5 +1,6 @@
-// The traffic log: its lines, and what it says of a real transfer both ways through the window, read back
-// against the bytes the far end of a pseudo-terminal saw; a log that cannot be written stops alone.
+// The traffic log: its file, and what it says of a real transfer both ways through the window, read back
+// against the bytes the far end of a pseudo-terminal saw; a log that cannot be written stops alone and never
+// ends in a torn line. (The lines themselves: tst_trafficlines.)
 
 // platform
 #include "platform/controls/scripteddialogs.h"
@@ -23,13 +24,20 @@
 // Qt
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
+// std
+#include <atomic>
+#include <csignal>
+
 // system
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +66,34 @@ QStringList readBack(const QString& path)
     return lines;
 }
 
-// The bytes of every line of one port and direction, in order: "COM1 > 1b 40  |.@|".
+const QRegularExpression
+    kBytesLine(QStringLiteral("^(\\S+) ([<>]) \\+(\\d+) ((?:[0-9a-f]{2} ?)+)  \\|(.*)\\|$"));
+
+// The bytes of every line of one port and direction, in order: "COM1 > +2 1b 40  |.@|". A line of more than
+// sixteen bytes, or whose text does not match its hex, fails the test.
 QByteArray bytesOf(const QStringList& lines, const QString& port, const QString& direction)
 {
     QByteArray bytes;
-    const QString head = port + QLatin1Char(' ') + direction + QLatin1Char(' ');
     for (const QString& line : lines) {
-        if (!line.startsWith(head))
+        const QRegularExpressionMatch match = kBytesLine.match(line);
+        if (!match.hasMatch() || match.captured(1) != port || match.captured(2) != direction)
             continue;
-        const QString hex = line.mid(head.size()).section(QStringLiteral("  |"), 0, 0);
-        bytes += QByteArray::fromHex(hex.toLatin1());
+        const QByteArray hex = QByteArray::fromHex(match.captured(4).toLatin1());
+        if (hex.size() > 16 || hex.size() != match.captured(5).size())
+            return "(malformed: " + line.toUtf8() + ")";
+        bytes += hex;
     }
     return bytes;
+}
+
+int bytesLinesOf(const QStringList& lines, const QString& port, const QString& direction)
+{
+    int n = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = kBytesLine.match(line);
+        n += match.hasMatch() && match.captured(1) == port && match.captured(2) == direction ? 1 : 0;
+    }
+    return n;
 }
 
 int countOf(const QStringList& lines, const QString& start)
@@ -98,6 +122,7 @@ private slots:
     void unopenableFileIsAnError();
     void logsTheBytesBothWaysAsThePtySawThem();
     void logOnAFullDiskLeavesTheProgramWorking();
+    void aDiskThatFillsMidLineLeavesNoTornLine();
     void lastLinesSayWhyTheProgramEnds();
 
 private:
@@ -164,28 +189,42 @@ void TestTrafficLog::stampsEachLineAndAppends()
     QString error;
     auto log = TrafficLog::open(path, &error);
     QVERIFY(log);
+    // Each event is stamped when it is handed over: here 7 ms apart.
+    std::atomic<qint64> now{QDateTime::currentMSecsSinceEpoch()};
+    const qint64 start = now;
+    log->setClock([&] { return now.load(); });
+    const auto later = [&](qint64 ms) { now += ms; };
     log->opened(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
+    later(7);
     log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, QByteArray("\x10\x04\x01", 3));
+    later(7);
     log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Received, QByteArray("\x12", 1));
     log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Received, QByteArray()); // nothing read
+    later(7);
     log->failure(QStringLiteral("COM1 (/dev/ttyUSB0): no such device"));
+    later(7);
     log->closed(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
-    // Every line is in the file as soon as it is logged, before the log goes.
+    log->flush();
+    // Every line is in the file once flushed, before the log goes.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 7);
+    const QStringList expected{"COM1 open /dev/ttyUSB0",
+                               "COM1 > +7 10 04 01  |...|",
+                               "COM1 < +7 12  |.|",
+                               "COM1 # status: online",
+                               "failure COM1 (/dev/ttyUSB0): no such device",
+                               "COM1 close /dev/ttyUSB0"};
+    const qint64 stamps[] = {0, 7, 14, 14, 21, 28};
+    QCOMPARE(lines.size(), expected.size() + 2);
     QCOMPARE(lines.at(0), QStringLiteral("an earlier run"));
-    const QStringList expected{"COM1 open /dev/ttyUSB0", "COM1 > 10 04 01  |...|", "COM1 < 12  |.|",
-                               "failure COM1 (/dev/ttyUSB0): no such device", "COM1 close /dev/ttyUSB0"};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < expected.size(); ++i) {
         const QRegularExpressionMatch match = kLine.match(lines.at(i + 1));
         QVERIFY2(match.hasMatch(), qPrintable(lines.at(i + 1)));
         QCOMPARE(match.captured(2), expected.at(i));
         const QDateTime stamp = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
         QVERIFY(stamp.isValid());
-        QVERIFY(qAbs(stamp.msecsTo(now)) < 60000);
+        QCOMPARE(stamp.toMSecsSinceEpoch(), start + stamps[i]);
     }
     QCOMPARE(lines.last(), QString());
 }
@@ -211,11 +250,14 @@ void TestTrafficLog::stopsOnceWhenItCannotWrite()
     log->setStopReport([this](const QString& line) { stopReports_ << line; });
     if (how == QLatin1String("remove")) {
         log->opened(QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"));
+        log->flush();
         QVERIFY(!log->stopped());
         QVERIFY(QFile::remove(path));
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, QByteArray("A"));
+        log->flush();
+    }
     QVERIFY(log->stopped());
     QCOMPARE(stopReports_,
              QStringList{QStringLiteral("quorvane: the traffic log %1 stops: %2").arg(path, why)});
@@ -237,6 +279,9 @@ void TestTrafficLog::neverWaitsForASlowReader()
     const QByteArray chunk(1024, 'x');
     for (int i = 0; i < 1000 && !log->stopped(); ++i)
         log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, chunk);
+    // Handing over a megabyte is a matter of milliseconds, whatever the writer meets.
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    log->flush();
     ::close(reader);
     QVERIFY(log->stopped());
     QCOMPARE(stopReports_.size(), 1);
@@ -283,14 +328,16 @@ void TestTrafficLog::logsTheBytesBothWaysAsThePtySawThem()
     QTest::mouseClick(w.Check1, Qt::LeftButton);
     QCOMPARE(w.state().linkOpen, 0);
 
+    log_->flush();
     const QStringList lines = readBack(logPath);
     QCOMPARE(lines.first(), QStringLiteral("COM1 open ") + pty.path());
     QCOMPARE(lines.last(), QStringLiteral("COM1 close ") + pty.path());
     QCOMPARE(bytesOf(lines, QStringLiteral("COM1"), QStringLiteral(">")), seen);
     QCOMPARE(bytesOf(lines, QStringLiteral("COM1"), QStringLiteral("<")), answer);
-    // One line per write: the text goes out as one write, the feed as one.
-    QVERIFY(lines.contains(QStringLiteral("COM1 > 48 69 20 bd c3 b8 ae be f3  |Hi ......|")));
-    QVERIFY(lines.contains(QStringLiteral("COM1 > 0a 0a  |..|")));
+    // By burst: the 256 bytes that came at once are sixteen lines (a read or two later than 10 ms on a
+    // loaded machine may add one each), not one a byte.
+    const int received = bytesLinesOf(lines, QStringLiteral("COM1"), QStringLiteral("<"));
+    QVERIFY2(received >= 16 && received <= 20, qPrintable(QString::number(received)));
     QCOMPARE(countOf(lines, QStringLiteral("failure")), 0);
 }
 
@@ -310,8 +357,48 @@ void TestTrafficLog::logOnAFullDiskLeavesTheProgramWorking()
     QTRY_COMPARE(w.state().sending, 0);
     QVERIFY(!w.unloaded());
     QCOMPARE(dialogs_->records.size(), 0);
+    log_->flush();
     QCOMPARE(stopReports_, QStringList{QStringLiteral(
                                "quorvane: the traffic log /dev/full stops: No space left on device")});
+}
+
+// A disk that fills in the middle of a line (here the file size limit, which the kernel treats the same: a
+// short write, then a refusal) leaves the file ending in the last whole line.
+void TestTrafficLog::aDiskThatFillsMidLineLeavesNoTornLine()
+{
+    const QString path = scratch_->filePath(QStringLiteral("full.log"));
+    QString error;
+    auto log = TrafficLog::open(path, &error);
+    QVERIFY(log);
+    log->setStopReport([this](const QString& line) { stopReports_ << line; });
+    log->opened(QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"));
+    log->flush();
+    const qint64 before = QFileInfo(path).size();
+    QVERIFY(before > 0);
+
+    // Room for the open line and a part of the next one.
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(before + 30);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    for (int i = 0; i < 4; ++i)
+        log->bytes(QStringLiteral("COM1"), TrafficLog::Direction::Sent, QByteArray(16, char('A' + i)));
+    log->flush();
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(log->stopped());
+    QCOMPARE(stopReports_.size(), 1);
+    QVERIFY2(stopReports_.at(0).startsWith(QStringLiteral("quorvane: the traffic log %1 stops: ").arg(path)),
+             qPrintable(stopReports_.at(0)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray all = file.readAll();
+    QCOMPARE(all.size(), before);
+    QVERIFY(all.endsWith('\n'));
+    QCOMPARE(readBack(path), QStringList{QStringLiteral("COM1 open /dev/ttyS0")});
 }
 
 void TestTrafficLog::lastLinesSayWhyTheProgramEnds()
@@ -328,6 +415,7 @@ void TestTrafficLog::lastLinesSayWhyTheProgramEnds()
     pty.reset();
     QTRY_VERIFY(w.unloaded());
     QVERIFY(!dialogs_->records.isEmpty());
+    log_->flush();
     const QStringList lines = readBack(logPath);
     QVERIFY(lines.size() >= 3);
     QCOMPARE(lines.first(), QStringLiteral("COM1 open ") + device);

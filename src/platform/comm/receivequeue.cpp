@@ -39,6 +39,26 @@ void ReceiveQueue::take(qsizetype n, QByteArray* out)
     }
 }
 
+QByteArrayView ReceiveQueue::front() const
+{
+    if (blocks_.empty())
+        return {};
+    const QByteArray& block = blocks_.front();
+    return QByteArrayView(block.constData() + head_, block.size() - head_);
+}
+
+void ReceiveQueue::drop(qsizetype n)
+{
+    n = std::clamp<qsizetype>(n, 0, size_);
+    size_ -= n;
+    while (n > 0) {
+        const qsizetype part = std::min(n, blocks_.front().size() - head_);
+        head_ += part;
+        n -= part;
+        dropSpentFront();
+    }
+}
+
 void ReceiveQueue::dropSpentFront()
 {
     if (head_ == blocks_.front().size()) {

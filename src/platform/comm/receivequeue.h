@@ -2,6 +2,7 @@
 
 // Qt
 #include <QByteArray>
+#include <QByteArrayView>
 
 // std
 #include <deque>
@@ -23,6 +24,11 @@ public:
     void append(const QByteArray& bytes);
     // Moves the oldest n bytes (at most size()) to the end of out.
     void take(qsizetype n, QByteArray* out);
+    // The oldest bytes that lie together (all of them, or those of the front block), read in place: valid
+    // until the queue next changes. Empty when none wait.
+    [[nodiscard]] QByteArrayView front() const;
+    // Takes the oldest n bytes (at most size()) without a copy.
+    void drop(qsizetype n);
     void clear();
 
 private:

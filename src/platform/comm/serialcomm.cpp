@@ -213,6 +213,14 @@ struct SerialComm::Impl {
 
     // Received bytes waiting to be read.
     ReceiveQueue rx;
+    TrafficTap tap;
+
+    // The receive event: one queued at a time; how many run now (nested in each other's yields); the bytes
+    // readers took so far, and that count when the line was last read while a handler ran.
+    bool eventQueued = false;
+    int eventsRunning = 0;
+    quint64 taken = 0;
+    quint64 takenAtLastRead = 0;
 
     std::unique_ptr<SerialKernel> kernel; // while the device is open
     KernelWrapper wrapper;
@@ -247,7 +255,20 @@ struct SerialComm::Impl {
             got = unmarker.unmark(got);
         if (nullDiscard)
             got.removeIf([](char c) { return c == '\0'; });
+        if (tap && !got.isEmpty())
+            tap(true, got);
         return got;
+    }
+    // Whether the bytes waiting now call for a receive event: the threshold is reached, none is queued,
+    // and no handler runs that still reads (it takes them itself; one that took nothing since the line
+    // was last read waits in a box or a send, and the bytes get an event of their own inside that).
+    [[nodiscard]] bool eventDue()
+    {
+        if (rThreshold <= 0 || waiting() < rThreshold || eventQueued)
+            return false;
+        const bool reading = eventsRunning > 0 && taken != takenAtLastRead;
+        takenAtLastRead = taken;
+        return !reading;
     }
     [[nodiscard]] int operationState() const
     {
@@ -872,6 +893,8 @@ int SerialComm::output(const QByteArray& bytes)
             if (d->io->write(bytes.constData() + sent, n) != n)
                 return finish(fail(d->failure != 0 ? d->failure : err::WriteFailed,
                                    QStringLiteral("writing failed: ") + lowerFirst(d->io->errorString())));
+            if (d->tap)
+                d->tap(false, n == bytes.size() ? bytes : bytes.sliced(sent, n));
             sent += n;
             lastQueued += n;
             continue;
@@ -918,27 +941,71 @@ int SerialComm::input(QByteArray* bytes)
     if (d->waiting() > 0 && (d->open || d->failure != 0)) {
         const qsizetype n = d->inputLen == 0 ? d->waiting() : std::min<qsizetype>(d->inputLen, d->waiting());
         d->rx.take(n, bytes);
+        d->taken += quint64(n);
         return err::Ok;
     }
     return d->operationState();
+}
+
+int SerialComm::receivedRun(QByteArrayView* run)
+{
+    if (run == nullptr)
+        return err::InvalidCall;
+    *run = {};
+    d->pullIfLow();
+    if (d->waiting() > 0 && (d->open || d->failure != 0)) {
+        *run = d->rx.front();
+        return err::Ok;
+    }
+    return d->operationState();
+}
+
+void SerialComm::takeReceived(qsizetype n)
+{
+    n = std::clamp<qsizetype>(n, 0, d->rx.front().size());
+    d->rx.drop(n);
+    d->taken += quint64(n);
+}
+
+void SerialComm::setTrafficTap(TrafficTap tap)
+{
+    d->tap = std::move(tap);
 }
 
 void SerialComm::onReadyRead()
 {
     if (d->closing)
         return;
+    // QSerialPort emits readyRead again only once this returns: the line goes on being read only if the
+    // receive event runs elsewhere.
+    d->pull();
+    if (d->eventDue()) {
+        d->eventQueued = true;
+        QMetaObject::invokeMethod(this, &SerialComm::raiseReceiveEvent, Qt::QueuedConnection);
+    }
+}
+
+void SerialComm::raiseReceiveEvent()
+{
+    d->eventQueued = false;
+    if (d->closing || !d->open || d->rThreshold <= 0 || d->waiting() < d->rThreshold)
+        return;
     QPointer<SerialComm> alive(this);
-    // A handler that runs a nested event loop may let more bytes into the port without a new readyRead
-    // (QSerialPort does not recurse into it): take them here once the handler returns.
-    do {
-        d->pull();
-        if (d->rThreshold <= 0 || d->waiting() < d->rThreshold)
-            return;
-        emit OnComm();
-        if (!alive)
-            return;
-        // Full: the handler did not take what waits, and more would only be held back anyway.
-    } while (d->open && d->io->bytesAvailable() > 0 && d->hasRoom());
+    const quint64 before = d->taken;
+    ++d->eventsRunning;
+    emit OnComm();
+    if (!alive)
+        return;
+    --d->eventsRunning;
+    // A handler that read and left bytes (they came while it ended, or the port held more than the
+    // buffer took): another event for them. One that took nothing waits for the line's next bytes.
+    if (d->taken == before)
+        return;
+    d->pull();
+    if (d->eventDue()) {
+        d->eventQueued = true;
+        QMetaObject::invokeMethod(this, &SerialComm::raiseReceiveEvent, Qt::QueuedConnection);
+    }
 }
 
 void SerialComm::onErrorOccurred(int error)
@@ -1016,7 +1083,11 @@ void SerialComm::finishFailure()
     }
     if (d->failureEventPending) {
         d->failureEventPending = false;
+        QPointer<SerialComm> alive(this);
+        ++d->eventsRunning;
         emit OnComm();
+        if (alive)
+            --d->eventsRunning;
     }
 }
 

@@ -2,6 +2,7 @@
 
 // Qt
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,6 +45,13 @@ class SerialKernel;
 //
 // Received bytes are never dropped: the receive buffer grows past InBufferSize rather than losing data.
 // No send event is raised (SThreshold is kept only); OnComm means "bytes wait" or "the device failed".
+//
+// The receive event runs from the event loop, never inside QSerialPort's readyRead: the port's readyRead
+// only moves what the line brought into the receive buffer, so the line is read whenever the event loop
+// turns, also while a handler of OnComm runs a box or a send in a yield (up to 4 MiB wait; then the
+// sender is held back by the line). A handler that still reads gets no second event on top of it (it takes
+// the new bytes itself); one that has stopped reading (it waits in a box) gets a receive event nested in
+// that box's event loop, as any other handler would.
 //
 // Device failure (the other end of a pty closed, a USB adapter unplugged): the port is closed at once,
 // OnComm is raised once, and the component is "failed": portOpen() is false, bytes received before the
@@ -118,6 +126,17 @@ public:
     [[nodiscard]] int inBufferCount(int* count);
     // Takes the next InputLen bytes (every waiting byte for 0) out of the buffer; empty when none wait.
     [[nodiscard]] int input(QByteArray* bytes);
+    // The receive loop's door, InBufferCount and Input of one byte at a time without a call a byte: the
+    // oldest waiting bytes that lie together, read in place (empty, with the code InBufferCount gives,
+    // when none wait), valid until the next event loop turn or call of the component; takeReceived(n)
+    // then takes the first n of them, as n Inputs of one byte would.
+    [[nodiscard]] int receivedRun(QByteArrayView* run);
+    void takeReceived(qsizetype n);
+
+    // Every read off the line (once per read, after ParityReplace and NullDiscard) and every write handed
+    // to the line, as it happens: the traffic log's view of the port.
+    using TrafficTap = std::function<void(bool received, const QByteArray& bytes)>;
+    void setTrafficTap(TrafficTap tap);
 
 signals:
     // Raised on the window's thread when received bytes wait, and once when the device failed.
@@ -125,6 +144,8 @@ signals:
 
 private:
     void onReadyRead();
+    // Raises OnComm for the bytes that wait, from the event loop (see above).
+    void raiseReceiveEvent();
     void onErrorOccurred(int error);
     void onSocketError(int error);
     void finishFailure();

@@ -11,7 +11,8 @@ namespace
 {
 
 // Runs a script against the queue and against one plain buffer, and compares every take and every size.
-// "+N" appends a read of N bytes, "-N" takes N bytes, "clear" empties. The bytes count up (mod 251), so a
+// "+N" appends a read of N bytes, "-N" takes N bytes, "*N" takes N bytes as the receive loop does, reading
+// each run where it lies and dropping it, "clear" empties. The bytes count up (mod 251), so a
 // byte taken out of order, twice or not at all shows.
 class Checker
 {
@@ -30,6 +31,29 @@ public:
                 c = static_cast<char>(next_++ % 251);
             queue_.append(read);
             model_.append(read);
+        } else if (op.startsWith(QLatin1Char('*'))) {
+            QByteArray out;
+            while (out.size() < n) {
+                const QByteArrayView run = queue_.front();
+                if (run.isEmpty() != queue_.isEmpty()) {
+                    failure_ = QStringLiteral("%1: a run of %2 with %3 waiting")
+                                   .arg(op)
+                                   .arg(run.size())
+                                   .arg(queue_.size());
+                    return false;
+                }
+                if (run.isEmpty())
+                    break;
+                const qsizetype part = std::min(run.size(), n - out.size());
+                out.append(run.first(part));
+                queue_.drop(part);
+            }
+            const qsizetype m = std::min(n, model_.size());
+            if (out != model_.left(m)) {
+                failure_ = QStringLiteral("%1 read the wrong bytes").arg(op);
+                return false;
+            }
+            model_.remove(0, m);
         } else {
             // Appended to what the caller already holds, as the serial component hands bytes on.
             QByteArray out("held");
@@ -85,6 +109,9 @@ void TstReceiveQueue::script_data()
     QTest::newRow("a read exactly a block") << ops("+65536 +1 -65536 -1 +65536 -65537");
     QTest::newRow("clear while blocks wait") << ops("+70000 -10 +5 clear -1 +3 -3");
     QTest::newRow("clear with a front half taken") << ops("+100 -50 clear +100 -100");
+    QTest::newRow("runs read in place across blocks")
+        << ops("+40000 +40000 +70000 *1 *65535 *1 -3 *100000 *10");
+    QTest::newRow("runs and takes by turns") << ops("+5 *2 -1 *1 +65536 *65537 *1");
 }
 
 void TstReceiveQueue::script()
@@ -108,7 +135,8 @@ void TstReceiveQueue::randomScripts()
             const qsizetype n = random.bounded(3) == 0 ? sizes[random.bounded(8)] : random.bounded(5000);
             const QString op = kind == 0   ? QStringLiteral("clear")
                                : kind < 10 ? QStringLiteral("+%1").arg(n)
-                                           : QStringLiteral("-%1").arg(n);
+                               : kind < 15 ? QStringLiteral("-%1").arg(n)
+                                           : QStringLiteral("*%1").arg(n);
             done << op;
             QVERIFY2(checker.step(op), qPrintable(QStringLiteral("seed %1: %2 (steps: %3)")
                                                       .arg(seed)
