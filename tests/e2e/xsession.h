@@ -130,6 +130,14 @@ public:
         xdo({QStringLiteral("click"), QString::number(button)});
         QThread::msleep(250);
     }
+    void doubleClick(int leftTwips, int topTwips) const
+    {
+        xdo({QStringLiteral("mousemove"), QString::number(clientX_ + px(leftTwips)),
+             QString::number(clientY_ + px(topTwips))});
+        xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QThread::msleep(250);
+    }
     // A click on the menu bar's first item ("Test").
     void clickFirstMenuItem() const
     {

@@ -35,8 +35,9 @@ QStringList run(const QList<Step>& steps, bool finish = true)
         const QString what = s.what;
         if (what.startsWith(QLatin1Char('>')) || what.startsWith(QLatin1Char('<'))) {
             const QByteArray data = QByteArray::fromHex(what.mid(1).toLatin1());
-            lines.bytes(s.port, what.startsWith(QLatin1Char('>')) ? TrafficDirection::Sent
-                                                                    : TrafficDirection::Received,
+            lines.bytes(s.port,
+                        what.startsWith(QLatin1Char('>')) ? TrafficDirection::Sent
+                                                          : TrafficDirection::Received,
                         data, ms, &out);
         } else if (what == u"open") {
             lines.opened(s.port, QStringLiteral("/dev/ttyUSB0"), ms, &out);
@@ -107,8 +108,9 @@ void TestTrafficLines::bytesShareALineByBurst_data()
 
     QTest::newRow("one read of 20 bytes: 16, then 4 at the same time")
         << QList<Step>{{0, "< 000102030405060708090a0b0c0d0e0f1011121314"}}
-        << QStringList{"03.118Z COM1 < +0 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f  |................|",
-                       "03.118Z COM1 < +0 10 11 12 13 14  |.....|"};
+        << QStringList{
+               "03.118Z COM1 < +0 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f  |................|",
+               "03.118Z COM1 < +0 10 11 12 13 14  |.....|"};
     QTest::newRow("reads within the gap share a line, stamped by the first")
         << QList<Step>{{0, "> 1b"}, {4, "> 40"}, {14, "> 4869"}}
         << QStringList{"03.118Z COM1 > +0 1b 40 48 69  |.@Hi|"};
@@ -116,7 +118,8 @@ void TestTrafficLines::bytesShareALineByBurst_data()
         << QList<Step>{{0, "> 41"}, {10, "> 42"}} << QStringList{"03.118Z COM1 > +0 41 42  |AB|"};
     QTest::newRow("a gap over 10 ms starts a line, +MS from the one before")
         << QList<Step>{{0, "> 41"}, {11, "> 42"}, {40, "> 43"}}
-        << QStringList{"03.118Z COM1 > +0 41  |A|", "03.129Z COM1 > +11 42  |B|", "03.158Z COM1 > +29 43  |C|"};
+        << QStringList{"03.118Z COM1 > +0 41  |A|", "03.129Z COM1 > +11 42  |B|",
+                       "03.158Z COM1 > +29 43  |C|"};
     QTest::newRow("the answer's delay is its +MS")
         << QList<Step>{{0, "open"}, {2, "> 1b40"}, {53, "< 7e"}}
         << QStringList{"03.118Z COM1 open /dev/ttyUSB0", "03.120Z COM1 > +2 1b 40  |.@|",
@@ -132,11 +135,13 @@ void TestTrafficLines::bytesShareALineByBurst_data()
         << QList<Step>{{0, "> 41", "COM1"}, {5, "> 42", "LPT1"}, {7, "> 43", "COM1"}}
         << QStringList{"03.118Z COM1 > +0 41  |A|", "03.123Z LPT1 > +0 42  |B|", "03.125Z COM1 > +7 43  |C|"};
     QTest::newRow("every byte value as hex and text")
-        << QList<Step>{{0, "< 001f207e7f80ff"}} << QStringList{"03.118Z COM1 < +0 00 1f 20 7e 7f 80 ff  |.. ~...|"};
+        << QList<Step>{{0, "< 001f207e7f80ff"}}
+        << QStringList{"03.118Z COM1 < +0 00 1f 20 7e 7f 80 ff  |.. ~...|"};
     QTest::newRow("a line ends at its 16th byte, also across reads")
         << QList<Step>{{0, "> 000102030405060708090a0b0c0d0e"}, {1, "> 0f10"}}
-        << QStringList{"03.118Z COM1 > +0 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f  |................|",
-                       "03.119Z COM1 > +1 10  |.|"};
+        << QStringList{
+               "03.118Z COM1 > +0 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f  |................|",
+               "03.119Z COM1 > +1 10  |.|"};
 }
 
 void TestTrafficLines::bytesShareALineByBurst()
@@ -173,8 +178,8 @@ void TestTrafficLines::statusAnswersInWords_data()
     QTest::newRow("GS r 1 and an answer that is none")
         << QList<Step>{{0, "> 1d7231"}, {5, "< 0c"}, {20, "> 100401"}, {25, "< ff"}}
         << QStringList{"03.118Z COM1 > +0 1d 72 31  |.r1|", "03.123Z COM1 < +5 0c  |.|",
-                       "03.123Z COM1 # status: paper end",    "03.138Z COM1 > +15 10 04 01  |...|",
-                       "03.143Z COM1 < +5 ff  |.|",           "03.143Z COM1 # status: not a status answer"};
+                       "03.123Z COM1 # status: paper end",  "03.138Z COM1 > +15 10 04 01  |...|",
+                       "03.143Z COM1 < +5 ff  |.|",         "03.143Z COM1 # status: not a status answer"};
     QTest::newRow("automatic status back after GS a, split over reads")
         << QList<Step>{{0, "> 1d61ff"}, {100, "< 3000"}, {101, "< 0000"}}
         << QStringList{"03.118Z COM1 > +0 1d 61 ff  |.a.|", "03.218Z COM1 < +100 30 00 00 00  |0...|",

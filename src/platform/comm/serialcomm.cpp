@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTimer>
 
 // std
 #include <algorithm>
@@ -58,6 +59,9 @@ constexpr double kSpeedTolerance = 0.02;
 constexpr qsizetype kWaitingLimit = qsizetype(4) << 20;
 // What the port or socket reads ahead of that.
 constexpr qsizetype kReadAhead = 64 * 1024;
+// A receive handler that has taken no byte for this long while bytes wait has stopped reading: it waits in a
+// box or a send of its own yield. (A handler that reads takes thousands of bytes in this time.)
+constexpr int kStoppedReadingMs = 50;
 
 struct LineFraming {
     qint32 baud = 9600;
@@ -216,11 +220,12 @@ struct SerialComm::Impl {
     TrafficTap tap;
 
     // The receive event: one queued at a time; how many run now (nested in each other's yields); the bytes
-    // readers took so far, and that count when the line was last read while a handler ran.
+    // readers took so far, and that count at the last look of the watch over a running handler.
     bool eventQueued = false;
     int eventsRunning = 0;
     quint64 taken = 0;
-    quint64 takenAtLastRead = 0;
+    quint64 takenAtLook = 0;
+    QTimer* watch = nullptr;
 
     std::unique_ptr<SerialKernel> kernel; // while the device is open
     KernelWrapper wrapper;
@@ -259,16 +264,10 @@ struct SerialComm::Impl {
             tap(true, got);
         return got;
     }
-    // Whether the bytes waiting now call for a receive event: the threshold is reached, none is queued,
-    // and no handler runs that still reads (it takes them itself; one that took nothing since the line
-    // was last read waits in a box or a send, and the bytes get an event of their own inside that).
-    [[nodiscard]] bool eventDue()
+    // Whether the bytes waiting now call for a receive event: the threshold is reached and none is queued.
+    [[nodiscard]] bool eventDue() const
     {
-        if (rThreshold <= 0 || waiting() < rThreshold || eventQueued)
-            return false;
-        const bool reading = eventsRunning > 0 && taken != takenAtLastRead;
-        takenAtLastRead = taken;
-        return !reading;
+        return rThreshold > 0 && waiting() >= rThreshold && !eventQueued && open;
     }
     [[nodiscard]] int operationState() const
     {
@@ -285,6 +284,9 @@ SerialComm::SerialComm(QObject* parent) : QObject(parent), d(std::make_unique<Im
     d->io = d->port;
     d->unmarker.setReplacement(codepage::toAnsi(d->parityReplace));
     connect(d->port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+    d->watch = new QTimer(this);
+    d->watch->setInterval(kStoppedReadingMs);
+    connect(d->watch, &QTimer::timeout, this, &SerialComm::watchRunningEvent);
     connect(d->port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onErrorOccurred(static_cast<int>(e)); });
 }
@@ -979,33 +981,61 @@ void SerialComm::onReadyRead()
     // QSerialPort emits readyRead again only once this returns: the line goes on being read only if the
     // receive event runs elsewhere.
     d->pull();
-    if (d->eventDue()) {
-        d->eventQueued = true;
-        QMetaObject::invokeMethod(this, &SerialComm::raiseReceiveEvent, Qt::QueuedConnection);
-    }
+    // A handler that runs takes these bytes itself; the watch sees to one that has stopped reading.
+    if (d->eventsRunning == 0 && d->eventDue())
+        queueReceiveEvent();
+}
+
+void SerialComm::queueReceiveEvent()
+{
+    d->eventQueued = true;
+    QMetaObject::invokeMethod(this, &SerialComm::raiseReceiveEvent, Qt::QueuedConnection);
 }
 
 void SerialComm::raiseReceiveEvent()
 {
     d->eventQueued = false;
-    if (d->closing || !d->open || d->rThreshold <= 0 || d->waiting() < d->rThreshold)
+    if (d->closing || !d->eventDue())
         return;
-    QPointer<SerialComm> alive(this);
     const quint64 before = d->taken;
-    ++d->eventsRunning;
-    emit OnComm();
-    if (!alive)
+    if (!runReceiveHandler())
         return;
-    --d->eventsRunning;
     // A handler that read and left bytes (they came while it ended, or the port held more than the
     // buffer took): another event for them. One that took nothing waits for the line's next bytes.
-    if (d->taken == before)
+    if (d->taken == before || d->eventsRunning > 0)
         return;
     d->pull();
-    if (d->eventDue()) {
-        d->eventQueued = true;
-        QMetaObject::invokeMethod(this, &SerialComm::raiseReceiveEvent, Qt::QueuedConnection);
+    if (d->eventDue())
+        queueReceiveEvent();
+}
+
+bool SerialComm::runReceiveHandler()
+{
+    QPointer<SerialComm> alive(this);
+    if (d->eventsRunning++ == 0) {
+        d->takenAtLook = d->taken;
+        d->watch->start();
     }
+    emit OnComm();
+    if (!alive)
+        return false;
+    if (--d->eventsRunning == 0)
+        d->watch->stop();
+    return true;
+}
+
+void SerialComm::watchRunningEvent()
+{
+    if (d->eventsRunning == 0) {
+        d->watch->stop();
+        return;
+    }
+    // Stopped reading with bytes waiting (the line itself is read on regardless): the bytes get a receive
+    // event of their own, nested in the box's or the send's event loop.
+    const bool stopped = d->taken == d->takenAtLook;
+    d->takenAtLook = d->taken;
+    if (stopped && !d->closing && d->eventDue())
+        queueReceiveEvent();
 }
 
 void SerialComm::onErrorOccurred(int error)
@@ -1083,11 +1113,7 @@ void SerialComm::finishFailure()
     }
     if (d->failureEventPending) {
         d->failureEventPending = false;
-        QPointer<SerialComm> alive(this);
-        ++d->eventsRunning;
-        emit OnComm();
-        if (alive)
-            --d->eventsRunning;
+        (void)runReceiveHandler();
     }
 }
 

@@ -50,8 +50,9 @@ class SerialKernel;
 // only moves what the line brought into the receive buffer, so the line is read whenever the event loop
 // turns, also while a handler of OnComm runs a box or a send in a yield (up to 4 MiB wait; then the
 // sender is held back by the line). A handler that still reads gets no second event on top of it (it takes
-// the new bytes itself); one that has stopped reading (it waits in a box) gets a receive event nested in
-// that box's event loop, as any other handler would.
+// the new bytes itself); one that has taken nothing for 50 ms while bytes wait (it waits in a box or a
+// send) gets a receive event nested in that box's or send's event loop, as the yields of the receive loop
+// allow.
 //
 // Device failure (the other end of a pty closed, a USB adapter unplugged): the port is closed at once,
 // OnComm is raised once, and the component is "failed": portOpen() is false, bytes received before the
@@ -145,7 +146,12 @@ signals:
 private:
     void onReadyRead();
     // Raises OnComm for the bytes that wait, from the event loop (see above).
+    void queueReceiveEvent();
     void raiseReceiveEvent();
+    // Emits OnComm; false when the handler destroyed the component.
+    [[nodiscard]] bool runReceiveHandler();
+    // Over a running handler: one that has stopped reading gets a nested event for the waiting bytes.
+    void watchRunningEvent();
     void onErrorOccurred(int error);
     void onSocketError(int error);
     void finishFailure();
