@@ -237,16 +237,27 @@ QByteArray E2ENetwork::testPageThrough(const QString& port, const QString& how)
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray logged;
-        const QString head = port + QStringLiteral(" > ");
+        int sentLines = 0;
+        const QString head = port + QStringLiteral(" > +");
         const QStringList lines =
             QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
+            // "STAMP COM1 > +MS 1b 40 ...  |.@...|"
             const QString rest = line.section(QLatin1Char(' '), 1);
-            if (rest.startsWith(head))
-                logged += QByteArray::fromHex(
-                    rest.mid(head.size()).section(QStringLiteral("  |"), 0, 0).toLatin1());
+            if (!rest.startsWith(head))
+                continue;
+            ++sentLines;
+            logged += QByteArray::fromHex(rest.mid(head.size())
+                                              .section(QLatin1Char(' '), 1)
+                                              .section(QStringLiteral("  |"), 0, 0)
+                                              .toLatin1());
         }
         QCOMPARE(logged, page);
+        // By burst, sixteen bytes a line: a few dozen lines, not one a byte (a pause of the send past 10 ms
+        // on a loaded machine ends a line early, a few times at most).
+        const int full = int((page.size() + 15) / 16);
+        QVERIFY2(sentLines >= full && sentLines <= full + 20,
+                 qPrintable(QStringLiteral("%1 lines for %2 bytes").arg(sentLines).arg(page.size())));
         QVERIFY2(lines.first().endsWith(
                      QStringLiteral(" %1 open tcp://127.0.0.1:%2").arg(port).arg(server_->serverPort())),
                  qPrintable(lines.first()));

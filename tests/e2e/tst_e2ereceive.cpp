@@ -35,7 +35,7 @@ char streamByte(qint64 i)
 }
 
 // A MiB at the dump's pace is most of a second; the box and the send come while it runs.
-constexpr qint64 kStream = qint64(8) << 20;
+constexpr qint64 kStream = qint64(12) << 20;
 // The send: "41 " a byte, about three seconds' walk.
 constexpr int kScriptBytes = 300000;
 
@@ -44,7 +44,10 @@ constexpr int kScriptBytes = 300000;
 class Device
 {
 public:
-    explicit Device(int master) : master_(master) { thread_ = std::thread([this] { run(); }); }
+    explicit Device(int master) : master_(master)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
     ~Device()
     {
         quit_ = true;
@@ -188,8 +191,8 @@ bool E2EReceive::waitForWindow(const QString& name, bool shown, int timeoutMs)
     clock.start();
     do {
         const QString found =
-            x_.run(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+            x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), name})
                 .trimmed();
         if (found.isEmpty() != shown)
             return true;
@@ -240,7 +243,7 @@ void E2EReceive::lineIsReadWhileABoxOrASendRunsInsideAReceiveEvent()
     env.insert(QStringLiteral("QUORVANE_COM1"), slavePath_);
     app_.setProcessEnvironment(env);
     app_.setWorkingDirectory(work_.path());
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
+    app_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     app_.start(QStringLiteral(QV_PROGRAM), {});
     QVERIFY(app_.waitForStarted());
     QString report;
@@ -254,13 +257,13 @@ void E2EReceive::lineIsReadWhileABoxOrASendRunsInsideAReceiveEvent()
 
     // A box inside the running receive event: the stream goes on while it is open.
     device.stream(0, kStream);
-    QThread::msleep(300);
-    QVERIFY2(device.streamed() > 0 && device.streamed() < kStream,
-             qPrintable(QStringLiteral("%1 bytes streamed before the box").arg(device.streamed())));
-    click(5880 + 667, 3720 + 247);
+    QThread::msleep(150);
+    x_.clickNow(5880 + 667, 3720 + 247);
     const qint64 atBox = device.streamed();
+    QVERIFY2(atBox > 0 && atBox < kStream,
+             qPrintable(
+                 QStringLiteral("%1 bytes streamed when Save was clicked: no receive event ran").arg(atBox)));
     QVERIFY2(waitForWindow(QStringLiteral("입력창의 텍스트를 저장 합니다"), true, 10000), "no save box");
-    QVERIFY2(atBox < kStream, "the stream ended before the box opened: nothing to show");
     QElapsedTimer clock;
     clock.start();
     while (device.streamed() < kStream && clock.elapsed() < 15000)
@@ -277,10 +280,13 @@ void E2EReceive::lineIsReadWhileABoxOrASendRunsInsideAReceiveEvent()
     x_.doubleClick(3720 + 600, 4320 + 120);
     QThread::msleep(1500); // the dump of the first stream ends, the script is loaded
     device.stream(kStream, kStream);
-    QThread::msleep(300);
-    QVERIFY2(device.streamed() < kStream, "the second stream ended before the send began: nothing to show");
-    click(120 + 667, 3720 + 247);
+    QThread::msleep(150);
+    x_.clickNow(120 + 667, 3720 + 247);
     const qint64 atSend = device.streamed();
+    QVERIFY2(
+        atSend > 0 && atSend < kStream,
+        qPrintable(
+            QStringLiteral("%1 bytes streamed when Printing was clicked: no receive event ran").arg(atSend)));
     clock.restart();
     while (device.streamed() < kStream && device.sentCount() < kScriptBytes && clock.elapsed() < 30000)
         QThread::msleep(20);

@@ -130,6 +130,13 @@ public:
         xdo({QStringLiteral("click"), QString::number(button)});
         QThread::msleep(250);
     }
+    // The same without the pause after it.
+    void clickNow(int leftTwips, int topTwips) const
+    {
+        xdo({QStringLiteral("mousemove"), QString::number(clientX_ + px(leftTwips)),
+             QString::number(clientY_ + px(topTwips))});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
     void doubleClick(int leftTwips, int topTwips) const
     {
         xdo({QStringLiteral("mousemove"), QString::number(clientX_ + px(leftTwips)),
