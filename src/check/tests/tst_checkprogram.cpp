@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -576,8 +577,9 @@ void TestCheckProgram::trafficLog()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     const qsizetype open = text.indexOf(QStringLiteral(" COM1 open ") + printer.path());
-    const qsizetype sent = text.indexOf(QStringLiteral(" COM1 > 01"));
-    const qsizetype received = text.indexOf(QStringLiteral(" COM1 < 12"));
+    // A line of bytes says how long after the port's line before it came: "COM1 < +3 12  |.|".
+    const qsizetype sent = text.indexOf(QRegularExpression(QStringLiteral(" COM1 > \\+\\d+ 01  ")));
+    const qsizetype received = text.indexOf(QRegularExpression(QStringLiteral(" COM1 < \\+\\d+ 12  ")));
     const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
     QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
 }
