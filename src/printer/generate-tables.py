@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the printer's character data into the source tree, so that building and running need neither
-iconv tables nor fonts, and one job prints the same dots on every machine:
+"""Writes the printer's character data into the tree (the code tables beside this script, the fonts, which are
+data, into data/fonts/ at the top), so that building and running need neither iconv tables nor fonts, and one
+job prints the same dots on every machine:
 
   commands/codetables.inc   the upper half (0x80-0xFF) of every code table ESC t selects, as iconv reads it
-  paper/fonts/fonta.inc     Font A, 12x24 dots: Sony's fixed 12x24 (ISO 8859-1) and 12x24rk (JIS X 0201
+  data/fonts/fonta.inc      Font A, 12x24 dots: Sony's fixed 12x24 (ISO 8859-1) and 12x24rk (JIS X 0201
                             katakana), the misc-fixed 10x20 for the rest of the tables' characters
-  paper/fonts/fontb.inc     Font B, 9x17 dots: the misc-fixed 9x18 less its top row
-  paper/fonts/hangul.inc    the double-byte characters, 24x24 dots: Baekmuk Gulim 24 (KS X 1001)
+  data/fonts/fontb.inc      Font B, 9x17 dots: the misc-fixed 9x18 less its top row
+  data/fonts/hangul.inc     the double-byte characters, 24x24 dots: Baekmuk Gulim 24 (KS X 1001)
 
 Run it again after changing the table list: python3 src/printer/generate-tables.py (needs the Debian packages
 xfonts-base and xfonts-baekmuk, and iconv). The fonts' licences are in packaging/copyright.
@@ -19,6 +20,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The fonts are data, not source: they live at the top of the tree, beside src/.
+FONTS = os.path.join(HERE, '..', '..', 'data', 'fonts')
 MISC = '/usr/share/fonts/X11/misc'
 DPI75 = '/usr/share/fonts/X11/75dpi'
 
@@ -244,7 +247,7 @@ def main():
     # What the font lacks (CP949's characters beyond KS X 1001) prints as an empty box.
     hangul[REPLACEMENT] = [0] * 2 + [0x3FFFFC] + [0x200004] * 18 + [0x3FFFFC] + [0] * 2
 
-    fonts = os.path.join(HERE, 'paper', 'fonts')
+    fonts = os.path.normpath(FONTS)
     os.makedirs(fonts, exist_ok=True)
     write_font(os.path.join(fonts, 'fonta.inc'), 'Font A', 12, 24, font_a,
                ['xfonts-base: 12x24 and 12x24rk (Copyright 1989 by Sony Corp.), 10x20 (public domain).'])

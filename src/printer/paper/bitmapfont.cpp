@@ -11,13 +11,13 @@ namespace
 
 // Each entry: the character in hex, a blank, then every row as ceil(width / 4) hex digits.
 constexpr const char* FontAGlyphs[] = {
-#include "printer/paper/fonts/fonta.inc"
+#include "data/fonts/fonta.inc"
 };
 constexpr const char* FontBGlyphs[] = {
-#include "printer/paper/fonts/fontb.inc"
+#include "data/fonts/fontb.inc"
 };
 constexpr const char* HangulGlyphs[] = {
-#include "printer/paper/fonts/hangul.inc"
+#include "data/fonts/hangul.inc"
 };
 
 quint32 hexValue(std::string_view digits)

@@ -10,8 +10,9 @@ namespace qv::printer
 {
 
 // A font of fixed cells as a printer's character generator holds it: every glyph the same width and
-// height, a dot on or off. The dots are built into the program (paper/fonts/, made from Debian's PCF fonts
-// by generate-tables.py), so that a receipt prints the same on every machine whatever fonts it has.
+// height, a dot on or off. The dots are built into the program (data/fonts/ at the top of the tree: data,
+// not source, made from Debian's PCF fonts by generate-tables.py), so that a receipt prints the same on
+// every machine whatever fonts it has.
 class BitmapFont
 {
 public:
