@@ -12,6 +12,7 @@
 
 // app
 #include "app/fontchoice.h"
+#include "app/windowtexts.h"
 
 // Qt
 #include <QAction>
@@ -50,11 +51,6 @@ void shrinkToFit(QWidget* w, const QString& text, int room)
 }
 } // namespace
 
-QString FrmSerial::caption()
-{
-    return QStringLiteral("Quorvane              Ver 1.33");
-}
-
 int FrmSerial::twips(int value)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -65,7 +61,7 @@ int FrmSerial::twips(int value)
 FrmSerial::FrmSerial(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmSerial"));
-    setWindowTitle(caption());
+    setWindowTitle(WindowTexts::caption());
     // A fixed single border: no maximize button, and the size follows the contents only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -311,19 +307,6 @@ void FrmSerial::cmdClear_Click()
     }
 }
 
-QString FrmSerial::abortMessage(int code)
-{
-    if (code == err::InvalidCall)
-        return QStringLiteral("통신중 중단되었습니다. 프로그램을 종료합니다.");
-    return QStringLiteral("오류코드 ") + QString::number(code) +
-           QStringLiteral(" 번 에러로 프로그램을 종료합니다.");
-}
-
-QString FrmSerial::dataFolderName()
-{
-    return QStringLiteral("데이타");
-}
-
 void FrmSerial::keepScript()
 {
     // A script loaded or saved and not changed since is in its file already. The script of a send that
@@ -331,7 +314,7 @@ void FrmSerial::keepScript()
     if (OutputTextBox->textLength() == 0 || (state_.sending == 0 && !OutputTextBox->changedSinceFile()))
         return;
     const QString appDir = state_.appDir.isEmpty() ? QDir::currentPath() : state_.appDir;
-    const QString data = QDir(appDir).filePath(dataFolderName());
+    const QString data = QDir(appDir).filePath(WindowTexts::dataFolderName());
     const QDir folder(QFileInfo(data).isDir() ? data : appDir);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = folder.filePath(QStringLiteral("복구-%1.txt").arg(stamp));
@@ -354,7 +337,8 @@ void FrmSerial::AbortOnTransferError(int code)
     aborting_ = true;
     keepScript();
     emit transferAborting(code);
-    Dialogs::current().message(this, abortMessage(code), MsgButtons::Ok, MsgIcon::None, QString());
+    Dialogs::current().message(this, WindowTexts::abortMessage(code), MsgButtons::Ok, MsgIcon::None,
+                               QString());
     close();
 }
 

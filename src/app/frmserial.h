@@ -40,22 +40,17 @@ public:
     FrmSerial(const FrmSerial&) = delete;
     FrmSerial& operator=(const FrmSerial&) = delete;
 
-    [[nodiscard]] static QString caption();
     [[nodiscard]] FormState& state() { return state_; }
 
     // Twips to device-independent pixels: 15 twips a pixel at 96 dpi, scaled with the screen's logical dpi.
     [[nodiscard]] static int twips(int value);
 
-    // The data folder's name; the folder stands in appDir.
-    [[nodiscard]] static QString dataFolderName();
-
-    // The common end of a failed transfer: the message, then the window closes through its unload handling.
+    // The common end of a failed transfer: the message (WindowTexts::abortMessage), then the window closes
+    // through its unload handling.
     // What the upper pane holds is kept first (keepScript), since the program ends with the window.
     // Once an abort has begun or the window has unloaded, a further call does nothing: the program is
     // already ending and a second message would only stack another box.
     void AbortOnTransferError(int code);
-    // The text of that message for a code.
-    [[nodiscard]] static QString abortMessage(int code);
     // True once the unload handling has run: a handler that yielded must stop touching the window.
     [[nodiscard]] bool unloaded() const { return unloaded_; }
 

@@ -9,7 +9,7 @@
 #include "platform/pane/textpane.h"
 
 // app
-#include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // files
 #include "files/renamenoreplace.h"
@@ -91,7 +91,7 @@ void DataFiles::deleteSelected()
     if (name.isEmpty())
         return;
     if (Dialogs::current().message(view_.window, QStringLiteral("선택된 파일을 삭제하시겠습니까?"),
-                                   MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption()) != MsgYes)
+                                   MsgButtons::YesNo, MsgIcon::Question, WindowTexts::caption()) != MsgYes)
         return;
     const bool removed = QFile::remove(selectedPath(name));
     view_.File1->refresh();
@@ -106,7 +106,7 @@ void DataFiles::renameSelected()
         return;
     Dialogs& dialogs = Dialogs::current();
     if (dialogs.message(view_.window, QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?"),
-                        MsgButtons::YesNo, MsgIcon::Question, FrmSerial::caption()) != MsgYes)
+                        MsgButtons::YesNo, MsgIcon::Question, WindowTexts::caption()) != MsgYes)
         return;
     const QString answer = dialogs.input(view_.window, RenameRules::prompt(name), QStringLiteral("이름변경"),
                                          RenameRules::defaultAnswer(name));

@@ -15,7 +15,6 @@ namespace qv
 class DirListBox;
 class DumpView;
 class FileListBox;
-class FrmSerial;
 class TextPane;
 
 // All the data folder browser and saving may touch of the window: the controls below and the pane that had
@@ -30,8 +29,6 @@ struct DataFilesView {
     // A double-click loads a script into the upper pane; TextSave writes the pane with the focus.
     TextPane* OutputTextBox = nullptr;
     DumpView* InputTextBox = nullptr;
-
-    [[nodiscard]] static DataFilesView of(FrmSerial& form);
 };
 
 } // namespace qv

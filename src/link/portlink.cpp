@@ -10,7 +10,7 @@
 #include "platform/errorcodes.h"
 
 // app
-#include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // link
 #include "link/commarguments.h"
@@ -251,7 +251,7 @@ void PortLink::transferAborting(int code)
 {
     if (log_)
         log_->note(QStringLiteral("the program ends after a failed transfer: ") +
-                   FrmSerial::abortMessage(code));
+                   WindowTexts::abortMessage(code));
 }
 
 void PortLink::LockLineSettings()

@@ -20,7 +20,6 @@ namespace qv
 
 class ComboList;
 class DeviceFile;
-class FrmSerial;
 class SerialComm;
 
 // All the port link and its hold may touch of the window: the controls below, the link fields of FormState
@@ -48,8 +47,6 @@ struct PortLinkView {
     QPushButton* cmdPrinting = nullptr;
     QPushButton* cmdFeeding = nullptr;
     std::array<QAction*, 1> mnuTEST{};
-
-    [[nodiscard]] static PortLinkView of(FrmSerial& form);
 };
 
 } // namespace qv

@@ -18,6 +18,9 @@
 // files
 #include "files/datafiles.h"
 
+// program
+#include "program/formviews.h"
+
 // Qt
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,11 +30,11 @@ namespace qv
 
 Program::Program() : window_(std::make_unique<FrmSerial>())
 {
-    link_ = new PortLink(PortLinkView::of(*window_));
-    settings_ = new LineSettings(LineSettingsView::of(*window_));
-    sender_ = new Sender(SendView::of(*window_), *link_);
-    receiver_ = new Receiver(*window_, *link_);
-    files_ = new DataFiles(DataFilesView::of(*window_));
+    link_ = new PortLink(FormViews::portLink(*window_));
+    settings_ = new LineSettings(FormViews::lineSettings(*window_));
+    sender_ = new Sender(FormViews::send(*window_), *link_);
+    receiver_ = new Receiver(FormViews::receive(*window_), *link_);
+    files_ = new DataFiles(FormViews::dataFiles(*window_));
 }
 
 Program::~Program() = default;

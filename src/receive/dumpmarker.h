@@ -4,9 +4,6 @@
 #include "platform/pane/dumpline.h"
 #include "platform/pane/dumptarget.h"
 
-// app
-#include "app/formstate.h"
-
 // Qt
 #include <QString>
 
@@ -24,11 +21,13 @@ concept MarkablePane = DumpTarget<Pane> && requires(Pane& pane, const QString& s
 // The caret marker of the hex dump: returns the previous mark to the dump's normal look, then marks the
 // byte under the caret in light red (line number, hex cell, text cell) with its line underlined, by the
 // column of the caret. It works on pane positions alone, through the 77-position line of the dump; the
-// saved caret and the three mark fields hold any position of the pane.
+// saved caret and the three mark fields (the line, the hex cell and the text cell of the mark, kept by the
+// caller between calls) hold any position of the pane.
 class DumpMarker
 {
 public:
-    template <MarkablePane Pane> static void MarkDumpCaret(Pane& pane, FormState& state)
+    template <MarkablePane Pane>
+    static void MarkDumpCaret(Pane& pane, qint64& markLine, qint64& markHex, qint64& markText)
     {
         constexpr int kStride = DumpLine::kStride;
         constexpr int kWidth = DumpLine::kWidth;
@@ -38,13 +37,13 @@ public:
         const qint64 saved = pane.selStart();
 
         // The previous mark back to the normal look.
-        select(pane, state.markLine, kWidth);
+        select(pane, markLine, kWidth);
         pane.setSelUnderline(false);
-        select(pane, state.markText, 1);
+        select(pane, markText, 1);
         colour(pane, DumpLine::kTextColour);
-        select(pane, state.markHex, 2);
+        select(pane, markHex, 2);
         colour(pane, DumpLine::kHexColour);
-        select(pane, state.markLine, kDigits);
+        select(pane, markLine, kDigits);
         colour(pane, DumpLine::kNumberColour);
         pane.setSelLength(0);
         pane.setSelStart(saved);
@@ -62,36 +61,36 @@ public:
                 pane.setSelStart(caret + 1);
             pane.moveToSet(blank, true, false);
             const qint64 c = pane.selStart();
-            state.markLine = c - c % kStride;
-            state.markHex = c - 2;
-            const qint64 t = (c - state.markLine - 12) / 3; // truncated toward zero, also below column 12
-            state.markText = (c + 47) - 2 * t;
-            select(pane, state.markLine, kWidth);
+            markLine = c - c % kStride;
+            markHex = c - 2;
+            const qint64 t = (c - markLine - 12) / 3; // truncated toward zero, also below column 12
+            markText = (c + 47) - 2 * t;
+            select(pane, markLine, kWidth);
             pane.setSelUnderline(true);
-            select(pane, state.markLine, kDigits);
+            select(pane, markLine, kDigits);
             colour(pane, DumpLine::kMarkColour);
-            select(pane, state.markText, 1);
+            select(pane, markText, 1);
             colour(pane, DumpLine::kMarkColour);
-            select(pane, state.markHex, 2);
+            select(pane, markHex, 2);
             colour(pane, DumpLine::kMarkColour);
-            pane.setSelStart(state.markHex + 2);
+            pane.setSelStart(markHex + 2);
             pane.selectRun(blank, false, true);
             pane.setSelUnderline(false);
         } else if (col == 58) {
             // The blank before the text area: hex cell 0, text cell 0 left selected in its own colour.
-            state.markLine = caret - 58;
-            state.markHex = state.markLine + 10;
-            state.markText = caret;
-            markLineNumberAndHexCell(pane, state);
-            select(pane, state.markText + 1, 1);
+            markLine = caret - 58;
+            markHex = markLine + 10;
+            markText = caret;
+            markLineNumberAndHexCell(pane, markLine, markHex);
+            select(pane, markText + 1, 1);
             pane.setSelUnderline(false);
         } else if (col <= 74) {
             // A text cell.
-            state.markLine = caret - col;
-            state.markHex = state.markLine + 10 + 3 * (col - DumpLine::kTextColumn);
-            state.markText = caret;
-            markLineNumberAndHexCell(pane, state);
-            select(pane, state.markText, 1);
+            markLine = caret - col;
+            markHex = markLine + 10 + 3 * (col - DumpLine::kTextColumn);
+            markText = caret;
+            markLineNumberAndHexCell(pane, markLine, markHex);
+            select(pane, markText, 1);
             colour(pane, DumpLine::kMarkColour);
             pane.setSelUnderline(false);
         } else {
@@ -114,13 +113,13 @@ private:
 
     // The mark's common part for a click in the text area or just before it: the line underlined, its
     // number and the hex cell of the byte in the mark's colour, nothing selected.
-    template <class Pane> static void markLineNumberAndHexCell(Pane& pane, const FormState& state)
+    template <class Pane> static void markLineNumberAndHexCell(Pane& pane, qint64 markLine, qint64 markHex)
     {
-        select(pane, state.markLine, DumpLine::kWidth);
+        select(pane, markLine, DumpLine::kWidth);
         pane.setSelUnderline(true);
-        select(pane, state.markLine, DumpLine::kNumberWidth);
+        select(pane, markLine, DumpLine::kNumberWidth);
         colour(pane, DumpLine::kMarkColour);
-        select(pane, state.markHex, 2);
+        select(pane, markHex, 2);
         colour(pane, DumpLine::kMarkColour);
         pane.setSelLength(0);
     }

@@ -7,9 +7,6 @@
 #include "platform/pane/dumpview.h"
 #include "platform/yield.h"
 
-// app
-#include "app/frmserial.h"
-
 // link
 #include "link/portlink.h"
 
@@ -35,7 +32,7 @@ constexpr qint64 kFrameMs = 16;
 class Receiver::Host : public DumpHost
 {
 public:
-    explicit Host(Receiver& receiver) : r_(receiver), form_(receiver.form_), link_(receiver.link_) {}
+    explicit Host(Receiver& receiver) : r_(receiver), view_(receiver.view_), link_(receiver.link_) {}
 
     // The loop reads off waitingRun; InBufferCount and Input of one byte at a time, as the same reads.
     int inBufferCount(int* count) override
@@ -69,14 +66,14 @@ public:
     {
         r_.beforeYield();
         qv::yieldToEventLoop();
-        if (!form_.unloaded())
+        if (!view_.unloaded())
             r_.afterYield();
     }
-    bool unloaded() const override { return form_.unloaded(); }
-    void abortOnTransferError(int code) override { form_.AbortOnTransferError(code); }
-    void armBarTimer() override { form_.InputProgressBarTimer->setInterval(kBarTimerMs); }
-    int barValue() const override { return form_.InputProgressBar->value(); }
-    void setBarValue(int value) override { form_.InputProgressBar->setValue(value); }
+    bool unloaded() const override { return view_.unloaded(); }
+    void abortOnTransferError(int code) override { view_.abortOnTransferError(code); }
+    void armBarTimer() override { view_.InputProgressBarTimer->setInterval(kBarTimerMs); }
+    int barValue() const override { return view_.InputProgressBar->value(); }
+    void setBarValue(int value) override { view_.InputProgressBar->setValue(value); }
 
 private:
     // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a
@@ -90,37 +87,38 @@ private:
     }
 
     Receiver& r_;
-    FrmSerial& form_;
+    const ReceiveView& view_;
     PortLink& link_;
 };
 
-Receiver::Receiver(FrmSerial& form, PortLink& link) : QObject(&form), form_(form), link_(link)
+Receiver::Receiver(ReceiveView view, PortLink& link)
+    : QObject(view.window), view_(std::move(view)), link_(link)
 {
-    connect(form_.MSComm1, &SerialComm::OnComm, this, &Receiver::MSComm1_OnComm);
-    connect(form_.InputProgressBarTimer, &IntervalTimer::Timer, this, &Receiver::InputProgressBarTimer_Timer);
-    connect(form_.InputTextBox, &DumpView::MouseUp, this, &Receiver::InputTextBox_MouseUp);
-    connect(form_.InputTextBox, &DumpView::LostFocus, this, &Receiver::InputTextBox_LostFocus);
+    connect(view_.MSComm1, &SerialComm::OnComm, this, &Receiver::MSComm1_OnComm);
+    connect(view_.InputProgressBarTimer, &IntervalTimer::Timer, this, &Receiver::InputProgressBarTimer_Timer);
+    connect(view_.InputTextBox, &DumpView::MouseUp, this, &Receiver::InputTextBox_MouseUp);
+    connect(view_.InputTextBox, &DumpView::LostFocus, this, &Receiver::InputTextBox_LostFocus);
 }
 
 void Receiver::MSComm1_OnComm()
 {
-    if (form_.unloaded())
+    if (view_.unloaded())
         return;
     Host host(*this);
     holdBarRepaints();
-    DumpDrain::receive(*form_.InputTextBox, form_.state().dumpColumn, host);
+    DumpDrain::receive(*view_.InputTextBox, *view_.dumpColumn, host);
     releaseBarRepaints();
 }
 
 void Receiver::InputProgressBarTimer_Timer()
 {
-    form_.InputProgressBar->setValue(0);
-    form_.InputProgressBarTimer->setInterval(0);
+    view_.InputProgressBar->setValue(0);
+    view_.InputProgressBarTimer->setInterval(0);
 }
 
 void Receiver::MarkDumpCaret()
 {
-    DumpMarker::MarkDumpCaret(*form_.InputTextBox, form_.state());
+    DumpMarker::MarkDumpCaret(*view_.InputTextBox, *view_.markLine, *view_.markHex, *view_.markText);
 }
 
 void Receiver::InputTextBox_MouseUp(int button)
@@ -138,9 +136,9 @@ void Receiver::holdBarRepaints()
 {
     if (drainDepth_++ > 0)
         return;
-    repaintsHeld_ = form_.InputProgressBar->updatesEnabled();
+    repaintsHeld_ = view_.InputProgressBar->updatesEnabled();
     if (repaintsHeld_)
-        form_.InputProgressBar->setUpdatesEnabled(false);
+        view_.InputProgressBar->setUpdatesEnabled(false);
     sinceRepaint_.start();
 }
 
@@ -149,8 +147,8 @@ void Receiver::releaseBarRepaints()
     if (--drainDepth_ > 0)
         return;
     // A window that unloaded during a yield is left alone.
-    if (repaintsHeld_ && !form_.unloaded())
-        form_.InputProgressBar->setUpdatesEnabled(true);
+    if (repaintsHeld_ && !view_.unloaded())
+        view_.InputProgressBar->setUpdatesEnabled(true);
     repaintsHeld_ = false;
     painting_ = false;
 }
@@ -159,7 +157,7 @@ void Receiver::beforeYield()
 {
     // Once a frame the yield repaints the bar.
     if (repaintsHeld_ && !painting_ && sinceRepaint_.elapsed() >= kFrameMs) {
-        form_.InputProgressBar->setUpdatesEnabled(true);
+        view_.InputProgressBar->setUpdatesEnabled(true);
         painting_ = true;
     }
 }
@@ -169,7 +167,7 @@ void Receiver::afterYield()
     if (!painting_ || drainDepth_ == 0)
         return;
     painting_ = false;
-    form_.InputProgressBar->setUpdatesEnabled(false);
+    view_.InputProgressBar->setUpdatesEnabled(false);
     sinceRepaint_.restart();
 }
 

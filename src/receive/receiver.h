@@ -1,5 +1,8 @@
 #pragma once
 
+// receive
+#include "receive/receiveview.h"
+
 // Qt
 #include <QElapsedTimer>
 #include <QObject>
@@ -7,7 +10,6 @@
 namespace qv
 {
 
-class FrmSerial;
 class PortLink;
 
 // The received-data hex dump (OnComm of MSComm1, InputProgressBarTimer) and the caret marker (MouseUp and
@@ -17,7 +19,7 @@ class Receiver : public QObject
     Q_OBJECT
 public:
     // The bytes are read through the link, which logs them.
-    Receiver(FrmSerial& form, PortLink& link);
+    Receiver(ReceiveView view, PortLink& link);
 
     // Drains every waiting byte into the dump of InputTextBox; any event of the component does it.
     void MSComm1_OnComm();
@@ -37,7 +39,7 @@ private:
     void beforeYield();
     void afterYield();
 
-    FrmSerial& form_;
+    ReceiveView view_;
     PortLink& link_;
     int drainDepth_ = 0;
     bool repaintsHeld_ = false;

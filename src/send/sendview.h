@@ -20,7 +20,6 @@ namespace qv
 class ComboList;
 class DirListBox;
 class FileListBox;
-class FrmSerial;
 class IntervalTimer;
 class DumpView;
 class TextPane;
@@ -51,8 +50,6 @@ struct SendView {
     QProgressBar* OutputProgressBar = nullptr;
     IntervalTimer* OutputProgressBarTimer = nullptr;
     ComboList* Combo1 = nullptr;
-
-    [[nodiscard]] static SendView of(FrmSerial& form);
 };
 
 } // namespace qv

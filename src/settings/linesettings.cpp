@@ -6,10 +6,11 @@
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
 #include "platform/errorcodes.h"
+#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
 
 // app
-#include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // files
 #include "files/samplescripts.h"
@@ -61,7 +62,7 @@ void LineSettings::Form_Load()
 
 bool LineSettings::loadSaved()
 {
-    const QString dataFolder = QDir(*view_.appDir).filePath(FrmSerial::dataFolderName());
+    const QString dataFolder = QDir(*view_.appDir).filePath(WindowTexts::dataFolderName());
     const QString problem = dataFolderProblem(dataFolder);
     if (!problem.isEmpty()) {
         // The lists show the working directory instead, and the user learns why the folder is not there.
@@ -154,7 +155,7 @@ void LineSettings::Form_Unload()
 
     const int answer = Dialogs::current().message(
         view_.window, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"), MsgButtons::YesNo,
-        MsgIcon::Question, FrmSerial::caption());
+        MsgIcon::Question, WindowTexts::caption());
     if (answer != MsgYes)
         return;
     SettingsFile::Values values{};

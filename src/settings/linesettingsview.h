@@ -21,7 +21,6 @@ class ComboList;
 class DirListBox;
 class DumpView;
 class FileListBox;
-class FrmSerial;
 class TextPane;
 
 // All start-up, closing, Comm Default and the flow-control list may touch of the window: the controls below,
@@ -52,8 +51,6 @@ struct LineSettingsView {
     FileListBox* File1 = nullptr;
     TextPane* OutputTextBox = nullptr;
     DumpView* InputTextBox = nullptr;
-
-    [[nodiscard]] static LineSettingsView of(FrmSerial& form);
 };
 
 } // namespace qv

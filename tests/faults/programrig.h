@@ -6,6 +6,7 @@
 
 // app
 #include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // program
 #include "program/program.h"
@@ -124,7 +125,7 @@ public:
     // The code shown by the message of AbortOnTransferError, or -1 when text is not that message.
     [[nodiscard]] static int abortCode(const QString& text)
     {
-        if (text == qv::FrmSerial::abortMessage(5))
+        if (text == qv::WindowTexts::abortMessage(5))
             return 5;
         static const QRegularExpression form(
             QStringLiteral("^오류코드 (\\d+) 번 에러로 프로그램을 종료합니다\\.$"));

@@ -102,7 +102,7 @@ void TestCloseInYield::closedInside_data()
     QTest::newRow("the flow-control refusal box")
         << "refusal box" << QByteArray("0512000") << QStringList{kRefusalBox};
     QTest::newRow("the abort box") << "abort box" << QByteArray("2512000")
-                                   << QStringList{FrmSerial::abortMessage(err::DiskFull)};
+                                   << QStringList{WindowTexts::abortMessage(err::DiskFull)};
     QTest::newRow("the unload question") << "question" << QByteArray("0512000") << QStringList{kQuestion};
 }
 

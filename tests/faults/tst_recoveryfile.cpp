@@ -65,7 +65,7 @@ void TestRecoveryFile::keptOnlyWhenNoFileHoldsIt()
     QVERIFY(w.isVisible());
     QCOMPARE(w.state().linkOpen, 1);
     far.startDraining();
-    const QDir data(rig.filePath(FrmSerial::dataFolderName()));
+    const QDir data(rig.filePath(WindowTexts::dataFolderName()));
     const QStringList recovery{QStringLiteral("복구-*.txt")};
 
     bool printing = false;

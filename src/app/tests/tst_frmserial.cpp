@@ -9,6 +9,7 @@
 // app
 #include "app/fontchoice.h"
 #include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // support
 #include "support/dumplayout.h"
@@ -39,6 +40,7 @@
 
 using qv::FrmSerial;
 using qv::ScriptedDialogs;
+using qv::WindowTexts;
 
 namespace
 {
@@ -398,7 +400,7 @@ void TestFrmSerial::window()
 {
     QCOMPARE(form_->objectName(), QStringLiteral("frmSerial"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("Quorvane") + QString(14, QLatin1Char(' ')) + "Ver 1.33");
-    QCOMPARE(FrmSerial::caption(), form_->windowTitle());
+    QCOMPARE(WindowTexts::caption(), form_->windowTitle());
     QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form_->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -702,7 +704,7 @@ void TestFrmSerial::abortKeepsTheScript()
     QFETCH(bool, dataFolder);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString data = dir.filePath(FrmSerial::dataFolderName());
+    const QString data = dir.filePath(WindowTexts::dataFolderName());
     if (dataFolder)
         QVERIFY(QDir().mkdir(data));
     form_->state().appDir = dir.path();
@@ -722,7 +724,7 @@ void TestFrmSerial::abortKeepsTheScript()
     form_->AbortOnTransferError(57);
     QVERIFY(form_->unloaded());
     QCOMPARE(dialogs_->records.size(), 1);
-    QCOMPARE(dialogs_->records.first().text, FrmSerial::abortMessage(57));
+    QCOMPARE(dialogs_->records.first().text, WindowTexts::abortMessage(57));
     if (script.isEmpty()) {
         QVERIFY(kept().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});

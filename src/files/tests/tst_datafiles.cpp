@@ -14,6 +14,9 @@
 // files
 #include "files/datafiles.h"
 
+// program
+#include "program/formviews.h"
+
 // support
 #include "support/rtfnormalised.h"
 
@@ -160,7 +163,7 @@ void TestDataFiles::init()
     QVERIFY(QDir().mkdir(folder_));
     dialogs_ = &ScriptedDialogs::installNew();
     form_ = std::make_unique<qv::FrmSerial>();
-    new qv::DataFiles(qv::DataFilesView::of(*form_));
+    new qv::DataFiles(qv::FormViews::dataFiles(*form_));
     QCOMPARE(form_->Dir1->setPath(folder_), 0);
 }
 

@@ -9,6 +9,7 @@
 
 // app
 #include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // link
 #include "link/portfailure.h"
@@ -273,7 +274,7 @@ void TestPortReasons::failedWriteSaysWhy()
     QTRY_VERIFY(program_->window().unloaded());
     // The abort's box, then the unload's offer to keep the changed port choice.
     QVERIFY(!dialogs_->records.isEmpty());
-    QCOMPARE(dialogs_->records.at(0).text, qv::FrmSerial::abortMessage(qv::err::DiskFull));
+    QCOMPARE(dialogs_->records.at(0).text, qv::WindowTexts::abortMessage(qv::err::DiskFull));
     QCOMPARE(err.text(), QStringLiteral("quorvane: LPT1 (/dev/full): no space left on device\n"));
 }
 

@@ -36,7 +36,7 @@ struct Dump {
     void click(qint64 position)
     {
         pane.setSelStart(position);
-        DumpMarker::MarkDumpCaret(pane, state);
+        DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
     }
 };
 
@@ -198,7 +198,7 @@ void TestDumpMarker::lostFocusAfterColumn58MarksTextCell0()
     // Hex cell 0 red, text cell 0 selected in its own green and not underlined.
     checkLine(snapshot(d.pane), 77, range(77, 8) + range(87, 2), true, {136});
     // Losing the focus marks again from the selection's start: text cell 0, case of a text cell.
-    DumpMarker::MarkDumpCaret(d.pane, d.state);
+    DumpMarker::MarkDumpCaret(d.pane, d.state.markLine, d.state.markHex, d.state.markText);
     QCOMPARE(d.state.markText, qint64(136));
     // The repaint of the first mark gave its text cell, the blank at column 58, the text colour.
     PlainPane seen = snapshot(d.pane);
@@ -214,7 +214,7 @@ void TestDumpMarker::emptyPaneChangesNothingVisible()
     state.markLine = 77;
     state.markHex = 102;
     state.markText = 141;
-    DumpMarker::MarkDumpCaret(pane, state);
+    DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
     QCOMPARE(pane.textLength(), qint64(0));
     QCOMPARE(state.markLine, qint64(77));
     QCOMPARE(state.markHex, qint64(102));

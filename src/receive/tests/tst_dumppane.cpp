@@ -34,7 +34,7 @@ template <class Pane> struct MarkerSide {
     void click(qint64 position)
     {
         text.setSelStart(position);
-        DumpMarker::MarkDumpCaret(text, state);
+        DumpMarker::MarkDumpCaret(text, state.markLine, state.markHex, state.markText);
     }
 };
 

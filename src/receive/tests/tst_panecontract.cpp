@@ -220,7 +220,7 @@ void TestPaneContract::randomOperationsAgree()
                 // A click: the caret there, then the marker.
                 p.both([&](auto& pane, FormState& state) {
                     pane.setSelStart(where);
-                    DumpMarker::MarkDumpCaret(pane, state);
+                    DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
                 });
                 log += QStringLiteral(" mark(%1)").arg(where);
                 break;
@@ -288,7 +288,7 @@ void TestPaneContract::saveStreamsWhatTextHolds()
         Burst first(Scenario::randomBytes(rng, 5000));
         DumpDrain::receive(pane, state.dumpColumn, first);
         pane.setSelStart(77 * 40 + 20);
-        DumpMarker::MarkDumpCaret(pane, state);
+        DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
         pane.setSelStart(pane.textLength());
         pane.setSelText(QStringLiteral("한글 text\r\n"));
         Burst second(QByteArray(3000, '\x7F'));

@@ -47,7 +47,7 @@ template <class Pane> QImage picture(Pane& pane, FormState& state)
     Burst burst(bytes);
     DumpDrain::receive(pane, state.dumpColumn, burst);
     pane.setSelStart(2 * 77 + 10 + 3 * 5 + 1);
-    DumpMarker::MarkDumpCaret(pane, state);
+    DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
     pane.setSelStart(0);
     pane.show();
     if (!QTest::qWaitForWindowExposed(&pane))

@@ -8,6 +8,7 @@
 
 // app
 #include "app/frmserial.h"
+#include "app/windowtexts.h"
 
 // link
 #include "link/tests/scratch.h"
@@ -560,7 +561,7 @@ void TestLineSettings::closingAsksAndSaves()
     QCOMPARE(dialogs_->records.size(), 1);
     const ScriptedDialogs::Record& r = dialogs_->records.first();
     QCOMPARE(r.text, QStringLiteral("통신상태가 변경되었습니다. 저장하시겠습니까?"));
-    QCOMPARE(r.title, qv::FrmSerial::caption());
+    QCOMPARE(r.title, qv::WindowTexts::caption());
     QCOMPARE(r.buttons, qv::MsgButtons::YesNo);
     QCOMPARE(r.icon, qv::MsgIcon::Question);
     QCOMPARE(cfg(), expected);
