@@ -1,6 +1,7 @@
 #include "printer/lines/receiptwriter.h"
 
 // Qt
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -36,6 +37,22 @@ bool ReceiptWriter::write(const Receipt& receipt, QString* error)
     for (const QString& line : receipt.log)
         text += line.toUtf8() + '\n';
     if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.flush() || !log.commit()) {
+        *error = QStringLiteral("cannot write %1").arg(log.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool ReceiptWriter::appendToPrinterLog(const QStringList& lines, QString* error)
+{
+    if (lines.isEmpty())
+        return true;
+    QFile log(dir_.filePath(QStringLiteral("printer.log")));
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toUtf8() + '\n';
+    if (!dir_.mkpath(QStringLiteral(".")) || !log.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        log.write(text) != text.size() || !log.flush()) {
         *error = QStringLiteral("cannot write %1").arg(log.fileName());
         return false;
     }
