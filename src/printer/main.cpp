@@ -274,11 +274,12 @@ int run(QGuiApplication& app, const QCommandLineParser& options, const PrinterOp
                                  else
                                      paperRun->written(writer->nextNumber() - 1, receipt, QDir(folder));
                              });
-            QObject::connect(station.host.get(), &PrinterHost::unprinted, &app, [writer](const QStringList& log) {
-                QString failure;
-                if (!writer->appendToPrinterLog(log, &failure))
-                    fail(failure);
-            });
+            QObject::connect(station.host.get(), &PrinterHost::unprinted, &app,
+                             [writer](const QStringList& log) {
+                                 QString failure;
+                                 if (!writer->appendToPrinterLog(log, &failure))
+                                     fail(failure);
+                             });
         } else {
             station.window = std::make_unique<PrinterWindow>(*station.host, station.line->path());
             station.window->show();
@@ -289,7 +290,8 @@ int run(QGuiApplication& app, const QCommandLineParser& options, const PrinterOp
         stations[i].host->setTimeline(printers.printers()[i].timeline);
     std::unique_ptr<ControlChannel> channel;
     if (!printers.control().isEmpty()) {
-        channel = std::make_unique<ControlChannel>([&stations](const QString& line) { return control(stations, line); });
+        channel = std::make_unique<ControlChannel>(
+            [&stations](const QString& line) { return control(stations, line); });
         if (!channel->open(printers.control(), &error)) {
             fail(error);
             return 1;

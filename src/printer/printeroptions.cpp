@@ -42,14 +42,16 @@ void PrinterOptions::addTo(QCommandLineParser& parser)
                       QStringLiteral("[HOST:]PORT")});
     parser.addOption(
         {QStringLiteral("fault"),
-         QStringLiteral("A fault at start (%1, or several with commas), or planned: \"after 2 receipts "
-                        "paper-near-end\", \"at byte 5000 cover-open for 2s\", \"after 3 s offline for 500ms\", "
-                        "\"after 10 s clear paper-end\". Repeatable; after a --tcp, for that printer only.")
+         QStringLiteral(
+             "A fault at start (%1, or several with commas), or planned: \"after 2 receipts "
+             "paper-near-end\", \"at byte 5000 cover-open for 2s\", \"after 3 s offline for 500ms\", "
+             "\"after 10 s clear paper-end\". Repeatable; after a --tcp, for that printer only.")
              .arg(PrinterStatus::names().join(QStringLiteral(", "))),
          QStringLiteral("EVENT")});
-    parser.addOption({QStringLiteral("faults"),
-                      QStringLiteral("Planned faults from a file, one --fault EVENT a line (# for comments)."),
-                      QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("faults"),
+         QStringLiteral("Planned faults from a file, one --fault EVENT a line (# for comments)."),
+         QStringLiteral("FILE")});
     parser.addOption(
         {QStringLiteral("idle-timeout"),
          QStringLiteral("Close a network connection after this many seconds without a byte either way "
@@ -104,7 +106,8 @@ bool PrinterOptions::read(const QCommandLineParser& parser, const QStringList& a
         std::vector<Fault> faults = common;
         faults.insert(faults.end(), own[static_cast<size_t>(p)].begin(), own[static_cast<size_t>(p)].end());
         for (const Fault& fault : faults) {
-            if (!(fault.file ? printer.timeline.load(fault.value, error) : printer.timeline.add(fault.value, error)))
+            if (!(fault.file ? printer.timeline.load(fault.value, error)
+                             : printer.timeline.add(fault.value, error)))
                 return false;
         }
         printers_.push_back(std::move(printer));

@@ -24,7 +24,10 @@ constexpr qsizetype MaxLine = 4096;
 
 } // namespace
 
-ControlChannel::ControlChannel(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {}
+ControlChannel::ControlChannel(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler))
+{
+}
 
 ControlChannel::~ControlChannel()
 {

@@ -32,9 +32,10 @@ std::optional<ControlCommand> ControlCommand::parse(const QString& line, QString
         command.action = verb == QLatin1String("set") ? Action::Set : Action::Clear;
         const auto fault = PrinterStatus::fromName(words.value(1));
         if (!fault) {
-            *error = words.size() < 2 ? QStringLiteral("%1 which fault? (%2)").arg(verb, usage())
-                                      : QStringLiteral("no such fault: %1 (faults: %2)")
-                                            .arg(words.value(1), PrinterStatus::names().join(QStringLiteral(", ")));
+            *error = words.size() < 2
+                         ? QStringLiteral("%1 which fault? (%2)").arg(verb, usage())
+                         : QStringLiteral("no such fault: %1 (faults: %2)")
+                               .arg(words.value(1), PrinterStatus::names().join(QStringLiteral(", ")));
             return std::nullopt;
         }
         command.fault = *fault;

@@ -37,7 +37,8 @@ std::optional<qint64> FaultTimeline::parseDuration(const QString& number, const 
     else if (unit == QLatin1String("s") || unit == QLatin1String("sec") || unit == QLatin1String("seconds") ||
              unit == QLatin1String("second"))
         scale = 1000;
-    else if (unit == QLatin1String("min") || unit == QLatin1String("minutes") || unit == QLatin1String("minute"))
+    else if (unit == QLatin1String("min") || unit == QLatin1String("minutes") ||
+             unit == QLatin1String("minute"))
         scale = 60000;
     else
         return std::nullopt;
@@ -91,8 +92,9 @@ std::optional<FaultEvent> FaultTimeline::parse(const QString& text, QString* err
     }
     const auto fault = PrinterStatus::fromName(word(i));
     if (!fault)
-        return fail(word(i).isEmpty() ? QStringLiteral("no fault named (faults: %1)").arg(faultList())
-                                      : QStringLiteral("no such fault: %1 (faults: %2)").arg(word(i), faultList()));
+        return fail(word(i).isEmpty()
+                        ? QStringLiteral("no fault named (faults: %1)").arg(faultList())
+                        : QStringLiteral("no such fault: %1 (faults: %2)").arg(word(i), faultList()));
     event.fault = *fault;
     ++i;
     if (word(i) == QLatin1String("for")) {

@@ -228,7 +228,8 @@ void PrinterHost::shutDown()
     pending_.clear();
     pendingFrom_ = 0;
     for (qsizetype from = 0; from < waiting.size(); from += Slice) {
-        const QByteArray answer = printer_.receive(QByteArrayView(waiting).sliced(from, std::min(Slice, waiting.size() - from)));
+        const QByteArray answer =
+            printer_.receive(QByteArrayView(waiting).sliced(from, std::min(Slice, waiting.size() - from)));
         if (!answer.isEmpty())
             line_.write(answer);
     }

@@ -1,7 +1,9 @@
 #include "printer/lines/receiptwriter.h"
 
 // Qt
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -10,6 +12,10 @@ namespace qv::printer
 
 ReceiptWriter::ReceiptWriter(const QString& folder) : dir_(folder)
 {
+    // The PNG writer's plugin is loaded now, while descriptors are plenty: a printer that runs out of them
+    // later (many clients at once) still writes its receipts.
+    QBuffer warmUp;
+    (void)QImage(1, 1, QImage::Format_Grayscale8).save(&warmUp, "PNG");
     static const QRegularExpression numbered(QStringLiteral("^receipt-(\\d+)\\.(png|log)$"));
     for (const QString& name : dir_.entryList(QDir::Files)) {
         const auto match = numbered.match(name);

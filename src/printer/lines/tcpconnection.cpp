@@ -114,7 +114,8 @@ bool TcpConnection::write(const QByteArray& bytes, QString* lost)
 void TcpConnection::writeReady()
 {
     while (fd_ >= 0 && !waiting_.isEmpty()) {
-        const ssize_t n = ::send(fd_, waiting_.constData(), static_cast<size_t>(waiting_.size()), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd_, waiting_.constData(), static_cast<size_t>(waiting_.size()), MSG_NOSIGNAL);
         if (n > 0) {
             waiting_.remove(0, n);
             continue;
@@ -150,8 +151,8 @@ void TcpConnection::finish()
     }
     QTimer::singleShot(LingerMs, this, [this] {
         if (!waiting_.isEmpty())
-            emit answersLost(waiting_.size(), QStringLiteral("the client read none of them for %1 s")
-                                                  .arg(LingerMs / 1000));
+            emit answersLost(waiting_.size(),
+                             QStringLiteral("the client read none of them for %1 s").arg(LingerMs / 1000));
         waiting_.clear();
         drop();
     });

@@ -133,7 +133,8 @@ QString TcpLine::path() const
 
 void TcpLine::acceptWaiting()
 {
-    for (;;) {
+    // Room for MaxWaiting: the kernel keeps the rest, and the line looks again when one has had its turn.
+    while (waiting_.size() < MaxWaiting) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             if (retryMs_ != FirstRetryMs)
@@ -158,6 +159,8 @@ void TcpLine::acceptWaiting()
         retryMs_ = std::min(retryMs_ * 2, LastRetryMs);
         break;
     }
+    if (waiting_.size() >= MaxWaiting)
+        accepting_->setEnabled(false);
     if (!active_)
         activateNext();
 }
@@ -174,6 +177,10 @@ void TcpLine::activateNext()
         });
         active_->setReading(reading_);
         touch();
+    }
+    if (!retry_.isActive() && waiting_.size() < MaxWaiting && !accepting_->isEnabled()) {
+        accepting_->setEnabled(true);
+        QMetaObject::invokeMethod(this, &TcpLine::acceptWaiting, Qt::QueuedConnection);
     }
 }
 
@@ -243,7 +250,8 @@ void TcpLine::write(const QByteArray& bytes)
         why = QStringLiteral("no client is connected");
     else if (active_->write(bytes, &why))
         return;
-    emit note(QStringLiteral("[answer %1 lost: %2]").arg(QString::fromLatin1(bytes.toHex(' ').toUpper()), why));
+    emit note(
+        QStringLiteral("[answer %1 lost: %2]").arg(QString::fromLatin1(bytes.toHex(' ').toUpper()), why));
 }
 
 } // namespace qv::printer

@@ -21,13 +21,15 @@ class TcpConnection;
 // the others are accepted and wait in turn, unread, so that their senders are held back by the network.
 // A connection ends its job when the client has sent its last byte (its answers still reach it, also after
 // a half-close) or after an idle timeout without bytes either way, and the next one's bytes are read.
-// When accepting fails (out of file descriptors) the line tries again after a pause, doubled up to a
-// second, rather than being woken again at once by the connection still waiting.
+// At most MaxWaiting connections wait accepted (each holds a descriptor); further ones wait in the
+// kernel's queue. When accepting fails all the same (out of file descriptors) the line tries again after a
+// pause, doubled up to LastRetryMs, rather than being woken again at once by the connection still queued.
 class TcpLine : public PrinterLine
 {
     Q_OBJECT
 public:
     static constexpr int DefaultIdleTimeoutMs = 5000;
+    static constexpr size_t MaxWaiting = 32;
     static constexpr int FirstRetryMs = 100;
     static constexpr int LastRetryMs = 1600;
 

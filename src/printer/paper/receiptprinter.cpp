@@ -45,8 +45,9 @@ bool ReceiptPrinter::hasInk(const QImage& paper)
 {
     if (paper.isNull())
         return false;
-    const QImage gray =
-        paper.format() == QImage::Format_Grayscale8 ? paper : paper.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gray = paper.format() == QImage::Format_Grayscale8
+                            ? paper
+                            : paper.convertToFormat(QImage::Format_Grayscale8);
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* row = gray.constScanLine(y);
         for (int x = 0; x < gray.width(); ++x)
@@ -247,8 +248,10 @@ QByteArray ReceiptPrinter::setFault(Fault fault, bool on, const QString& cause)
     QByteArray answer;
     const QByteArray before = status_.automaticStatus();
     status_.set(fault, on);
-    const QString change = QStringLiteral("fault %1 %2").arg(PrinterStatus::name(fault), on ? "set" : "cleared");
-    addLog(QLatin1Char('[') + change + (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause) + QLatin1Char(']'));
+    const QString change =
+        QStringLiteral("fault %1 %2").arg(PrinterStatus::name(fault), on ? "set" : "cleared");
+    addLog(QLatin1Char('[') + change + (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause) +
+           QLatin1Char(']'));
     sendStatusChange(before, answer);
     if (status_.printing())
         releaseHeld(answer);
@@ -285,7 +288,8 @@ void ReceiptPrinter::closeReceipt()
 void ReceiptPrinter::pressFeed()
 {
     if (!status_.printing()) {
-        addLog(QStringLiteral("[feed button: nothing fed, printing stopped by %1]").arg(stoppingFaults(status_)));
+        addLog(QStringLiteral("[feed button: nothing fed, printing stopped by %1]")
+                   .arg(stoppingFaults(status_)));
         return;
     }
     EscPosCommand feed;

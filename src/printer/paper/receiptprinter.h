@@ -28,8 +28,9 @@ namespace qv::printer
 //
 // Memory stays bounded whatever arrives: a receipt is handed on as soon as it ends (receiptReady), at most
 // MaxHeldBytes of commands are held while printing is stopped (full() asks the line to stop reading), and a
-// receipt's log keeps at most MaxLogLines lines and MaxLogChars characters. A receipt with nothing printed on it (a status request
-// alone, an ESC @ or a line feed after the cut) has a null paper: it is no receipt, only log lines.
+// receipt's log keeps at most MaxLogLines lines and MaxLogChars characters. A receipt with nothing printed on
+// it (a status request alone, an ESC @ or a line feed after the cut) has a null paper: it is no receipt, only
+// log lines.
 class ReceiptPrinter
 {
 public:

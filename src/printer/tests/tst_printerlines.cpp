@@ -81,7 +81,10 @@ public:
 
     [[nodiscard]] bool ok() const { return fd_ >= 0; }
     [[nodiscard]] int fd() const { return fd_; }
-    bool send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size(); }
+    bool send(const QByteArray& bytes)
+    {
+        return ::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+    }
     void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
     // Reads until the printer closes the connection or `ms` pass.
     QByteArray readToEnd(int ms)
@@ -108,7 +111,10 @@ private:
 // The control channel's answer to one line, through socat as a user's script would send it.
 QString controlLine(const QString& socket, const QString& line)
 {
-    return QString::fromUtf8(runClient(tool("socat"), {QStringLiteral("-"), QStringLiteral("UNIX-CONNECT:") + socket},
+    // -t: the answer may take a while (printing what a fault held), and socat waits only 0.5 s by default.
+    return QString::fromUtf8(runClient(tool("socat"),
+                                       {QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-"),
+                                        QStringLiteral("UNIX-CONNECT:") + socket},
                                        line.toUtf8() + '\n'))
         .trimmed();
 }
@@ -155,7 +161,8 @@ private:
 void TestPrinterLines::initTestCase()
 {
     for (const char* name : {"nc", "socat", "prlimit"})
-        QVERIFY2(!tool(name).isEmpty(), qPrintable(QStringLiteral("%1 is missing: make deps installs it").arg(name)));
+        QVERIFY2(!tool(name).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: make deps installs it").arg(name)));
 }
 
 void TestPrinterLines::init()
@@ -184,7 +191,8 @@ void TestPrinterLines::halfClosedClientGetsItsAnswer()
     if (client == QLatin1String("nc")) {
         answer = runClient(tool("nc"), {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), port}, request);
     } else if (client == QLatin1String("socat")) {
-        answer = runClient(tool("socat"), {QStringLiteral("-"), QStringLiteral("TCP:127.0.0.1:") + port}, request);
+        answer =
+            runClient(tool("socat"), {QStringLiteral("-"), QStringLiteral("TCP:127.0.0.1:") + port}, request);
     } else {
         RawClient raw(url);
         QVERIFY(raw.ok());
@@ -203,18 +211,19 @@ void TestPrinterLines::halfClosedClientGetsItsAnswer()
 void TestPrinterLines::idleClientIsDroppedAndTheNextJobPrints()
 {
     Simulator sim(dir_->path());
-    const QString url =
-        sim.start(QStringLiteral("--tcp"), QStringLiteral("0"), {QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
+                                  {QStringLiteral("--idle-timeout"), QStringLiteral("1")});
     const QString port = QString::number(QUrl(url).port());
     // nc without -N sends its job and stays, as a user's `nc HOST 9100 < job` does.
     QProcess idle;
     idle.start(tool("nc"), {QStringLiteral("127.0.0.1"), port});
     QVERIFY(idle.waitForStarted(5000));
     idle.write("FIRST\x0a");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")) || idle.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")) || idle.state() == QProcess::NotRunning,
+                             10000);
     // The next job waited behind it and prints; the idle client was told by the connection's end.
-    const QByteArray answer =
-        runClient(tool("nc"), {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), port}, "SECOND\x0a\x10\x04\x01");
+    const QByteArray answer = runClient(tool("nc"), {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), port},
+                                        "SECOND\x0a\x10\x04\x01");
     QCOMPARE(answer, QByteArray("\x12"));
     // nc ends once its input ends only when the printer has closed its side.
     idle.closeWriteChannel();
@@ -240,11 +249,12 @@ void TestPrinterLines::nothingPrintedIsNoReceipt()
     QTest::qWait(2500);
     QVERIFY(sim.terminate());
     QCOMPARE(QDir(sim.outDir()).entryList(QDir::Files),
-             QStringList({"printer.log", "receipt-001.log", "receipt-001.png", "receipt-002.log", "receipt-002.png"}));
+             QStringList({"printer.log", "receipt-001.log", "receipt-001.png", "receipt-002.log",
+                          "receipt-002.png"}));
     QCOMPARE(sim.log(1), QStringList({"TEXT \"ONE\"", "LF", "GS V 41 10 (feed and full cut)"}));
     QCOMPARE(sim.log(2), QStringList({"TEXT \"TWO\"", "LF", "GS V 41 10 (feed and full cut)"}));
-    QCOMPARE(sim.printerLog(), QStringList({"ESC @ (initialize)", "LF", "CR",
-                                            "DLE EOT 01 (printer status) [answered 12]"}));
+    QCOMPARE(sim.printerLog(),
+             QStringList({"ESC @ (initialize)", "LF", "CR", "DLE EOT 01 (printer status) [answered 12]"}));
 }
 
 void TestPrinterLines::timelineChangesTheStatusAtThePlannedMoment_data()
@@ -256,18 +266,18 @@ void TestPrinterLines::timelineChangesTheStatusAtThePlannedMoment_data()
     // DLE EOT 4 on each side of the moment; the planned byte is the last of "ABC" (3 + 3 bytes).
     const QByteArray status("\x10\x04\x04", 3);
     QTest::newRow("at byte") << "at byte 6 paper-end" << status + "ABC" << status << QByteArray("\x12\x72");
-    QTest::newRow("at the byte before") << "at byte 5 paper-end" << status + "ABC" << status
-                                        << QByteArray("\x12\x72");
+    QTest::newRow("at the byte before")
+        << "at byte 5 paper-end" << status + "ABC" << status << QByteArray("\x12\x72");
     // The request is answered as its last byte (9) arrives: a fault after byte 8 is in its answer, one
     // after byte 9 is not.
-    QTest::newRow("inside the request") << "at byte 8 paper-end" << status + "ABC" << status
-                                        << QByteArray("\x12\x72");
-    QTest::newRow("after the request") << "at byte 9 paper-end" << status + "ABC" << status
-                                       << QByteArray("\x12\x12");
-    QTest::newRow("after a receipt") << "after 1 receipts paper-near-end" << status + "R1\x0a" + cut() << status
-                                     << QByteArray("\x12\x1e");
-    QTest::newRow("cleared after a receipt") << "after 1 receipts clear paper-near-end" << status + "R1\x0a" + cut()
-                                             << status << QByteArray("\x1e\x12");
+    QTest::newRow("inside the request")
+        << "at byte 8 paper-end" << status + "ABC" << status << QByteArray("\x12\x72");
+    QTest::newRow("after the request")
+        << "at byte 9 paper-end" << status + "ABC" << status << QByteArray("\x12\x12");
+    QTest::newRow("after a receipt") << "after 1 receipts paper-near-end" << status + "R1\x0a" + cut()
+                                     << status << QByteArray("\x12\x1e");
+    QTest::newRow("cleared after a receipt") << "after 1 receipts clear paper-near-end"
+                                             << status + "R1\x0a" + cut() << status << QByteArray("\x1e\x12");
 }
 
 void TestPrinterLines::timelineChangesTheStatusAtThePlannedMoment()
@@ -347,8 +357,9 @@ void TestPrinterLines::controlChannelSetsAndClearsFaults()
     QFETCH(bool, standardInput);
     Simulator sim(dir_->path());
     const QString socket = dir_->filePath(QStringLiteral("control"));
-    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
-                                  {QStringLiteral("--control"), standardInput ? QStringLiteral("-") : socket});
+    const QString url =
+        sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
+                  {QStringLiteral("--control"), standardInput ? QStringLiteral("-") : socket});
     const auto command = [&](const QString& line) {
         if (!standardInput)
             return controlLine(socket, line);
@@ -376,16 +387,18 @@ void TestPrinterLines::controlChannelSetsAndClearsFaults()
     QVERIFY(sim.terminate());
     const QStringList log = sim.log(1);
     QCOMPARE(log.size(), 13);
-    QCOMPARE(log.mid(0, 3), QStringList({"TEXT \"BEFORE\"", "LF", "DLE EOT 04 (paper sensor) [answered 12]"}));
+    QCOMPARE(log.mid(0, 3),
+             QStringList({"TEXT \"BEFORE\"", "LF", "DLE EOT 04 (paper sensor) [answered 12]"}));
     QVERIFY2(log[3].startsWith(QStringLiteral("[fault paper-end set at ")) &&
                  log[3].endsWith(QStringLiteral(" s by the control channel]")),
              qPrintable(log[3]));
     QCOMPARE(log.mid(4, 2), QStringList({"[printing stopped by paper-end: holding what arrives]",
                                          "DLE EOT 04 (paper sensor) [answered 72]"}));
     QVERIFY(log[6].startsWith(QStringLiteral("[fault paper-end cleared at ")));
-    QCOMPARE(log.mid(7), QStringList({"[printing again: 2 commands held]", "TEXT \"HELD\"", "LF",
-                                      "[feed button: one line fed]", "DLE EOT 04 (paper sensor) [answered 12]",
-                                      "GS V 41 10 (feed and full cut)"}));
+    QCOMPARE(log.mid(7),
+             QStringList({"[printing again: 2 commands held]", "TEXT \"HELD\"", "LF",
+                          "[feed button: one line fed]", "DLE EOT 04 (paper sensor) [answered 12]",
+                          "GS V 41 10 (feed and full cut)"}));
 }
 
 void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()
@@ -411,18 +424,22 @@ void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()
     QCOMPARE(second.read(1, 5000), QByteArray("\x12"));
     QCOMPARE(first.read(1, 5000), QByteArray("\x1e"));
     // The control channel names one of them by its port.
-    QCOMPARE(controlLine(socket, bar + QStringLiteral(" set cover-open")), bar + QStringLiteral(": ok: cover-open set"));
-    QCOMPARE(controlLine(socket, QStringLiteral("9 set cover-open")), QStringLiteral("error: no printer on port 9"));
+    QCOMPARE(controlLine(socket, bar + QStringLiteral(" set cover-open")),
+             bar + QStringLiteral(": ok: cover-open set"));
+    QCOMPARE(controlLine(socket, QStringLiteral("9 set cover-open")),
+             QStringLiteral("error: no printer on port 9"));
     QVERIFY(first.send("\x10\x04\x02" + cut()));
     QVERIFY(second.send("\x10\x04\x02"));
     QCOMPARE(first.read(1, 5000), QByteArray("\x12"));
     QCOMPARE(second.read(1, 5000), QByteArray("\x16"));
     QCOMPARE(controlLine(socket, QStringLiteral("clear cover-open")),
-             kitchen + QStringLiteral(": ok: cover-open cleared | ") + bar + QStringLiteral(": ok: cover-open cleared"));
+             kitchen + QStringLiteral(": ok: cover-open cleared | ") + bar +
+                 QStringLiteral(": ok: cover-open cleared"));
     QVERIFY(second.send(cut()));
     first.close();
     second.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log", kitchen)) && QFile::exists(sim.file(1, "log", bar)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(sim.file(1, "log", kitchen)) && QFile::exists(sim.file(1, "log", bar)), 5000);
     QVERIFY(sim.terminate());
     QCOMPARE(sim.log(1, kitchen).first(), QStringLiteral("[fault paper-near-end set]"));
     QVERIFY(sim.log(1, kitchen).contains(QStringLiteral("TEXT \"KITCHEN\"")));
@@ -436,9 +453,10 @@ void TestPrinterLines::heldBackUnderPaperEndWithinBoundedMemory()
 {
     Simulator sim(dir_->path());
     const QString socket = dir_->filePath(QStringLiteral("control"));
-    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
-                                  {QStringLiteral("--fault"), QStringLiteral("paper-end"), QStringLiteral("--control"),
-                                   socket, QStringLiteral("--idle-timeout"), QStringLiteral("0")});
+    const QString url =
+        sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
+                  {QStringLiteral("--fault"), QStringLiteral("paper-end"), QStringLiteral("--control"),
+                   socket, QStringLiteral("--idle-timeout"), QStringLiteral("0")});
     const long startKb = sim.statusKb("VmRSS");
     QVERIFY(startKb > 0);
     // 100 MB: short commands first, each one to hold (text, line feed, a print mode), then QR code data
@@ -477,8 +495,8 @@ void TestPrinterLines::heldBackUnderPaperEndWithinBoundedMemory()
             const qint64 piece = std::min<qint64>(block.size(), Total - sent);
             qint64 done = 0;
             while (done < piece) {
-                const ssize_t n = ::send(client.fd(), block.constData() + done, static_cast<size_t>(piece - done),
-                                         MSG_NOSIGNAL);
+                const ssize_t n = ::send(client.fd(), block.constData() + done,
+                                         static_cast<size_t>(piece - done), MSG_NOSIGNAL);
                 if (n <= 0)
                     return;
                 done += n;
@@ -495,7 +513,8 @@ void TestPrinterLines::heldBackUnderPaperEndWithinBoundedMemory()
     }
     const long heldKb = sim.statusKb("VmRSS");
     QVERIFY2(sent < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes taken").arg(sent.load())));
-    QVERIFY2(heldKb - startKb < 64 * 1024, qPrintable(QStringLiteral("%1 kB more resident").arg(heldKb - startKb)));
+    QVERIFY2(heldKb - startKb < 64 * 1024,
+             qPrintable(QStringLiteral("%1 kB more resident").arg(heldKb - startKb)));
     // Paper again: everything is printed, and the sender goes on to the end.
     QCOMPARE(controlLine(socket, QStringLiteral("clear paper-end")), QStringLiteral("ok: paper-end cleared"));
     sender.join();
@@ -504,10 +523,16 @@ void TestPrinterLines::heldBackUnderPaperEndWithinBoundedMemory()
     QCOMPARE(client.readToEnd(120000), QByteArray());
     const long peakKb = sim.statusKb("VmHWM");
     QVERIFY(sim.terminate());
-    QVERIFY2(peakKb - startKb < 128 * 1024, qPrintable(QStringLiteral("peak %1 kB over %2").arg(peakKb).arg(startKb)));
-    const QStringList first = sim.log(1);
-    QVERIFY2(first.filter(QStringLiteral("[printer full at ")).size() == 1, qPrintable(first.mid(0, 5).join('\n')));
-    QVERIFY(first.filter(QStringLiteral("[reading the line again at ")).size() == 1);
+    QVERIFY2(peakKb - startKb < 128 * 1024,
+             qPrintable(QStringLiteral("peak %1 kB over %2").arg(peakKb).arg(startKb)));
+    QVERIFY2(sim.log(1).filter(QStringLiteral("[printer full at ")).size() == 1,
+             qPrintable(sim.log(1).mid(0, 5).join('\n')));
+    QStringList all;
+    for (const QString& name :
+         QDir(sim.outDir()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+        all += Simulator::lines(sim.outDir() + QLatin1Char('/') + name);
+    QCOMPARE(all.filter(QStringLiteral("[printer full at ")).size(),
+             all.filter(QStringLiteral("[reading the line again at ")).size());
 }
 
 void TestPrinterLines::randomBytesPeakWithinBoundedMemory()
@@ -533,41 +558,66 @@ void TestPrinterLines::randomBytesPeakWithinBoundedMemory()
 void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
 {
     Simulator sim(dir_->path());
-    // Just enough descriptors for the program, its listening socket and a few connections.
-    QStringList urls = sim.launch({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--idle-timeout"),
-                                   QStringLiteral("0")},
-                                  1, {tool("prlimit"), QStringLiteral("--nofile=64:64")});
+    // A few descriptors more than the program needs: after a few clients it is out of them.
+    const QStringList probe = sim.launch({QStringLiteral("--tcp"), QStringLiteral("0")});
+    QCOMPARE(probe.size(), 1);
+    const int open = static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(sim.process().processId()))
+                                          .entryList(QDir::Files | QDir::System)
+                                          .size());
+    QVERIFY(sim.terminate());
+    QVERIFY(open > 3);
+    const QString limit = QStringLiteral("--nofile=%1:%1").arg(open + 8);
+    const QStringList urls = sim.launch(
+        {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--idle-timeout"), QStringLiteral("0")},
+        1, {tool("prlimit"), limit});
     QCOMPARE(urls.size(), 1);
-    const int open = QDir(QStringLiteral("/proc/%1/fd").arg(sim.process().processId())).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size();
-    QVERIFY2(open > 0 && open < 60, qPrintable(QString::number(open)));
+    // The first client prints while there is room (fonts are loaded then); its receipt is cut before the
+    // descriptors run out, the others end with their connections, which frees one for their files.
+    RawClient first(urls[0]);
+    QVERIFY(first.ok());
+    QVERIFY(first.send("FIRST\x0a" + cut()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 5000);
+    constexpr int Waiting = 16;
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 64 - open + 8; ++i) {
+    for (int i = 0; i < Waiting; ++i) {
         clients.push_back(std::make_unique<RawClient>(urls[0]));
         QVERIFY(clients.back()->ok());
         QVERIFY(clients.back()->send("WAITING\x0a"));
     }
     QTest::qWait(500);
-    // Out of descriptors, with connections waiting in the kernel's queue: the printer sleeps, not spins.
+    // Out of descriptors, with connections left in the kernel's queue: the printer sleeps, not spins.
     const long before = sim.cpuTicks();
     QTest::qWait(2000);
     const long used = sim.cpuTicks() - before;
     QVERIFY2(used < sysconf(_SC_CLK_TCK) / 2, qPrintable(QStringLiteral("%1 ticks in 2 s").arg(used)));
-    // Once they end, every one of them is taken in turn, and a new client is answered.
-    for (auto& c : clients)
+    // As they end, every one of them is taken in turn, and a new client is answered.
+    first.shutdownWrite();
+    QCOMPARE(first.readToEnd(10000), QByteArray());
+    for (auto& c : clients) {
         c->shutdownWrite();
-    for (auto& c : clients)
-        c->readToEnd(10000);
+        QCOMPARE(c->readToEnd(10000), QByteArray());
+    }
     clients.clear();
-    QCOMPARE(runClient(tool("nc"), {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), QString::number(QUrl(urls[0]).port())}, "\x10\x04\x01"),
-             QByteArray("\x12"));
+    QCOMPARE(
+        runClient(tool("nc"),
+                  {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), QString::number(QUrl(urls[0]).port())},
+                  "\x10\x04\x01"),
+        QByteArray("\x12"));
     QVERIFY(sim.terminate());
+    const QString errors = QString::fromLocal8Bit(sim.process().readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("cannot write")), qPrintable(errors));
     QStringList all;
-    for (const QString& name : QDir(sim.outDir()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+    for (const QString& name :
+         QDir(sim.outDir()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
         all += Simulator::lines(sim.outDir() + QLatin1Char('/') + name);
-    QVERIFY2(all.filter(QStringLiteral("[cannot accept a connection: Too many open files; trying again")).size() == 1,
-             qPrintable(all.mid(0, 4).join('\n')));
-    QVERIFY(all.contains(QStringLiteral("[accepting connections again]")));
-    QCOMPARE(all.count(QStringLiteral("TEXT \"WAITING\"")), 64 - open + 8);
+    QVERIFY2(
+        all.filter(QStringLiteral("[cannot accept a connection: Too many open files; trying again")).size() ==
+            1,
+        qPrintable(all.join('\n')));
+    QCOMPARE(all.count(QStringLiteral("[accepting connections again]")), 1);
+    QCOMPARE(all.count(QStringLiteral("TEXT \"WAITING\"")), Waiting);
+    QCOMPARE(QDir(sim.outDir()).entryList({QStringLiteral("receipt-*.png")}, QDir::Files).size(),
+             Waiting + 1);
 }
 
 QTEST_GUILESS_MAIN(TestPrinterLines)

@@ -34,21 +34,22 @@ void TestFaultTimeline::readsAnEvent_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("on");
     QTest::addColumn<qint64>("forMs"); // -1: for ever
-    QTest::newRow("a fault alone: at start") << "paper-end" << Trigger::Start << 0LL << Fault::PaperEnd << true << -1LL;
+    QTest::newRow("a fault alone: at start")
+        << "paper-end" << Trigger::Start << 0LL << Fault::PaperEnd << true << -1LL;
     QTest::newRow("after receipts") << "after 2 receipts paper-near-end" << Trigger::Receipts << 2LL
                                     << Fault::PaperNearEnd << true << -1LL;
-    QTest::newRow("after one receipt") << "after 1 receipt offline" << Trigger::Receipts << 1LL << Fault::Offline
-                                       << true << -1LL;
-    QTest::newRow("at byte, for seconds") << "at byte 5000 cover-open for 2s" << Trigger::Byte << 5000LL
-                                          << Fault::CoverOpen << true << 2000LL;
-    QTest::newRow("after seconds, for ms") << "after 3 s offline for 500ms" << Trigger::Time << 3000LL
-                                           << Fault::Offline << true << 500LL;
+    QTest::newRow("after one receipt")
+        << "after 1 receipt offline" << Trigger::Receipts << 1LL << Fault::Offline << true << -1LL;
+    QTest::newRow("at byte, for seconds")
+        << "at byte 5000 cover-open for 2s" << Trigger::Byte << 5000LL << Fault::CoverOpen << true << 2000LL;
+    QTest::newRow("after seconds, for ms")
+        << "after 3 s offline for 500ms" << Trigger::Time << 3000LL << Fault::Offline << true << 500LL;
     QTest::newRow("glued units, decimals") << "after 1.5s cutter-error for 0.25 s" << Trigger::Time << 1500LL
                                            << Fault::CutterError << true << 250LL;
     QTest::newRow("at a time, minutes") << "at 2 min set recoverable-error" << Trigger::Time << 120000LL
                                         << Fault::RecoverableError << true << -1LL;
-    QTest::newRow("clear") << "after 10 s clear paper-end" << Trigger::Time << 10000LL << Fault::PaperEnd << false
-                           << -1LL;
+    QTest::newRow("clear") << "after 10 s clear paper-end" << Trigger::Time << 10000LL << Fault::PaperEnd
+                           << false << -1LL;
     QTest::newRow("upper case and blanks") << "  AFTER 3   Receipts   Paper-End  " << Trigger::Receipts << 3LL
                                            << Fault::PaperEnd << true << -1LL;
 }
@@ -79,18 +80,23 @@ void TestFaultTimeline::refusesWhatIsNoEvent_data()
     QTest::newRow("unknown fault") << "after 2 receipts jam"
                                    << "after 2 receipts jam: no such fault: jam (faults: paper-near-end, "
                                       "paper-end, cover-open, offline, cutter-error, recoverable-error)";
-    QTest::newRow("no fault") << "after 3 s" << "after 3 s: no fault named (faults: paper-near-end, paper-end, "
-                                                "cover-open, offline, cutter-error, recoverable-error)";
-    QTest::newRow("no unit") << "after 3 offline"
-                             << "after 3 offline: expected \"after N receipts\", \"at byte N\" or a time such "
-                                "as \"after 3 s\"";
-    QTest::newRow("unknown unit") << "after 3 h offline"
-                                  << "after 3 h offline: expected \"after N receipts\", \"at byte N\" or a time "
-                                     "such as \"after 3 s\"";
-    QTest::newRow("negative byte") << "at byte -5 offline" << "at byte -5 offline: \"at byte\" needs a number of bytes";
+    QTest::newRow("no fault") << "after 3 s"
+                              << "after 3 s: no fault named (faults: paper-near-end, paper-end, "
+                                 "cover-open, offline, cutter-error, recoverable-error)";
+    QTest::newRow("no unit")
+        << "after 3 offline"
+        << "after 3 offline: expected \"after N receipts\", \"at byte N\" or a time such "
+           "as \"after 3 s\"";
+    QTest::newRow("unknown unit")
+        << "after 3 h offline"
+        << "after 3 h offline: expected \"after N receipts\", \"at byte N\" or a time "
+           "such as \"after 3 s\"";
+    QTest::newRow("negative byte") << "at byte -5 offline"
+                                   << "at byte -5 offline: \"at byte\" needs a number of bytes";
     QTest::newRow("for without time") << "offline for ever"
                                       << "offline for ever: \"for\" needs a time such as \"2s\" or \"500ms\"";
-    QTest::newRow("trailing words") << "paper-end now" << "paper-end now: unexpected \"now\"";
+    QTest::newRow("trailing words") << "paper-end now"
+                                    << "paper-end now: unexpected \"now\"";
 }
 
 void TestFaultTimeline::refusesWhatIsNoEvent()
@@ -124,15 +130,16 @@ void TestFaultTimeline::fileNamesTheLineOfAMistake()
     const QString path = dir.filePath(QStringLiteral("faults"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# paper runs out, then is refilled\n\nafter 2 receipts paper-end\n  after 5 s clear paper-end\n"
-               "at byte 10 cover-opn\n");
+    file.write(
+        "# paper runs out, then is refilled\n\nafter 2 receipts paper-end\n  after 5 s clear paper-end\n"
+        "at byte 10 cover-opn\n");
     file.close();
     FaultTimeline timeline;
     QString error;
     QVERIFY(!timeline.load(path, &error));
     QCOMPARE(error, path + QStringLiteral(":5: at byte 10 cover-opn: no such fault: cover-opn (faults: "
-                                         "paper-near-end, paper-end, cover-open, offline, cutter-error, "
-                                         "recoverable-error)"));
+                                          "paper-near-end, paper-end, cover-open, offline, cutter-error, "
+                                          "recoverable-error)"));
     QCOMPARE(timeline.events().size(), size_t(2));
     QVERIFY(!FaultTimeline().load(dir.filePath(QStringLiteral("missing")), &error));
     QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));

@@ -868,8 +868,9 @@ void TestReceiptRenderer::hugeImagesAreNotKept_data()
     QTest::newRow("raster 1 MiB") << QByteArray("\x1d\x76\x30\x00\x00\x04\x00\x04", 8) << 1024 * 1024
                                   << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots)" << true;
     // 65535 columns of 24 dots: 196605 bytes, kept, and drawn only as far as the paper reaches.
-    QTest::newRow("bit image 65535 columns") << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
-                                             << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)" << true;
+    QTest::newRow("bit image 65535 columns")
+        << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
+        << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)" << true;
 }
 
 void TestReceiptRenderer::hugeImagesAreNotKept()
