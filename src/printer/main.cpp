@@ -228,8 +228,8 @@ QString control(std::vector<Station>& stations, const QString& text)
 }
 
 // Everything that runs once the application object exists.
-int run(QGuiApplication& app, const QCommandLineParser& options, const PrinterOptions& printers, bool headless,
-        const PaperOptions& paper)
+int run(QGuiApplication& app, const QCommandLineParser& options, const PrinterOptions& printers,
+        bool headless, const PaperOptions& paper)
 {
     // Before the path is printed: whoever starts the printer may stop it as soon as it knows the path.
     TerminationSignal termination;
