@@ -126,7 +126,7 @@ demo: programs
 	@rm -f run/printer.out; \
 	case "$(DEMO_LINK)" in \
 	  pty) line="--link $$PWD/run/printer-link"; port=--com1;; \
-	  tcp) line="--tcp 127.0.0.1:$(DEMO_PORT)"; port=--com1;; \
+	  tcp) line="--tcp 127.0.0.1:$(DEMO_PORT) --idle-timeout 0"; port=--com1;; \
 	  lpt) line="--lpt $$PWD/run/printer-lpt"; port=--lpt1;; \
 	  *) echo "DEMO_LINK is pty, tcp or lpt"; exit 2;; \
 	esac; \
