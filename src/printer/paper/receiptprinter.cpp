@@ -45,15 +45,26 @@ bool ReceiptPrinter::hasInk(const QImage& paper)
 {
     if (paper.isNull())
         return false;
-    const QImage gray = paper.format() == QImage::Format_Grayscale8
-                            ? paper
-                            : paper.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* row = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x)
-            if (row[x] != 255)
-                return true;
+    if (paper.format() == QImage::Format_Mono || paper.format() == QImage::Format_MonoLSB) {
+        // One bit a dot: a row of white is a row of white bytes, read without unpacking the picture.
+        const int white = qGray(paper.color(0)) > 127 ? 0 : 1;
+        const uchar blank = white == 0 ? 0x00 : 0xFF;
+        const int whole = paper.width() / 8;
+        for (int y = 0; y < paper.height(); ++y) {
+            const uchar* row = paper.constScanLine(y);
+            for (int i = 0; i < whole; ++i)
+                if (row[i] != blank)
+                    return true;
+            for (int x = whole * 8; x < paper.width(); ++x)
+                if (paper.pixelIndex(x, y) != white)
+                    return true;
+        }
+        return false;
     }
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            if (qGray(paper.pixel(x, y)) < 255)
+                return true;
     return false;
 }
 
