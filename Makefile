@@ -14,7 +14,7 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 # fontconfig's fc-list and DejaVu show that the printer's pictures do not depend on the machine's fonts.
 DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagemagick clang libclang-rt-14-dev zbar-tools \
 	libzxingcore-dev fontconfig fonts-dejavu-core dpkg-dev file desktop-file-utils \
-	lintian picocom tmux clang-format-14 python3-junitparser
+	lintian picocom tmux clang-format-14 python3-junitparser netcat-openbsd socat
 
 .PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo demo-check package \
 	format format-check
@@ -126,7 +126,7 @@ demo: programs
 	@rm -f run/printer.out; \
 	case "$(DEMO_LINK)" in \
 	  pty) line="--link $$PWD/run/printer-link"; port=--com1;; \
-	  tcp) line="--tcp 127.0.0.1:$(DEMO_PORT)"; port=--com1;; \
+	  tcp) line="--tcp 127.0.0.1:$(DEMO_PORT) --idle-timeout 0"; port=--com1;; \
 	  lpt) line="--lpt $$PWD/run/printer-lpt"; port=--lpt1;; \
 	  *) echo "DEMO_LINK is pty, tcp or lpt"; exit 2;; \
 	esac; \

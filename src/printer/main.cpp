@@ -4,6 +4,8 @@
 // printer
 #include "printer/commands/escposdecoder.h"
 #include "printer/commands/printerstatus.h"
+#include "printer/lines/controlchannel.h"
+#include "printer/lines/controlcommand.h"
 #include "printer/lines/fifoline.h"
 #include "printer/lines/fileline.h"
 #include "printer/lines/goldenfolder.h"
@@ -11,6 +13,7 @@
 #include "printer/lines/ptyline.h"
 #include "printer/lines/receiptwriter.h"
 #include "printer/lines/tcpline.h"
+#include "printer/printeroptions.h"
 #include "printer/printerwindow.h"
 
 // Qt
@@ -36,26 +39,10 @@ void fail(const QString& message)
     std::fprintf(stderr, "%s: %s\n", Program, qPrintable(message));
 }
 
-// "paper-end,cover-open": the faults the printer starts with.
-bool parseFaults(const QStringList& values, std::vector<PrinterStatus::Fault>* faults, QString* error)
-{
-    for (const QString& value : values) {
-        for (const QString& name : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const auto fault = PrinterStatus::fromName(name.trimmed());
-            if (!fault) {
-                *error = QStringLiteral("no such fault: %1 (faults: %2)")
-                             .arg(name, PrinterStatus::names().join(QStringLiteral(", ")));
-                return false;
-            }
-            faults->push_back(*fault);
-        }
-    }
-    return true;
-}
-
 std::unique_ptr<PrinterLine> openInput(const QCommandLineParser& options, QString* error);
 
-std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString* error)
+std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, const PrinterOptions& printers,
+                                      const PrinterOptions::Printer& printer, QString* error)
 {
     if (options.isSet(QStringLiteral("input")))
         return openInput(options, error);
@@ -65,10 +52,11 @@ std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, QString
             return nullptr;
         return fifo;
     }
-    if (options.isSet(QStringLiteral("tcp"))) {
+    if (!printer.address.isEmpty()) {
         auto tcp = std::make_unique<TcpLine>();
-        if (!tcp->listen(options.value(QStringLiteral("tcp")), error))
+        if (!tcp->listen(printer.address, error))
             return nullptr;
+        tcp->setIdleTimeout(printers.idleTimeoutMs());
         return tcp;
     }
     auto pty = std::make_unique<PtyLine>();
@@ -209,47 +197,115 @@ private:
 
 // --- End of the paper's options. ---
 
+// One printer of the run: its line, the host that runs it, and where its receipts go.
+struct Station {
+    std::unique_ptr<PrinterLine> line;
+    std::unique_ptr<PrinterHost> host;
+    std::unique_ptr<ReceiptWriter> writer;
+    std::unique_ptr<PrinterWindow> window;
+    quint16 port = 0;
+    PaperOptions paper;
+    std::unique_ptr<PaperRun> paperRun;
+};
+
+// The control channel's line for the printers it names (its port) or all of them.
+QString control(std::vector<Station>& stations, const QString& text)
+{
+    QString error;
+    const auto command = ControlCommand::parse(text, &error);
+    if (!command)
+        return QStringLiteral("error: ") + error;
+    QStringList answers;
+    for (Station& station : stations) {
+        if (command->printer && *command->printer != station.port)
+            continue;
+        const QString answer = station.host->control(*command);
+        answers << (stations.size() > 1 ? QStringLiteral("%1: %2").arg(station.port).arg(answer) : answer);
+    }
+    if (answers.isEmpty())
+        return QStringLiteral("error: no printer on port %1").arg(*command->printer);
+    return answers.join(QStringLiteral(" | "));
+}
+
 // Everything that runs once the application object exists.
-int run(QGuiApplication& app, const QCommandLineParser& options,
-        const std::vector<PrinterStatus::Fault>& faults, bool headless, const PaperOptions& paper)
+int run(QGuiApplication& app, const QCommandLineParser& options, const PrinterOptions& printers,
+        bool headless, const PaperOptions& paper)
 {
     // Before the path is printed: whoever starts the printer may stop it as soon as it knows the path.
     TerminationSignal termination;
     QString error;
-    const std::unique_ptr<PrinterLine> line = openLine(options, &error);
-    if (!line) {
-        fail(error);
-        return 1;
+    std::vector<Station> stations;
+    for (const PrinterOptions::Printer& printer : printers.printers()) {
+        Station station;
+        station.line = openLine(options, printers, printer, &error);
+        if (!station.line) {
+            fail(error);
+            return 1;
+        }
+        if (const auto* tcp = qobject_cast<TcpLine*>(station.line.get()))
+            station.port = tcp->port();
+        stations.push_back(std::move(station));
     }
-    std::printf("%s\n", qPrintable(line->path()));
+    // One line for each printer, in the order of the options.
+    for (const Station& station : stations)
+        std::printf("%s\n", qPrintable(station.line->path()));
     std::fflush(stdout);
 
-    PrinterHost host(*line);
-    PaperRun paperRun(paper, host, *line);
-    for (PrinterStatus::Fault fault : faults)
-        host.setFault(fault, true);
+    for (Station& station : stations) {
+        station.host = std::make_unique<PrinterHost>(*station.line);
+        // Several printers each compare with a golden folder named by their port.
+        station.paper = paper;
+        if (stations.size() > 1 && !paper.golden.isEmpty())
+            station.paper.golden += QStringLiteral("/%1").arg(station.port);
+        station.paperRun = std::make_unique<PaperRun>(station.paper, *station.host, *station.line);
+        if (headless) {
+            // Several printers each write into a folder named by their port.
+            QString folder = options.value(QStringLiteral("out"));
+            if (stations.size() > 1)
+                folder += QStringLiteral("/%1").arg(station.port);
+            station.writer = std::make_unique<ReceiptWriter>(folder);
+            ReceiptWriter* writer = station.writer.get();
+            PaperRun* paperRun = station.paperRun.get();
+            QObject::connect(station.host.get(), &PrinterHost::receiptFinished, &app,
+                             [writer, paperRun, folder](const Receipt& receipt) {
+                                 QString failure;
+                                 if (!writer->write(receipt, &failure))
+                                     fail(failure);
+                                 else
+                                     paperRun->written(writer->nextNumber() - 1, receipt, QDir(folder));
+                             });
+            QObject::connect(station.host.get(), &PrinterHost::unprinted, &app,
+                             [writer](const QStringList& log) {
+                                 QString failure;
+                                 if (!writer->appendToPrinterLog(log, &failure))
+                                     fail(failure);
+                             });
+        } else {
+            station.window = std::make_unique<PrinterWindow>(*station.host, station.line->path());
+            station.window->show();
+        }
+    }
+    // After the writers are connected: a fault planned for the start is in the first receipt's log.
+    for (size_t i = 0; i < stations.size(); ++i)
+        stations[i].host->setTimeline(printers.printers()[i].timeline);
+    std::unique_ptr<ControlChannel> channel;
+    if (!printers.control().isEmpty()) {
+        channel = std::make_unique<ControlChannel>(
+            [&stations](const QString& line) { return control(stations, line); });
+        if (!channel->open(printers.control(), &error)) {
+            fail(error);
+            return 1;
+        }
+    }
     QObject::connect(&termination, &TerminationSignal::terminate, &app, [&] {
-        host.shutDown();
+        for (Station& station : stations)
+            station.host->shutDown();
         QCoreApplication::quit();
     });
-
-    std::unique_ptr<ReceiptWriter> writer;
-    std::unique_ptr<PrinterWindow> window;
-    if (headless) {
-        writer = std::make_unique<ReceiptWriter>(options.value(QStringLiteral("out")));
-        QObject::connect(&host, &PrinterHost::receiptFinished, &app, [&](const Receipt& receipt) {
-            QString failure;
-            if (!writer->write(receipt, &failure))
-                fail(failure);
-            else
-                paperRun.written(writer->nextNumber() - 1, receipt,
-                                 QDir(options.value(QStringLiteral("out"))));
-        });
-    } else {
-        window = std::make_unique<PrinterWindow>(host, line->path());
-        window->show();
-    }
-    return paperRun.finish(QCoreApplication::exec());
+    int status = QCoreApplication::exec();
+    for (Station& station : stations)
+        status = std::max(status, station.paperRun->finish(status));
+    return status;
 }
 
 } // namespace
@@ -275,14 +331,8 @@ int main(int argc, char* argv[])
                        QStringLiteral("PATH")});
     options.addOption({QStringLiteral("lpt"), QStringLiteral("Listen on a FIFO (a parallel port) instead."),
                        QStringLiteral("PATH")});
-    options.addOption({QStringLiteral("tcp"),
-                       QStringLiteral("Listen on a raw TCP port instead (host 127.0.0.1 unless given; "
-                                      "9100 by convention)."),
-                       QStringLiteral("[HOST:]PORT")});
-    options.addOption({QStringLiteral("fault"),
-                       QStringLiteral("Start with these faults: %1.")
-                           .arg(PrinterStatus::names().join(QStringLiteral(", "))),
-                       QStringLiteral("FAULT,...")});
+    // The printers, their lines' timing, faults and control channel.
+    PrinterOptions::addTo(options);
     options.addOption(
         {QStringLiteral("list-commands"), QStringLiteral("List the commands the printer knows.")});
     addPaperOptions(options);
@@ -327,15 +377,15 @@ int main(int argc, char* argv[])
         return 2;
     }
     QString error;
-    std::vector<PrinterStatus::Fault> faults;
-    if (!parseFaults(options.values(QStringLiteral("fault")), &faults, &error)) {
+    PrinterOptions printers;
+    if (!printers.read(options, arguments, &error)) {
         fail(error);
         return 2;
     }
-    if (options.isSet(QStringLiteral("tcp"))) {
+    for (const QString& address : options.values(QStringLiteral("tcp"))) {
         QHostAddress host;
         quint16 port = 0;
-        if (!TcpLine::parseAddress(options.value(QStringLiteral("tcp")), &host, &port, &error)) {
+        if (!TcpLine::parseAddress(address, &host, &port, &error)) {
             fail(error);
             return 2;
         }
@@ -351,8 +401,8 @@ int main(int argc, char* argv[])
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        return run(app, options, faults, true, paper);
+        return run(app, options, printers, true, paper);
     }
     QApplication app(argc, argv);
-    return run(app, options, faults, false, paper);
+    return run(app, options, printers, false, paper);
 }

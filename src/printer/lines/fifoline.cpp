@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 // std
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,6 +54,7 @@ bool FifoLine::openEnds(QString* error)
     }
     keepAlive_ = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     notifier_ = new QSocketNotifier(reader_, QSocketNotifier::Read, this);
+    notifier_->setEnabled(reading_);
     connect(notifier_, &QSocketNotifier::activated, this, &FifoLine::readAvailable);
     return true;
 }
@@ -68,12 +70,13 @@ void FifoLine::closeEnds()
     reader_ = keepAlive_ = -1;
 }
 
-QByteArray FifoLine::drain()
+QByteArray FifoLine::drain(qint64 max)
 {
     QByteArray bytes;
     char buffer[16384];
-    while (reader_ >= 0) {
-        const ssize_t n = ::read(reader_, buffer, sizeof buffer);
+    while (reader_ >= 0 && bytes.size() < max) {
+        const ssize_t n =
+            ::read(reader_, buffer, static_cast<size_t>(std::min<qint64>(sizeof buffer, max - bytes.size())));
         if (n > 0) {
             bytes.append(buffer, n);
             continue;
@@ -92,9 +95,16 @@ QByteArray FifoLine::drain()
     return bytes;
 }
 
+void FifoLine::setReading(bool on)
+{
+    reading_ = on;
+    if (notifier_)
+        notifier_->setEnabled(on);
+}
+
 void FifoLine::readAvailable()
 {
-    const QByteArray bytes = drain();
+    const QByteArray bytes = drain(ReadChunk);
     if (!bytes.isEmpty())
         emit received(bytes);
 }

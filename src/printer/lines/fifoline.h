@@ -26,7 +26,8 @@ public:
     [[nodiscard]] QString path() const override { return path_; }
     [[nodiscard]] bool canAnswer() const override { return false; }
     void write(const QByteArray&) override {}
-    [[nodiscard]] QByteArray drain() override;
+    [[nodiscard]] QByteArray drain(qint64 max) override;
+    void setReading(bool on) override;
 
 private:
     bool openEnds(QString* error);
@@ -37,6 +38,7 @@ private:
     int reader_ = -1;
     int keepAlive_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    bool reading_ = true;
 };
 
 } // namespace qv::printer

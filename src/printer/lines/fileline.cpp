@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 // std
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -78,20 +79,34 @@ void FileLine::readChunk()
         return;
     }
     // The end of the file, or a read that fails: either way no more bytes come.
+    done_ = true;
     turn_.stop();
     if (notifier_)
         notifier_->setEnabled(false);
     emit ended();
 }
 
-QByteArray FileLine::drain()
+void FileLine::setReading(bool on)
+{
+    // A full printer holds the file back as it would a sender.
+    if (done_ || fd_ < 0)
+        return;
+    if (notifier_)
+        notifier_->setEnabled(on);
+    else if (on)
+        turn_.start();
+    else
+        turn_.stop();
+}
+
+QByteArray FileLine::drain(qint64 max)
 {
     QByteArray bytes;
-    if (fd_ < 0 || (!turn_.isActive() && !(notifier_ && notifier_->isEnabled())))
+    if (fd_ < 0 || done_)
         return bytes;
     char buffer[16384];
     pollfd p{fd_, POLLIN, 0};
-    while (bytes.size() < MaxDrain && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    while (bytes.size() < std::min<qint64>(max, MaxDrain) && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n <= 0)
             break;

@@ -28,7 +28,8 @@ public:
     [[nodiscard]] QString path() const override { return path_; }
     [[nodiscard]] bool canAnswer() const override { return false; }
     void write(const QByteArray&) override {}
-    [[nodiscard]] QByteArray drain() override;
+    [[nodiscard]] QByteArray drain(qint64 max) override;
+    void setReading(bool on) override;
 
 private:
     // One read: a chunk on, or the end of the file.
@@ -41,6 +42,7 @@ private:
     // terminal is read when it has bytes.
     QTimer turn_;
     QSocketNotifier* notifier_ = nullptr;
+    bool done_ = false;
 };
 
 } // namespace qv::printer

@@ -1,10 +1,13 @@
 #pragma once
 
 // printer
+#include "printer/lines/controlcommand.h"
+#include "printer/lines/faulttimeline.h"
 #include "printer/paper/receipt.h"
 #include "printer/paper/receiptprinter.h"
 
 // Qt
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -14,36 +17,65 @@ namespace qv::printer
 class PrinterLine;
 
 // Runs the simulated printer on a line: feeds it what arrives, sends its answers back, and ends a
-// receipt after a pause of IdleMs without bytes, or when the sender goes away.
+// receipt after a pause of IdleMs without bytes, or when the sender goes away. Bytes are fed in slices of
+// at most Slice bytes, so that a planned fault "at byte N" comes exactly after byte N and a printer that
+// has become full stops taking bytes within a slice; the line is then not read until it prints again.
 class PrinterHost : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int IdleMs = 2000;
+    static constexpr qsizetype Slice = 1024;
 
     explicit PrinterHost(PrinterLine& line, QObject* parent = nullptr);
 
     [[nodiscard]] ReceiptPrinter& printer() { return printer_; }
+    [[nodiscard]] PrinterLine& line() { return line_; }
     // The fault panel and --fault: sets or clears a fault and sends what the printer answers to it.
-    void setFault(ReceiptPrinter::Fault fault, bool on);
+    void setFault(ReceiptPrinter::Fault fault, bool on, const QString& cause = QString());
+    // The planned faults: those of the start at once, the others when they come due.
+    void setTimeline(const FaultTimeline& timeline);
+    // One line of the control channel; returns the answer for its client.
+    QString control(const ControlCommand& command);
     // Before exiting: reads what is still waiting on the line, then ends the receipt in progress.
     void shutDown();
+
+    [[nodiscard]] qint64 bytesReceived() const { return received_; }
+    // "3.002 s": the time since the printer started, for the log.
+    [[nodiscard]] QString clock() const;
 
 signals:
     // New log lines and paper (the current receipt's paper is printer().currentPaper()).
     void printed(const QStringList& newLogLines);
     void receiptFinished(const qv::printer::Receipt& receipt);
+    // The log of a job that printed nothing (a status request alone): it is no receipt.
+    void unprinted(const QStringList& log);
     // The faults may have changed (a DLE ENQ recovers from errors) or commands were held or released.
     void statusChanged();
 
 private:
     void take(const QByteArray& bytes);
+    void feed();
     void endJob();
+    void finishJob();
     void publish();
+    void apply(const FaultEvent& event);
+    void applyDueEvents();
+    void afterChange();
 
     PrinterLine& line_;
     ReceiptPrinter printer_;
     QTimer idle_;
+    QElapsedTimer clock_;
+    FaultTimeline timeline_;
+    QByteArray pending_; // read off the line, not yet taken by a full printer
+    qsizetype pendingFrom_ = 0;
+    qint64 received_ = 0;
+    int receiptsSeen_ = 0;
+    std::vector<FaultEvent> due_;
+    bool reading_ = true;
+    bool feeding_ = false;
+    bool jobEnded_ = false; // the sender went away while its last bytes waited in pending_
 };
 
 } // namespace qv::printer

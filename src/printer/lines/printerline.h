@@ -13,6 +13,10 @@ class PrinterLine : public QObject
 {
     Q_OBJECT
 public:
+    // The most one read takes off the line: what the printer has not taken yet stays in the kernel, where
+    // it holds the sender back.
+    static constexpr qint64 ReadChunk = 64 * 1024;
+
     using QObject::QObject;
 
     // The device path the tool opens.
@@ -20,13 +24,18 @@ public:
     // False when the line has no way back (a parallel port).
     [[nodiscard]] virtual bool canAnswer() const = 0;
     virtual void write(const QByteArray& bytes) = 0;
-    // Reads what is waiting on the line now, without waiting for more.
-    [[nodiscard]] virtual QByteArray drain() = 0;
+    // Reads what is waiting on the line now, at most `max` bytes, without waiting for more.
+    [[nodiscard]] virtual QByteArray drain(qint64 max) = 0;
+    // A printer that is full stops reading: the sender is then held back by the line itself (the TCP
+    // window closes, a writer to the pty or FIFO blocks), and nothing is lost.
+    virtual void setReading(bool on) = 0;
 
 signals:
     void received(const QByteArray& bytes);
     // The sender went away (a network client closed its connection): its job is over.
     void ended();
+    // Something about the line the printer's log should tell (an answer lost, a connection dropped).
+    void note(const QString& text);
 };
 
 } // namespace qv::printer

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 // std
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,12 +78,13 @@ bool PtyLine::open(const QString& linkPath, QString* error)
     return true;
 }
 
-QByteArray PtyLine::drain()
+QByteArray PtyLine::drain(qint64 max)
 {
     QByteArray bytes;
     char buffer[16384];
-    while (master_ >= 0) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    while (master_ >= 0 && bytes.size() < max) {
+        const ssize_t n =
+            ::read(master_, buffer, static_cast<size_t>(std::min<qint64>(sizeof buffer, max - bytes.size())));
         if (n > 0) {
             bytes.append(buffer, n);
             continue;
@@ -94,9 +96,16 @@ QByteArray PtyLine::drain()
     return bytes;
 }
 
+void PtyLine::setReading(bool on)
+{
+    reading_ = on;
+    if (notifier_)
+        notifier_->setEnabled(on);
+}
+
 void PtyLine::readAvailable()
 {
-    const QByteArray bytes = drain();
+    const QByteArray bytes = drain(ReadChunk);
     if (!bytes.isEmpty())
         emit received(bytes);
 }

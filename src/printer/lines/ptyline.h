@@ -27,7 +27,8 @@ public:
     [[nodiscard]] QString path() const override { return slavePath_; }
     [[nodiscard]] bool canAnswer() const override { return true; }
     void write(const QByteArray& bytes) override;
-    [[nodiscard]] QByteArray drain() override;
+    [[nodiscard]] QByteArray drain(qint64 max) override;
+    void setReading(bool on) override;
 
 private:
     void readAvailable();
@@ -37,6 +38,7 @@ private:
     QString slavePath_;
     QString linkPath_;
     QSocketNotifier* notifier_ = nullptr;
+    bool reading_ = true;
 };
 
 } // namespace qv::printer

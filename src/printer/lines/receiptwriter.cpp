@@ -1,6 +1,9 @@
 #include "printer/lines/receiptwriter.h"
 
 // Qt
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -9,6 +12,10 @@ namespace qv::printer
 
 ReceiptWriter::ReceiptWriter(const QString& folder) : dir_(folder)
 {
+    // The PNG writer's plugin is loaded now, while descriptors are plenty: a printer that runs out of them
+    // later (many clients at once) still writes its receipts.
+    QBuffer warmUp;
+    (void)QImage(1, 1, QImage::Format_Grayscale8).save(&warmUp, "PNG");
     static const QRegularExpression numbered(QStringLiteral("^receipt-(\\d+)\\.(png|log)$"));
     for (const QString& name : dir_.entryList(QDir::Files)) {
         const auto match = numbered.match(name);
@@ -36,6 +43,22 @@ bool ReceiptWriter::write(const Receipt& receipt, QString* error)
     for (const QString& line : receipt.log)
         text += line.toUtf8() + '\n';
     if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.flush() || !log.commit()) {
+        *error = QStringLiteral("cannot write %1").arg(log.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool ReceiptWriter::appendToPrinterLog(const QStringList& lines, QString* error)
+{
+    if (lines.isEmpty())
+        return true;
+    QFile log(dir_.filePath(QStringLiteral("printer.log")));
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toUtf8() + '\n';
+    if (!dir_.mkpath(QStringLiteral(".")) || !log.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        log.write(text) != text.size() || !log.flush()) {
         *error = QStringLiteral("cannot write %1").arg(log.fileName());
         return false;
     }

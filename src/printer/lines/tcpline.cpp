@@ -1,15 +1,52 @@
 #include "printer/lines/tcpline.h"
 
+// printer
+#include "printer/lines/tcpconnection.h"
+
 // Qt
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+
+// std
+#include <cerrno>
+#include <cstring>
+
+// system
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qv::printer
 {
+namespace
+{
 
-TcpLine::TcpLine(QObject* parent) : PrinterLine(parent), server_(new QTcpServer(this)) {}
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-TcpLine::~TcpLine() = default;
+} // namespace
+
+TcpLine::TcpLine(QObject* parent) : PrinterLine(parent)
+{
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        accepting_->setEnabled(true);
+        acceptWaiting();
+    });
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, &TcpLine::idleTimedOut);
+}
+
+TcpLine::~TcpLine()
+{
+    delete active_;
+    for (int fd : waiting_)
+        ::close(fd);
+    if (listener_ >= 0)
+        ::close(listener_);
+}
 
 bool TcpLine::parseAddress(const QString& text, QHostAddress* host, quint16* port, QString* error)
 {
@@ -38,34 +75,92 @@ bool TcpLine::parseAddress(const QString& text, QHostAddress* host, quint16* por
 
 bool TcpLine::listen(const QString& address, QString* error)
 {
-    QHostAddress host;
-    quint16 port = 0;
-    if (!parseAddress(address, &host, &port, error))
+    if (!parseAddress(address, &host_, &port_, error))
         return false;
-    if (!server_->listen(host, port)) {
-        *error = QStringLiteral("cannot listen on %1: %2").arg(address, server_->errorString());
-        return false;
+    const bool v6 = host_.protocol() == QAbstractSocket::IPv6Protocol;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (v6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port_);
+        const Q_IPV6ADDR bytes = host_.toIPv6Address();
+        std::memcpy(&a->sin6_addr, bytes.c, sizeof bytes.c);
+        length = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port_);
+        a->sin_addr.s_addr = htonl(host_.toIPv4Address());
+        length = sizeof *a;
     }
-    connect(server_, &QTcpServer::newConnection, this, &TcpLine::accept);
+    const auto fail = [&](int e) {
+        *error = QStringLiteral("cannot listen on %1: %2").arg(address, errorText(e));
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return false;
+    };
+    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0)
+        return fail(errno);
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(listener_, 64) != 0)
+        return fail(errno);
+    length = sizeof storage;
+    if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
+        port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                         : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    accepting_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, &TcpLine::acceptWaiting);
     return true;
+}
+
+void TcpLine::setIdleTimeout(int ms)
+{
+    idleMs_ = ms;
+    touch();
 }
 
 QString TcpLine::path() const
 {
-    const QHostAddress host = server_->serverAddress();
-    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QLatin1Char('[') + host.toString() + QLatin1Char(']')
-                             : host.toString();
-    return QStringLiteral("tcp://%1:%2").arg(name).arg(server_->serverPort());
+    const QString name = host_.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + host_.toString() + QLatin1Char(']')
+                             : host_.toString();
+    return QStringLiteral("tcp://%1:%2").arg(name).arg(port_);
 }
 
-void TcpLine::accept()
+void TcpLine::acceptWaiting()
 {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        socket->setParent(this);
-        socket->setReadBufferSize(WaitingBuffer);
-        waiting_.push_back(socket);
+    // Room for MaxWaiting: the kernel keeps the rest, and the line looks again when one has had its turn.
+    while (waiting_.size() < MaxWaiting) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            if (retryMs_ != FirstRetryMs)
+                emit note(QStringLiteral("[accepting connections again]"));
+            retryMs_ = FirstRetryMs;
+            waiting_.push_back(fd);
+            continue;
+        }
+        const int e = errno;
+        if (e == EINTR || e == ECONNABORTED || e == EPROTO)
+            continue;
+        if (e == EAGAIN || e == EWOULDBLOCK)
+            break;
+        // Out of descriptors or memory: the connection stays in the kernel's queue and would wake the
+        // notifier again at once, so the line sleeps instead (and says so once a run of failures).
+        if (retryMs_ == FirstRetryMs)
+            emit note(QStringLiteral("[cannot accept a connection: %1; trying again, up to every %2 ms]")
+                          .arg(errorText(e))
+                          .arg(LastRetryMs));
+        accepting_->setEnabled(false);
+        retry_.start(retryMs_);
+        retryMs_ = std::min(retryMs_ * 2, LastRetryMs);
+        break;
     }
+    if (waiting_.size() >= MaxWaiting)
+        accepting_->setEnabled(false);
     if (!active_)
         activateNext();
 }
@@ -73,49 +168,90 @@ void TcpLine::accept()
 void TcpLine::activateNext()
 {
     while (!active_ && !waiting_.empty()) {
-        active_ = waiting_.front();
+        active_ = new TcpConnection(waiting_.front(), this);
         waiting_.pop_front();
-        connect(active_, &QTcpSocket::readyRead, this, &TcpLine::readActive);
-        connect(active_, &QTcpSocket::disconnected, this, &TcpLine::activeClosed, Qt::QueuedConnection);
-        readActive();
-        // A sender that finished and closed while it waited: its bytes were buffered, its job ends now.
-        if (active_ && active_->state() != QAbstractSocket::ConnectedState)
-            activeClosed();
+        connect(active_, &TcpConnection::received, this, &TcpLine::readActive);
+        connect(active_, &TcpConnection::endOfInput, this, &TcpLine::endActive);
+        connect(active_, &TcpConnection::answersLost, this, [this](qint64 bytes, const QString& why) {
+            emit note(QStringLiteral("[%1 bytes of answers lost: %2]").arg(bytes).arg(why));
+        });
+        active_->setReading(reading_);
+        touch();
+    }
+    if (!retry_.isActive() && waiting_.size() < MaxWaiting && !accepting_->isEnabled()) {
+        accepting_->setEnabled(true);
+        QMetaObject::invokeMethod(this, &TcpLine::acceptWaiting, Qt::QueuedConnection);
     }
 }
 
-void TcpLine::readActive()
+void TcpLine::readActive(const QByteArray& bytes)
 {
-    if (!active_)
-        return;
-    const QByteArray bytes = active_->readAll();
-    if (!bytes.isEmpty())
-        emit received(bytes);
+    touch();
+    emit received(bytes);
 }
 
-void TcpLine::activeClosed()
+void TcpLine::endActive()
 {
     if (!active_)
         return;
-    QTcpSocket* closed = active_;
-    readActive();
+    TcpConnection* done = active_;
     active_ = nullptr;
-    closed->disconnect(this);
-    closed->deleteLater();
+    idle_.stop();
+    // Its answers may still be on their way: the connection closes itself once they are sent.
+    done->disconnect(this);
+    connect(done, &TcpConnection::answersLost, this, [this](qint64 bytes, const QString& why) {
+        emit note(QStringLiteral("[%1 bytes of answers lost: %2]").arg(bytes).arg(why));
+    });
+    done->finish();
     emit ended();
     activateNext();
 }
 
-QByteArray TcpLine::drain()
+void TcpLine::idleTimedOut()
 {
-    return active_ ? active_->readAll() : QByteArray();
+    if (!active_)
+        return;
+    emit note(QStringLiteral("[connection closed: idle for %1 s]").arg(idleMs_ / 1000.0, 0, 'f', 1));
+    TcpConnection* idle = active_;
+    active_ = nullptr;
+    idle->disconnect(this);
+    idle->drop();
+    emit ended();
+    activateNext();
+}
+
+void TcpLine::touch()
+{
+    // The clock runs only while the printer reads: a sender held back by a full printer is not idle.
+    if (active_ && idleMs_ > 0 && reading_)
+        idle_.start(idleMs_);
+    else
+        idle_.stop();
+}
+
+QByteArray TcpLine::drain(qint64 max)
+{
+    return active_ ? active_->read(max) : QByteArray();
+}
+
+void TcpLine::setReading(bool on)
+{
+    reading_ = on;
+    if (active_)
+        active_->setReading(on);
+    touch();
 }
 
 void TcpLine::write(const QByteArray& bytes)
 {
-    // A client that is gone loses its answers, as on a real network printer.
-    if (active_ && active_->state() == QAbstractSocket::ConnectedState)
-        active_->write(bytes);
+    touch();
+    QString why;
+    if (!active_)
+        why = QStringLiteral("no client is connected");
+    else if (active_->write(bytes, &why))
+        return;
+    emit note(
+        QStringLiteral("[answer %1 lost: %2]").arg(QString::fromLatin1(bytes.toHex(' ').toUpper()), why));
 }
 
 } // namespace qv::printer

@@ -5,24 +5,33 @@
 
 // Qt
 #include <QHostAddress>
+#include <QTimer>
 
 // std
 #include <deque>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace qv::printer
 {
 
+class TcpConnection;
+
 // A raw TCP socket as on a network printer (port 9100 by convention). One connection prints at a time;
-// the others are accepted and wait in turn, unread beyond a small buffer so that their senders are held
-// back by the network. A connection that closes ends its job, and the next one's bytes are read.
+// the others are accepted and wait in turn, unread, so that their senders are held back by the network.
+// A connection ends its job when the client has sent its last byte (its answers still reach it, also after
+// a half-close) or after an idle timeout without bytes either way, and the next one's bytes are read.
+// At most MaxWaiting connections wait accepted (each holds a descriptor); further ones wait in the
+// kernel's queue. When accepting fails all the same (out of file descriptors) the line tries again after a
+// pause, doubled up to LastRetryMs, rather than being woken again at once by the connection still queued.
 class TcpLine : public PrinterLine
 {
     Q_OBJECT
 public:
-    static constexpr qint64 WaitingBuffer = 64 * 1024;
+    static constexpr int DefaultIdleTimeoutMs = 5000;
+    static constexpr size_t MaxWaiting = 32;
+    static constexpr int FirstRetryMs = 100;
+    static constexpr int LastRetryMs = 1600;
 
     explicit TcpLine(QObject* parent = nullptr);
     ~TcpLine() override;
@@ -34,22 +43,36 @@ public:
     static bool parseAddress(const QString& text, QHostAddress* host, quint16* port, QString* error);
     // Listens at "[HOST:]PORT"; port 0 takes a free one. False with `error` set on failure.
     bool listen(const QString& address, QString* error);
+    // Milliseconds without a byte received or sent after which a connection is closed; 0 for never.
+    void setIdleTimeout(int ms);
 
     // tcp://HOST:PORT with the port actually listened on.
     [[nodiscard]] QString path() const override;
+    [[nodiscard]] quint16 port() const { return port_; }
     [[nodiscard]] bool canAnswer() const override { return true; }
     void write(const QByteArray& bytes) override;
-    [[nodiscard]] QByteArray drain() override;
+    [[nodiscard]] QByteArray drain(qint64 max) override;
+    void setReading(bool on) override;
 
 private:
-    void accept();
+    void acceptWaiting();
     void activateNext();
-    void readActive();
-    void activeClosed();
+    void readActive(const QByteArray& bytes);
+    void endActive();
+    void idleTimedOut();
+    void touch();
 
-    QTcpServer* server_ = nullptr;
-    QTcpSocket* active_ = nullptr;
-    std::deque<QTcpSocket*> waiting_;
+    int listener_ = -1;
+    QHostAddress host_;
+    quint16 port_ = 0;
+    QSocketNotifier* accepting_ = nullptr;
+    QTimer retry_;
+    int retryMs_ = FirstRetryMs;
+    TcpConnection* active_ = nullptr;
+    std::deque<int> waiting_;
+    QTimer idle_;
+    int idleMs_ = DefaultIdleTimeoutMs;
+    bool reading_ = true;
 };
 
 } // namespace qv::printer

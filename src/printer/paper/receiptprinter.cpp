@@ -32,7 +32,41 @@ QString stoppingFaults(const PrinterStatus& status)
     return names.join(QStringLiteral(", "));
 }
 
+// What a held command costs in memory, roughly: the command itself and what its arrays and strings hold.
+qsizetype footprint(const EscPosCommand& command)
+{
+    return static_cast<qsizetype>(sizeof(EscPosCommand)) + 64 + command.raw.size() + command.data.size() +
+           2 * (command.text.size() + command.name.size() + command.note.size());
+}
+
 } // namespace
+
+bool ReceiptPrinter::hasInk(const QImage& paper)
+{
+    if (paper.isNull())
+        return false;
+    if (paper.format() == QImage::Format_Mono || paper.format() == QImage::Format_MonoLSB) {
+        // One bit a dot: a row of white is a row of white bytes, read without unpacking the picture.
+        const int white = qGray(paper.color(0)) > 127 ? 0 : 1;
+        const uchar blank = white == 0 ? 0x00 : 0xFF;
+        const int whole = paper.width() / 8;
+        for (int y = 0; y < paper.height(); ++y) {
+            const uchar* row = paper.constScanLine(y);
+            for (int i = 0; i < whole; ++i)
+                if (row[i] != blank)
+                    return true;
+            for (int x = whole * 8; x < paper.width(); ++x)
+                if (paper.pixelIndex(x, y) != white)
+                    return true;
+        }
+        return false;
+    }
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            if (qGray(paper.pixel(x, y)) < 255)
+                return true;
+    return false;
+}
 
 void ReceiptPrinter::send(QByteArray& answer, QByteArrayView bytes) const
 {
@@ -48,6 +82,12 @@ void ReceiptPrinter::addLog(const QString& line)
         newLines_ << from;
     }
     continued_ = false;
+    // A receipt of a million commands keeps its first lines and their count, not a million lines.
+    if (logFull()) {
+        ++unlogged_;
+        return;
+    }
+    logChars_ += line.size();
     log_ << line;
     newLines_ << line;
 }
@@ -132,6 +172,7 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
         if (held_.empty())
             addLog(QStringLiteral("[printing stopped by %1: holding what arrives]")
                        .arg(stoppingFaults(status_)));
+        heldBytes_ += footprint(command);
         held_.push_back(command);
         return;
     }
@@ -140,7 +181,6 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
 
 void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
 {
-    QString line = command.describe();
     QString remark = renderer_.apply(command);
     if (command.kind == Kind::StatusTransmit) {
         // GS r 1 and ESC v: the paper sensors; GS r 2: the drawer.
@@ -164,9 +204,15 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
     } else if (command.kind == Kind::RealTimeRequest) {
         remark = QStringLiteral("ignored: no such request");
     }
-    if (!remark.isEmpty())
-        line += QStringLiteral(" [") + remark + QLatin1Char(']');
-    addLog(line);
+    // Past the log's room a line is only counted: it is not even written out.
+    if (logFull()) {
+        ++unlogged_;
+    } else {
+        QString line = command.describe();
+        if (!remark.isEmpty())
+            line += QStringLiteral(" [") + remark + QLatin1Char(']');
+        addLog(line);
+    }
     if (command.kind == Kind::Cut) {
         closeReceipt();
     } else if (renderer_.printedHeight() >= MaxReceiptHeight) {
@@ -187,6 +233,7 @@ void ReceiptPrinter::releaseHeld(QByteArray& answer)
     while (!held_.empty() && status_.printing()) {
         const EscPosCommand command = std::move(held_.front());
         held_.pop_front();
+        heldBytes_ -= footprint(command);
         execute(command, answer);
     }
 }
@@ -196,6 +243,7 @@ void ReceiptPrinter::dropHeld()
     if (!held_.empty())
         addLog(QStringLiteral("[%1 held commands dropped]").arg(held_.size()));
     held_.clear();
+    heldBytes_ = 0;
     renderer_.clearLineBuffer();
 }
 
@@ -206,12 +254,15 @@ void ReceiptPrinter::sendStatusChange(const QByteArray& before, QByteArray& answ
         send(answer, after);
 }
 
-QByteArray ReceiptPrinter::setFault(Fault fault, bool on)
+QByteArray ReceiptPrinter::setFault(Fault fault, bool on, const QString& cause)
 {
     QByteArray answer;
     const QByteArray before = status_.automaticStatus();
     status_.set(fault, on);
-    addLog(QStringLiteral("[fault %1 %2]").arg(PrinterStatus::name(fault), on ? "set" : "cleared"));
+    const QString change =
+        QStringLiteral("fault %1 %2").arg(PrinterStatus::name(fault), on ? "set" : "cleared");
+    addLog(QLatin1Char('[') + change + (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause) +
+           QLatin1Char(']'));
     sendStatusChange(before, answer);
     if (status_.printing())
         releaseHeld(answer);
@@ -220,14 +271,43 @@ QByteArray ReceiptPrinter::setFault(Fault fault, bool on)
 
 void ReceiptPrinter::closeReceipt()
 {
+    if (unlogged_ > 0) {
+        const qsizetype count = unlogged_;
+        log_ << QStringLiteral("[%1 more lines not logged: a receipt's log keeps %2 lines or %3 characters]")
+                    .arg(count)
+                    .arg(MaxLogLines)
+                    .arg(MaxLogChars);
+        newLines_ << log_.last();
+    }
+    unlogged_ = 0;
+    logChars_ = 0;
     Receipt receipt;
     receipt.paper = renderer_.takeReceipt();
+    if (!hasInk(receipt.paper))
+        receipt.paper = QImage();
+    else
+        ++receiptCount_;
     receipt.log = log_;
     log_.clear();
     finished_.push_back(std::move(receipt));
     newReceiptEnds_.push_back(newLines_.size());
-    ++receiptCount_;
     received_ = false;
+    if (receiptReady_)
+        receiptReady_();
+}
+
+void ReceiptPrinter::pressFeed()
+{
+    if (!status_.printing()) {
+        addLog(QStringLiteral("[feed button: nothing fed, printing stopped by %1]")
+                   .arg(stoppingFaults(status_)));
+        return;
+    }
+    EscPosCommand feed;
+    feed.kind = Kind::FeedLines;
+    feed.n = 1;
+    (void)renderer_.apply(feed);
+    addLog(QStringLiteral("[feed button: one line fed]"));
 }
 
 bool ReceiptPrinter::endReceipt()
@@ -251,6 +331,7 @@ bool ReceiptPrinter::switchOff()
                .arg(held_.size())
                .arg(stoppingFaults(status_)));
     held_.clear();
+    heldBytes_ = 0;
     closeReceipt();
     return true;
 }

@@ -13,6 +13,7 @@
 
 // std
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace qv::printer
@@ -24,12 +25,21 @@ namespace qv::printer
 //
 // Real-time requests are answered as their last byte arrives, wherever they stand in the stream. While a
 // fault stops printing, everything else is decoded and held, and printed in order once the fault clears.
+//
+// Memory stays bounded whatever arrives: a receipt is handed on as soon as it ends (receiptReady), at most
+// MaxHeldBytes of commands are held while printing is stopped (full() asks the line to stop reading), and a
+// receipt's log keeps at most MaxLogLines lines and MaxLogChars characters. A receipt with nothing printed on
+// it (a status request alone, an ESC @ or a line feed after the cut) has a null paper: it is no receipt, only
+// log lines.
 class ReceiptPrinter
 {
 public:
     using Fault = PrinterStatus::Fault;
     using CharacterMode = EscPosDecoder::CharacterMode;
     static constexpr int MaxReceiptHeight = 120000; // 15 m
+    static constexpr qsizetype MaxHeldBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxLogLines = 100000;
+    static constexpr qsizetype MaxLogChars = 4 * 1024 * 1024;
 
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}
@@ -52,9 +62,21 @@ public:
     [[nodiscard]] const PrinterStatus& status() const { return status_; }
     // Puts the printer into a fault or out of it; returns what it sends (automatic status back). Once
     // nothing stops printing any more, what was held is printed.
-    QByteArray setFault(Fault fault, bool on);
+    // `cause`, when given, follows in the log line ("at 3.002 s by the timeline").
+    QByteArray setFault(Fault fault, bool on, const QString& cause = QString());
     // Commands received while printing was stopped, waiting to be printed.
     [[nodiscard]] qsizetype heldCommands() const { return static_cast<qsizetype>(held_.size()); }
+
+    // True while the commands held behind a fault fill their room: the line should stop reading.
+    [[nodiscard]] bool full() const { return heldBytes_ >= MaxHeldBytes; }
+    [[nodiscard]] qsizetype heldBytes() const { return heldBytes_; }
+    // Called each time a receipt ends (printed or not), before anything else is decoded: takeReceipts then
+    // holds it, so that the receipts of one large read need not all wait in memory.
+    void setReceiptReady(std::function<void()> ready) { receiptReady_ = std::move(ready); }
+    // A line for the log from outside the byte stream (the line, the timeline, the control channel).
+    void note(const QString& line) { addLog(line); }
+    // The feed button: one line of blank paper, unless printing is stopped.
+    void pressFeed();
 
     [[nodiscard]] std::vector<Receipt> takeReceipts();
     // Log lines decoded since the last call (for a live view). `receiptEnds` receives, for each receipt
@@ -62,7 +84,9 @@ public:
     [[nodiscard]] QStringList takeNewLogLines(std::vector<qsizetype>* receiptEnds = nullptr);
     [[nodiscard]] const QStringList& currentLog() const { return log_; }
     [[nodiscard]] QImage currentPaper() const { return renderer_.paper(); }
+    // Receipts with something printed on them.
     [[nodiscard]] int receiptCount() const { return receiptCount_; }
+    [[nodiscard]] static bool hasInk(const QImage& paper);
 
 private:
     void decode(QByteArrayView bytes, QByteArray& answer);
@@ -75,6 +99,7 @@ private:
     void sendStatusChange(const QByteArray& before, QByteArray& answer);
     void send(QByteArray& answer, QByteArrayView bytes) const;
     void addLog(const QString& line);
+    [[nodiscard]] bool logFull() const { return log_.size() >= MaxLogLines || logChars_ >= MaxLogChars; }
     void closeReceipt();
 
     bool canAnswer_;
@@ -83,6 +108,10 @@ private:
     ReceiptRenderer renderer_;
     PrinterStatus status_;
     std::deque<EscPosCommand> held_;
+    qsizetype heldBytes_ = 0;
+    qsizetype unlogged_ = 0; // lines of this receipt beyond MaxLogLines or MaxLogChars
+    qsizetype logChars_ = 0;
+    std::function<void()> receiptReady_;
     int automaticKinds_ = 0; // GS a n
     bool received_ = false;  // something arrived since the receipt began (not just a fault set or cleared)
     bool continued_ = false; // the receipt before ended at the paper limit: this one goes on from it

@@ -39,6 +39,8 @@ int cellHeight(bool fontB)
     return fontB ? 17 : 24;
 }
 
+constexpr qsizetype MaxCachedGlyphs = 2048;
+
 QImage blank(int width, int height)
 {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_Grayscale8);
@@ -112,6 +114,10 @@ QImage ReceiptRenderer::glyph(QChar ch, bool wide, bool fontB, bool bold)
                 line[x] = std::min(line[x], line[x - 1]);
         }
     }
+    // Random bytes in Korean mode reach thousands of characters: the cache starts afresh rather than keep
+    // them all.
+    if (glyphs_.size() >= MaxCachedGlyphs)
+        glyphs_.clear();
     glyphs_.insert(key, cell);
     return cell;
 }

@@ -15,6 +15,7 @@
 
 // printer
 #include "printer/commands/tests/testpagelog.h"
+#include "printer/tests/simulator.h"
 
 // Qt
 #include <QApplication>
@@ -35,64 +36,11 @@
 #include <unistd.h>
 
 using qv::Program;
+using qv::printer::test::Client;
+using qv::printer::test::Simulator;
 
 namespace
 {
-
-// The quorvane-printer program, started headless for one test, writing its receipts into a scratch folder.
-class Simulator
-{
-public:
-    explicit Simulator(const QString& folder) : folder_(folder) {}
-    ~Simulator()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // Starts with --link (or --lpt, --tcp) at `path`; returns the device path from its first line of output.
-    QString start(const QString& option, const QString& path, const QStringList& more = {})
-    {
-        process_.setProgram(QStringLiteral(QV_PRINTER_BINARY));
-        process_.setArguments(
-            QStringList({QStringLiteral("--headless"), QStringLiteral("--out"), outDir(), option, path}) +
-            more);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return QString();
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-
-    // SIGTERM, then the exit; true when it ended on its own with status 0.
-    bool terminate()
-    {
-        process_.terminate();
-        return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
-    }
-
-    [[nodiscard]] QString outDir() const { return folder_ + QStringLiteral("/out"); }
-    [[nodiscard]] QString file(int number, const char* suffix) const
-    {
-        return outDir() + QStringLiteral("/receipt-%1.%2").arg(number, 3, 10, QLatin1Char('0')).arg(suffix);
-    }
-    [[nodiscard]] QStringList log(int number) const
-    {
-        QFile f(file(number, "log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {QStringLiteral("no %1").arg(f.fileName())};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QProcess& process() { return process_; }
-
-private:
-    QString folder_;
-    QProcess process_;
-};
 
 // The tool's side of the line, opened as a terminal in raw mode.
 class LineEnd
@@ -140,46 +88,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-// A network client of the printer at tcp://HOST:PORT.
-class Client
-{
-public:
-    explicit Client(const QString& url)
-    {
-        const QUrl u(url);
-        socket_.connectToHost(u.host(), static_cast<quint16>(u.port()));
-        socket_.waitForConnected(5000);
-    }
-    [[nodiscard]] bool ok() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-    bool send(const QByteArray& bytes)
-    {
-        if (socket_.write(bytes) != bytes.size())
-            return false;
-        while (socket_.bytesToWrite() > 0)
-            if (!socket_.waitForBytesWritten(5000))
-                return false;
-        return true;
-    }
-    QByteArray read(int count, int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (socket_.bytesAvailable() < count && !deadline.hasExpired())
-            socket_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        return socket_.read(count);
-    }
-    void close()
-    {
-        socket_.disconnectFromHost();
-        if (socket_.state() != QAbstractSocket::UnconnectedState)
-            socket_.waitForDisconnected(5000);
-    }
-    // Gone without a goodbye: the connection is reset.
-    void vanish() { socket_.abort(); }
-
-private:
-    QTcpSocket socket_;
 };
 
 // A receipt of the commands receipts use: text, a QR code, a raster image, then a cut.
@@ -462,7 +370,9 @@ void TestPrinterSimulator::statusAnswerReachesTheDump()
     QTRY_VERIFY_WITH_TIMEOUT(w.InputTextBox->text().contains(QLatin1String(" 12 ")), 5000);
     w.Check1->setChecked(false);
     QVERIFY(sim.terminate());
-    QCOMPARE(sim.log(1), QStringList({"DLE EOT 01 (printer status) [answered 12]"}));
+    // A status request alone prints nothing: no receipt, its line in the printer's own log.
+    QVERIFY(!QFile::exists(sim.file(1, "log")));
+    QCOMPARE(sim.printerLog(), QStringList({"DLE EOT 01 (printer status) [answered 12]"}));
 }
 
 void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens_data()

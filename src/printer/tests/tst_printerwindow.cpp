@@ -27,11 +27,13 @@ public:
     [[nodiscard]] QString path() const override { return QStringLiteral("/dev/fake"); }
     [[nodiscard]] bool canAnswer() const override { return answers_; }
     void write(const QByteArray& bytes) override { written += bytes; }
-    [[nodiscard]] QByteArray drain() override { return std::exchange(waiting, QByteArray()); }
+    [[nodiscard]] QByteArray drain(qint64) override { return std::exchange(waiting, QByteArray()); }
+    void setReading(bool on) override { reading = on; }
     void deliver(const QByteArray& bytes) { emit received(bytes); }
 
     QByteArray written;
     QByteArray waiting;
+    bool reading = true;
 
 private:
     bool answers_;
@@ -186,11 +188,14 @@ void TestPrinterWindow::switchingOffEndsAHeldReceipt()
     FakeLine line;
     PrinterHost host(line);
     QSignalSpy finished(&host, &PrinterHost::receiptFinished);
+    QSignalSpy unprinted(&host, &PrinterHost::unprinted);
     host.setFault(PrinterStatus::Fault::CoverOpen, true);
     line.deliver("NEVER\x0a\x1d");
     host.shutDown();
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().value<Receipt>().log,
+    // Nothing reached the paper: its log is the printer's, no receipt.
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(unprinted.count(), 1);
+    QCOMPARE(unprinted.first().first().toStringList(),
              QStringList({"[fault cover-open set]", "[printing stopped by cover-open: holding what arrives]",
                           "[3 held commands not printed: printing stopped by cover-open]"}));
 }

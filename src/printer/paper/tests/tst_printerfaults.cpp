@@ -49,6 +49,11 @@ private slots:
     void automaticStatusBackOnEachChange();
     void realTimeRequestInsideParameters_data();
     void realTimeRequestInsideParameters();
+    void nothingPrintedIsNoReceipt_data();
+    void nothingPrintedIsNoReceipt();
+    void heldCommandsStopAtTheirRoom();
+    void logKeepsItsFirstLines();
+    void eachReceiptLeavesAsItEnds();
 };
 
 void TestPrinterFaults::statusBitsPerFault_data()
@@ -254,6 +259,103 @@ void TestPrinterFaults::realTimeRequestInsideParameters()
         QCOMPARE(log.value(1), QStringLiteral("DLE EOT 04 (paper sensor) inside a command [answered 1E]"));
         QVERIFY2(log.value(2).startsWith(enclosing), qPrintable(log.join(QLatin1Char('\n'))));
     }
+}
+
+void TestPrinterFaults::nothingPrintedIsNoReceipt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("a status request") << QByteArray("\x10\x04\x01") << false;
+    QTest::newRow("ESC @") << QByteArray("\x1b\x40") << false;
+    QTest::newRow("LF CR") << QByteArray("\x0a\x0d") << false;
+    QTest::newRow("feeds and a cut") << QByteArray("\x1b\x64\x05\x1b\x4a\x40\x1d\x56\x41\x10") << false;
+    QTest::newRow("blanks on a line") << QByteArray("    \x0a") << false;
+    QTest::newRow("one dot of an image") << QByteArray("\x1d\x76\x30\x00\x01\x00\x01\x00\x01", 9) << true;
+    QTest::newRow("a character") << QByteArray(".\x0a") << true;
+}
+
+void TestPrinterFaults::nothingPrintedIsNoReceipt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, printed);
+    ReceiptPrinter printer;
+    (void)printer.receive(bytes);
+    // A cut ends it already; else the end of the stream does.
+    (void)printer.finish();
+    const auto receipts = printer.takeReceipts();
+    QCOMPARE(receipts.size(), size_t(1));
+    // Its log stays whole either way: the host hands a paperless one to the printer's own log.
+    QVERIFY(!receipts[0].log.isEmpty());
+    QCOMPARE(!receipts[0].paper.isNull(), printed);
+    QCOMPARE(printer.receiptCount(), printed ? 1 : 0);
+}
+
+void TestPrinterFaults::heldCommandsStopAtTheirRoom()
+{
+    ReceiptPrinter printer;
+    (void)printer.setFault(Fault::PaperEnd, true);
+    // Line feeds, each a command to hold, in pieces as a line brings them.
+    const QByteArray piece(1024, '\x0a');
+    qint64 taken = 0;
+    while (!printer.full() && taken < 64 * 1024 * 1024) {
+        (void)printer.receive(piece);
+        taken += piece.size();
+    }
+    QVERIFY(printer.full());
+    QVERIFY2(printer.heldBytes() < ReceiptPrinter::MaxHeldBytes + 1024 * 1024,
+             qPrintable(QString::number(printer.heldBytes())));
+    QCOMPARE(printer.heldCommands(), taken);
+    // Printing again empties the room.
+    (void)printer.setFault(Fault::PaperEnd, false);
+    QVERIFY(!printer.full());
+    QCOMPARE(printer.heldBytes(), 0);
+    QCOMPARE(printer.heldCommands(), 0);
+    // DLE DC4 8 drops what is held, and the room with it.
+    (void)printer.setFault(Fault::CoverOpen, true);
+    (void)printer.receive(piece);
+    QVERIFY(printer.heldBytes() > 0);
+    (void)printer.receive("\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08");
+    QCOMPARE(printer.heldBytes(), 0);
+}
+
+void TestPrinterFaults::logKeepsItsFirstLines()
+{
+    ReceiptPrinter printer;
+    const int commands = ReceiptPrinter::MaxLogLines * 2;
+    QByteArray modes;
+    for (int i = 0; i < commands; ++i)
+        modes += QByteArray("\x1b\x21\x00", 3);
+    (void)printer.receive(modes);
+    (void)printer.receive("X\x0a\x1d\x56\x41\x10");
+    const auto receipts = printer.takeReceipts();
+    QCOMPARE(receipts.size(), size_t(1));
+    const QStringList& log = receipts[0].log;
+    QCOMPARE(log.size(), ReceiptPrinter::MaxLogLines + 1);
+    QCOMPARE(log.first(), QStringLiteral("ESC ! 00 (font A)"));
+    QVERIFY2(log.last().startsWith(
+                 QStringLiteral("[%1 more lines not logged").arg(commands - ReceiptPrinter::MaxLogLines + 3)),
+             qPrintable(log.last()));
+    // The next receipt has its own room.
+    (void)printer.receive("Y\x0a\x1d\x56\x41\x10");
+    QCOMPARE(printer.takeReceipts().at(0).log,
+             QStringList({"TEXT \"Y\"", "LF", "GS V 41 10 (feed and full cut)"}));
+}
+
+void TestPrinterFaults::eachReceiptLeavesAsItEnds()
+{
+    // Ten receipts in one read: each is handed on as it ends, not all ten at the end of the read.
+    ReceiptPrinter printer;
+    std::vector<int> waiting;
+    printer.setReceiptReady([&] {
+        const auto receipts = printer.takeReceipts();
+        waiting.push_back(static_cast<int>(receipts.size()));
+    });
+    QByteArray job;
+    for (int i = 0; i < 10; ++i)
+        job += "R\x0a\x1d\x56\x41\x10";
+    (void)printer.receive(job);
+    QCOMPARE(waiting, std::vector<int>(10, 1));
+    QCOMPARE(printer.receiptCount(), 10);
 }
 
 QTEST_MAIN(TestPrinterFaults)

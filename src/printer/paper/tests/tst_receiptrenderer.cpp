@@ -712,6 +712,9 @@ void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
             }
         }
         for (const auto& receipt : printAll(stream)) {
+            // A receipt that printed nothing has no paper at all.
+            if (receipt.paper.isNull() && !receipt.log.isEmpty())
+                continue;
             if (receipt.paper.width() != ReceiptRenderer::PaperWidth ||
                 receipt.paper.height() > ReceiptRenderer::MaxPaperHeight)
                 QFAIL(qPrintable(QStringLiteral("seed %1 round %2: paper %3 x %4")
@@ -852,19 +855,22 @@ void TestReceiptRenderer::hugeImagesAreNotKept_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<int>("dataBytes");
     QTest::addColumn<QString>("logLine");
+    // A skipped image prints nothing: that receipt is no receipt, only its log.
+    QTest::addColumn<bool>("printed");
     // 65535 x 65535 dots: 536 MB of raster data announced, 4 MiB of it sent.
     QTest::newRow("raster 65535 x 65535 dots")
         << QByteArray("\x1d\x76\x30\x00\x00\x20\xff\xff", 8) << 4 * 1024 * 1024
-        << "GS v 0 00 00 20 FF FF (data too large to keep, 536862720 data bytes skipped)";
+        << "GS v 0 00 00 20 FF FF (data too large to keep, 536862720 data bytes skipped)" << false;
     QTest::newRow("raster 65535 bytes x 65535")
         << QByteArray("\x1d\x76\x30\x00\xff\xff\xff\xff", 8) << 4 * 1024 * 1024
-        << "GS v 0 00 FF FF FF FF (data too large to keep, 4294836225 data bytes skipped)";
+        << "GS v 0 00 FF FF FF FF (data too large to keep, 4294836225 data bytes skipped)" << false;
     // The largest image kept, 1 MiB: 8192 dots wide and 1024 rows, printed as wide as the paper is.
     QTest::newRow("raster 1 MiB") << QByteArray("\x1d\x76\x30\x00\x00\x04\x00\x04", 8) << 1024 * 1024
-                                  << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots)";
+                                  << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots)" << true;
     // 65535 columns of 24 dots: 196605 bytes, kept, and drawn only as far as the paper reaches.
-    QTest::newRow("bit image 65535 columns") << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
-                                             << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)";
+    QTest::newRow("bit image 65535 columns")
+        << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
+        << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)" << true;
 }
 
 void TestReceiptRenderer::hugeImagesAreNotKept()
@@ -872,6 +878,7 @@ void TestReceiptRenderer::hugeImagesAreNotKept()
     QFETCH(QByteArray, header);
     QFETCH(int, dataBytes);
     QFETCH(QString, logLine);
+    QFETCH(bool, printed);
     ReceiptPrinter printer;
     const long before = maxResidentKb();
     (void)printer.receive(header);
@@ -887,6 +894,9 @@ void TestReceiptRenderer::hugeImagesAreNotKept()
     const auto receipts = printer.takeReceipts();
     QVERIFY(!receipts.empty());
     QVERIFY2(receipts[0].log.contains(logLine), qPrintable(receipts[0].log.join(QLatin1Char('\n'))));
+    QCOMPARE(receipts[0].paper.isNull(), !printed);
+    if (!printed)
+        return;
     QCOMPARE(receipts[0].paper.width(), ReceiptRenderer::PaperWidth);
     QVERIFY(receipts[0].paper.height() < 1200);
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+// Qt
+#include <QObject>
+#include <QString>
+
+// std
+#include <functional>
+
+class QLocalServer;
+class QSocketNotifier;
+
+namespace qv::printer
+{
+
+// The control channel of a running printer: lines of ControlCommand on a local (Unix) socket, any number
+// of clients one after the other or at once, or on standard input ("-"). Each line gets one line back,
+// from the handler.
+class ControlChannel : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<QString(const QString& line)>;
+
+    explicit ControlChannel(Handler handler, QObject* parent = nullptr);
+    ~ControlChannel() override;
+    ControlChannel(const ControlChannel&) = delete;
+    ControlChannel& operator=(const ControlChannel&) = delete;
+
+    // A socket path (a stale socket there is replaced; anything else is left alone and reported), or "-"
+    // for standard input, answered on standard output. False with `error` set on failure.
+    bool open(const QString& path, QString* error);
+
+private:
+    void readStandardInput();
+    void accept();
+
+    Handler handler_;
+    QLocalServer* server_ = nullptr;
+    QSocketNotifier* input_ = nullptr;
+    QByteArray inputLine_;
+    QString socketPath_;
+};
+
+} // namespace qv::printer

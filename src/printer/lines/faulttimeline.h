@@ -1,0 +1,71 @@
+#pragma once
+
+// printer
+#include "printer/commands/printerstatus.h"
+
+// Qt
+#include <QString>
+#include <QStringList>
+
+// std
+#include <optional>
+#include <vector>
+
+namespace qv::printer
+{
+
+// One planned change of a fault: what sets it off, which fault goes on or off, and for how long.
+struct FaultEvent {
+    enum class Trigger {
+        Start,    // as the printer starts
+        Receipts, // once `count` receipts have been printed
+        Byte,     // once `count` bytes have been received, before the next one is read
+        Time,     // `count` milliseconds after the printer started
+    };
+
+    Trigger trigger = Trigger::Start;
+    qint64 count = 0;
+    PrinterStatus::Fault fault = PrinterStatus::Fault::PaperEnd;
+    bool on = true;
+    // The fault goes back after this many milliseconds ("for 2s").
+    std::optional<qint64> forMs;
+    // As it was written, for the log.
+    QString text;
+
+    friend bool operator==(const FaultEvent&, const FaultEvent&) = default;
+};
+
+// The faults of a run, planned: from --fault (repeated) and --faults FILE. An event reads
+//
+//     [TRIGGER] [set|clear] FAULT [for DURATION]
+//
+// TRIGGER is "after N receipts", "at byte N", "after DURATION" or "at DURATION"; without one the fault is
+// there from the start (and a comma list "paper-end,cover-open" sets several). DURATION is a number and a
+// unit, ms, s or min, with or without a blank between ("500ms", "2 s", "1.5s"). Time is counted from the
+// printer's start, bytes over every connection since then, receipts as they are written.
+class FaultTimeline
+{
+public:
+    // One event, or nullopt with `error` set.
+    [[nodiscard]] static std::optional<FaultEvent> parse(const QString& text, QString* error);
+    // A duration such as "500ms" or "2 s", in milliseconds.
+    [[nodiscard]] static std::optional<qint64> parseDuration(const QString& number, const QString& unit);
+
+    // Adds what one --fault names: an event, or a comma list of faults at the start.
+    bool add(const QString& text, QString* error);
+    // Adds the events of a file, one a line; blank lines and lines starting with # are skipped. The error
+    // names the file and the line.
+    bool load(const QString& path, QString* error);
+
+    [[nodiscard]] const std::vector<FaultEvent>& events() const { return events_; }
+    [[nodiscard]] std::vector<FaultEvent> withTrigger(FaultEvent::Trigger trigger) const;
+    // The events due once `count` receipts have been printed, or `count` bytes received.
+    [[nodiscard]] std::vector<FaultEvent> due(FaultEvent::Trigger trigger, qint64 count) const;
+    // The first byte count beyond `received` at which an event is due.
+    [[nodiscard]] std::optional<qint64> nextByte(qint64 received) const;
+
+private:
+    std::vector<FaultEvent> events_;
+};
+
+} // namespace qv::printer

@@ -1,0 +1,167 @@
+// printer
+#include "printer/lines/faulttimeline.h"
+
+// Qt
+#include <QTemporaryDir>
+#include <QTest>
+
+using qv::printer::FaultEvent;
+using qv::printer::FaultTimeline;
+using Fault = qv::printer::PrinterStatus::Fault;
+using Trigger = FaultEvent::Trigger;
+
+Q_DECLARE_METATYPE(Trigger)
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaultTimeline : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsAnEvent_data();
+    void readsAnEvent();
+    void refusesWhatIsNoEvent_data();
+    void refusesWhatIsNoEvent();
+    void startListKeepsTheOldForm();
+    void fileNamesTheLineOfAMistake();
+    void eventsComeDueOnTheirCount();
+};
+
+void TestFaultTimeline::readsAnEvent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<qint64>("forMs"); // -1: for ever
+    QTest::newRow("a fault alone: at start")
+        << "paper-end" << Trigger::Start << 0LL << Fault::PaperEnd << true << -1LL;
+    QTest::newRow("after receipts") << "after 2 receipts paper-near-end" << Trigger::Receipts << 2LL
+                                    << Fault::PaperNearEnd << true << -1LL;
+    QTest::newRow("after one receipt")
+        << "after 1 receipt offline" << Trigger::Receipts << 1LL << Fault::Offline << true << -1LL;
+    QTest::newRow("at byte, for seconds")
+        << "at byte 5000 cover-open for 2s" << Trigger::Byte << 5000LL << Fault::CoverOpen << true << 2000LL;
+    QTest::newRow("after seconds, for ms")
+        << "after 3 s offline for 500ms" << Trigger::Time << 3000LL << Fault::Offline << true << 500LL;
+    QTest::newRow("glued units, decimals") << "after 1.5s cutter-error for 0.25 s" << Trigger::Time << 1500LL
+                                           << Fault::CutterError << true << 250LL;
+    QTest::newRow("at a time, minutes") << "at 2 min set recoverable-error" << Trigger::Time << 120000LL
+                                        << Fault::RecoverableError << true << -1LL;
+    QTest::newRow("clear") << "after 10 s clear paper-end" << Trigger::Time << 10000LL << Fault::PaperEnd
+                           << false << -1LL;
+    QTest::newRow("upper case and blanks") << "  AFTER 3   Receipts   Paper-End  " << Trigger::Receipts << 3LL
+                                           << Fault::PaperEnd << true << -1LL;
+}
+
+void TestFaultTimeline::readsAnEvent()
+{
+    QFETCH(QString, text);
+    QFETCH(Trigger, trigger);
+    QFETCH(qint64, count);
+    QFETCH(Fault, fault);
+    QFETCH(bool, on);
+    QFETCH(qint64, forMs);
+    QString error;
+    const auto event = FaultTimeline::parse(text, &error);
+    QVERIFY2(event, qPrintable(error));
+    QCOMPARE(event->trigger, trigger);
+    QCOMPARE(event->count, count);
+    QCOMPARE(event->fault, fault);
+    QCOMPARE(event->on, on);
+    QCOMPARE(event->forMs.value_or(-1), forMs);
+    QCOMPARE(event->text, text.simplified());
+}
+
+void TestFaultTimeline::refusesWhatIsNoEvent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown fault") << "after 2 receipts jam"
+                                   << "after 2 receipts jam: no such fault: jam (faults: paper-near-end, "
+                                      "paper-end, cover-open, offline, cutter-error, recoverable-error)";
+    QTest::newRow("no fault") << "after 3 s"
+                              << "after 3 s: no fault named (faults: paper-near-end, paper-end, "
+                                 "cover-open, offline, cutter-error, recoverable-error)";
+    QTest::newRow("no unit")
+        << "after 3 offline"
+        << "after 3 offline: expected \"after N receipts\", \"at byte N\" or a time such "
+           "as \"after 3 s\"";
+    QTest::newRow("unknown unit")
+        << "after 3 h offline"
+        << "after 3 h offline: expected \"after N receipts\", \"at byte N\" or a time "
+           "such as \"after 3 s\"";
+    QTest::newRow("negative byte") << "at byte -5 offline"
+                                   << "at byte -5 offline: \"at byte\" needs a number of bytes";
+    QTest::newRow("for without time") << "offline for ever"
+                                      << "offline for ever: \"for\" needs a time such as \"2s\" or \"500ms\"";
+    QTest::newRow("trailing words") << "paper-end now"
+                                    << "paper-end now: unexpected \"now\"";
+}
+
+void TestFaultTimeline::refusesWhatIsNoEvent()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QString got;
+    QVERIFY(!FaultTimeline::parse(text, &got));
+    QCOMPARE(got, error);
+    FaultTimeline timeline;
+    QVERIFY(!timeline.add(text, &got));
+    QVERIFY(timeline.events().empty());
+}
+
+void TestFaultTimeline::startListKeepsTheOldForm()
+{
+    FaultTimeline timeline;
+    QString error;
+    QVERIFY(timeline.add(QStringLiteral("paper-near-end, cover-open"), &error));
+    QCOMPARE(timeline.events().size(), size_t(2));
+    QCOMPARE(timeline.events()[0].fault, Fault::PaperNearEnd);
+    QCOMPARE(timeline.events()[1].fault, Fault::CoverOpen);
+    QVERIFY(timeline.events()[1].trigger == Trigger::Start);
+    QVERIFY(!timeline.add(QStringLiteral("paper-end,jam"), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("no such fault: jam")), qPrintable(error));
+}
+
+void TestFaultTimeline::fileNamesTheLineOfAMistake()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("faults"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "# paper runs out, then is refilled\n\nafter 2 receipts paper-end\n  after 5 s clear paper-end\n"
+        "at byte 10 cover-opn\n");
+    file.close();
+    FaultTimeline timeline;
+    QString error;
+    QVERIFY(!timeline.load(path, &error));
+    QCOMPARE(error, path + QStringLiteral(":5: at byte 10 cover-opn: no such fault: cover-opn (faults: "
+                                          "paper-near-end, paper-end, cover-open, offline, cutter-error, "
+                                          "recoverable-error)"));
+    QCOMPARE(timeline.events().size(), size_t(2));
+    QVERIFY(!FaultTimeline().load(dir.filePath(QStringLiteral("missing")), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));
+}
+
+void TestFaultTimeline::eventsComeDueOnTheirCount()
+{
+    FaultTimeline timeline;
+    QString error;
+    for (const char* text : {"at byte 300 offline", "at byte 100 cover-open", "after 2 receipts paper-end",
+                             "at byte 100 clear paper-near-end", "after 1 s offline"})
+        QVERIFY2(timeline.add(QString::fromLatin1(text), &error), qPrintable(error));
+    QCOMPARE(timeline.nextByte(0), std::optional<qint64>(100));
+    QCOMPARE(timeline.nextByte(99), std::optional<qint64>(100));
+    QCOMPARE(timeline.nextByte(100), std::optional<qint64>(300));
+    QCOMPARE(timeline.nextByte(300), std::nullopt);
+    QCOMPARE(timeline.due(Trigger::Byte, 100).size(), size_t(2));
+    QCOMPARE(timeline.due(Trigger::Byte, 101).size(), size_t(0));
+    QCOMPARE(timeline.due(Trigger::Receipts, 2).size(), size_t(1));
+    QCOMPARE(timeline.due(Trigger::Receipts, 3).size(), size_t(0));
+    QCOMPARE(timeline.withTrigger(Trigger::Time).size(), size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestFaultTimeline)
+#include "tst_faulttimeline.moc"
