@@ -6,6 +6,7 @@
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
+#include "platform/echo.h"
 #include "platform/errorcodes.h"
 #include "platform/intervaltimer.h"
 #include "platform/pane/textpane.h"
@@ -320,7 +321,7 @@ void FrmSerial::keepScript()
     QString path = folder.filePath(QStringLiteral("복구-%1.txt").arg(stamp));
     for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
         path = folder.filePath(QStringLiteral("복구-%1-%2.txt").arg(stamp).arg(n));
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = echo::escaped(QDir::toNativeSeparators(path));
     if (const int code = OutputTextBox->saveFile(path, 1))
         qWarning("quorvane: the script of the upper pane could not be kept in %s (error %d)",
                  qUtf8Printable(shown), code);

@@ -1,5 +1,8 @@
 #include "program/commandline.h"
 
+// platform
+#include "platform/echo.h"
+
 // check
 #include "check/timetext.h"
 
@@ -104,7 +107,7 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         (arguments[1] == QLatin1String("check") || arguments[1] == QLatin1String("status")))
         return parseCommand(arguments[1], arguments);
     if (!parser_.parse(arguments)) {
-        error_ = parser_.errorText() + kHint;
+        error_ = echo::escaped(parser_.errorText()) + kHint;
         return Action::Error;
     }
     if (parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all")))
@@ -112,7 +115,8 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
     if (parser_.isSet(QStringLiteral("version")))
         return Action::Version;
     if (!parser_.positionalArguments().isEmpty()) {
-        error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().constFirst()) +
+        error_ = QStringLiteral("Unexpected argument '%1'.")
+                     .arg(echo::escaped(parser_.positionalArguments().constFirst())) +
                  kHint;
         return Action::Error;
     }
@@ -133,7 +137,7 @@ QString CommandLine::optionError(const QCommandLineParser& parser) const
         const QString value = parser.value(option);
         const PortTarget target = PortTarget::parse(value);
         if (!target.isValid())
-            return QStringLiteral("--%1 '%2': %3").arg(option, value, target.error()) + kHint;
+            return QStringLiteral("--%1 '%2': %3").arg(option, echo::escaped(value), target.error()) + kHint;
     }
     return {};
 }
@@ -175,7 +179,7 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
     rest.removeAt(1);
     const QString hint = QStringLiteral("\nTry 'quorvane %1 --help' for the options.").arg(name);
     if (!parser.parse(rest)) {
-        error_ = parser.errorText() + hint;
+        error_ = echo::escaped(parser.errorText()) + hint;
         return Action::Error;
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
@@ -194,20 +198,21 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
         return Action::Check;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error_ =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()) + hint;
+        error_ = QStringLiteral("Unexpected argument '%1'.")
+                     .arg(echo::escaped(parser.positionalArguments().constFirst())) +
+                 hint;
         return Action::Error;
     }
     const QString port = parser.value(kPort).toUpper();
     if (parser.isSet(kPort) && port != QLatin1String("COM1") && port != QLatin1String("COM2")) {
-        error_ = QStringLiteral("--port '%1': COM1 or COM2.").arg(parser.value(kPort)) + hint;
+        error_ = QStringLiteral("--port '%1': COM1 or COM2.").arg(echo::escaped(parser.value(kPort))) + hint;
         return Action::Error;
     }
     if (parser.isSet(kWithin)) {
         QString why;
         const auto ms = check::TimeText::parse(parser.value(kWithin), &why);
         if (!ms) {
-            error_ = QStringLiteral("--within: ") + why + hint;
+            error_ = QStringLiteral("--within: ") + echo::escaped(why) + hint;
             return Action::Error;
         }
         withinMs_ = *ms;

@@ -1,5 +1,6 @@
 // platform
 #include "platform/comm/portmap.h"
+#include "platform/echo.h"
 
 // app
 #include "app/frmserial.h"
@@ -98,7 +99,7 @@ int runCommand(int argc, char* argv[], const qv::CommandLine& commandLine, qv::C
         if (!log)
             print(stderr,
                   QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2; going on without it\n")
-                      .arg(logFile, error));
+                      .arg(qv::echo::escaped(logFile), error));
     }
     const auto makeDevice = [&log](const QString& port) {
         return std::make_unique<qv::check::PortDevice>(port, log.get());
@@ -138,7 +139,7 @@ int main(int argc, char* argv[])
         if (!log)
             print(stderr,
                   QStringLiteral("quorvane: the traffic log %1 cannot be opened: %2; going on without it\n")
-                      .arg(logFile, error));
+                      .arg(qv::echo::escaped(logFile), error));
     }
 
     QApplication app(argc, argv);

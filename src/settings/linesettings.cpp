@@ -5,6 +5,7 @@
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
+#include "platform/echo.h"
 #include "platform/errorcodes.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
@@ -67,7 +68,7 @@ bool LineSettings::loadSaved()
     if (!problem.isEmpty()) {
         // The lists show the working directory instead, and the user learns why the folder is not there.
         qWarning("quorvane: %s; the lists show %s", qUtf8Printable(problem),
-                 qUtf8Printable(QDir::toNativeSeparators(*view_.appDir)));
+                 qUtf8Printable(echo::escaped(QDir::toNativeSeparators(*view_.appDir))));
         (void)view_.Dir1->setPath(*view_.appDir);
         (void)view_.File1->setPath(view_.Dir1->path());
         return false;
@@ -81,7 +82,8 @@ bool LineSettings::loadSaved()
     const std::optional<SettingsFile::Values> values = SettingsFile::read(settingsPath(), &skipped);
     if (!skipped.isEmpty())
         qWarning("quorvane: %s is not read: %s; the default settings are used",
-                 qUtf8Printable(QDir::toNativeSeparators(settingsPath())), qUtf8Printable(skipped));
+                 qUtf8Printable(echo::escaped(QDir::toNativeSeparators(settingsPath()))),
+                 qUtf8Printable(skipped));
     if (!values)
         return false;
     storeSaved(*values);
@@ -96,7 +98,7 @@ bool LineSettings::loadSaved()
 QString LineSettings::dataFolderProblem(const QString& dataFolder)
 {
     const QFileInfo data(dataFolder);
-    const QString shown = QDir::toNativeSeparators(dataFolder);
+    const QString shown = echo::escaped(QDir::toNativeSeparators(dataFolder));
     // Anything of that name counts as existing, a file or a dangling link too; showing it then fails.
     if (!data.exists() && !data.isSymLink()) {
         if (::mkdir(QFile::encodeName(dataFolder).constData(), 0777) != 0)

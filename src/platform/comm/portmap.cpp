@@ -1,6 +1,7 @@
 #include "platform/comm/portmap.h"
 
 // platform
+#include "platform/echo.h"
 #include "platform/smallfile.h"
 
 // Qt
@@ -28,23 +29,6 @@ std::optional<PortMap>& installed()
 {
     static std::optional<PortMap> map;
     return map;
-}
-
-// A value as it can be shown on one line: control characters written as escapes.
-QString shown(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t'))
-            out += QStringLiteral("\\t");
-        else if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 struct FileLines {
@@ -107,7 +91,7 @@ FileLines scanLines(const QString& path, const QByteArray& content)
             continue;
         }
         if (equals < 0) {
-            result.problems << where + QStringLiteral("not a NAME=TARGET line: ") + shown(line);
+            result.problems << where + QStringLiteral("not a NAME=TARGET line: ") + echo::quoted(line);
             continue;
         }
         bool known = false;
@@ -127,8 +111,8 @@ FileLines scanLines(const QString& path, const QByteArray& content)
                                     : textOfBytes(QByteArrayView(raw).sliced(raw.indexOf('=') + 1).trimmed());
         }
         if (!known)
-            result.problems
-                << where + QStringLiteral("unknown port %1 (COM1, COM2 or LPT1); ignored").arg(shown(key));
+            result.problems << where + QStringLiteral("unknown port %1 (COM1, COM2 or LPT1); ignored")
+                                           .arg(echo::quoted(key));
     }
     return result;
 }
@@ -168,7 +152,7 @@ QString PortMap::take(int index, const QString& text, const QString& where, cons
     const PortTarget target = PortTarget::parse(text);
     if (!target.isValid()) {
         return QStringLiteral("%1%2=%3: %4; %2 keeps %5")
-            .arg(where, QLatin1String(kNames[std::size_t(index)]), shown(text), target.error(),
+            .arg(where, QLatin1String(kNames[std::size_t(index)]), echo::quoted(text), target.error(),
                  entry.target.text());
     }
     entry = {target, source};
@@ -202,7 +186,7 @@ QStringList PortMap::readFile(const QString& path)
         const QString where = QStringLiteral("%1:%2: ").arg(path).arg(lines.portLine[i]);
         if (!lines.notText[i].isEmpty()) {
             problems << QStringLiteral("%1%2=%3: not UTF-8 text; %2 keeps %4")
-                            .arg(where, key, shown(lines.notText[i]), entries_[i].target.text());
+                            .arg(where, key, echo::quoted(lines.notText[i]), entries_[i].target.text());
             continue;
         }
         // An unquoted comma makes QSettings read a list; the user meant the text as written.
@@ -236,7 +220,7 @@ QString PortMap::setOption(const QString& name, const QString& text)
 {
     const int i = indexOf(name);
     if (i < 0)
-        return QStringLiteral("unknown port %1").arg(shown(name));
+        return QStringLiteral("unknown port %1").arg(echo::quoted(name));
     const QString option = QStringLiteral("--") + name.toLower();
     return take(i, text, option + QStringLiteral(": "), option);
 }

@@ -135,6 +135,15 @@ void TestCommandLine::answersWithoutWindowOrFile_data()
                                    << "closing ]";
     QTest::newRow("newline in a path") << QStringList{"--com1", "/dev/ttyUSB0\n"} << 2 << ""
                                        << "control character";
+    // What the user gave is echoed on one line, its control characters escaped: no raw escape sequence
+    // reaches the terminal.
+    QTest::newRow("an escape sequence in a target")
+        << QStringList{"--com1", "/dev/tty\x1b[2J"} << 2 << ""
+        << "quorvane: --com1 '/dev/tty\\x1b[2J': a control character (a line break?) in the target";
+    QTest::newRow("a line break in an unknown option") << QStringList{"--bo\ngus"} << 2 << ""
+                                                       << "quorvane: Unknown option 'bo\\ngus'.\nTry";
+    QTest::newRow("a carriage return in an argument") << QStringList{"a\rb"} << 2 << ""
+                                                      << "quorvane: Unexpected argument 'a\\rb'.\nTry";
     QTest::newRow("not an IPv4 address") << QStringList{"--lpt1", "tcp://999.1.1.1"} << 2 << ""
                                          << "\"999.1.1.1\" is not an IPv4 address";
     QTest::newRow("a path longer than the system allows")
@@ -159,6 +168,9 @@ void TestCommandLine::answersWithoutWindowOrFile()
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     if (code != 0)
         QVERIFY(result.out.isEmpty());
+    for (const QChar c : result.err)
+        QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
+                 qPrintable(result.err.toUtf8().toHex(' ')));
     QCOMPARE(entriesBelow(cwd_->path()), QStringList());
     QCOMPARE(entriesBelow(config_->path()), QStringList());
 }
