@@ -5,6 +5,9 @@
 //   receipt writer), for QV_BENCH_SECONDS (3) seconds;
 // - printer_receipts_per_s_tcp: the real program with --tcp, one connection a receipt, the next one sent
 //   when the last one's PNG is there;
+// - printer_bytes_per_s: raster images through TCP, the real program headless: QV_BENCH_RASTER_MIB (16) MiB
+// of
+//   GS v 0 images 576 dots wide on one connection, cut every 20 images, from the first byte to the last PNG;
 // - printer_receipt_bytes: the size of the receipt, printer_png_bytes: its PNG.
 // printer
 #include "printer/lines/receiptwriter.h"
@@ -92,16 +95,31 @@ double inProcess(const QString& folder, int seconds, qint64* pngBytes)
     return receipts * 1000.0 / clock.elapsed();
 }
 
-double throughTcp(const QString& folder, int receipts)
+// The program headless on a free TCP port; its URL, or an empty one.
+QUrl startProgram(QProcess& program, const QString& folder)
 {
-    QProcess program;
     program.start(QStringLiteral(QV_PRINTER_BINARY), {QStringLiteral("--headless"), QStringLiteral("--out"),
                                                       folder, QStringLiteral("--tcp"), QStringLiteral("0")});
     if (!program.waitForStarted(10000))
-        return -1;
+        return QUrl();
     while (!program.canReadLine() && program.waitForReadyRead(10000)) {
     }
-    const QUrl url(QString::fromLocal8Bit(program.readLine()).trimmed());
+    return QUrl(QString::fromLocal8Bit(program.readLine()).trimmed());
+}
+
+bool waitForFile(const QString& path, int ms)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFileInfo::exists(path) && wait.elapsed() < ms)
+        QThread::usleep(200);
+    return QFileInfo::exists(path);
+}
+
+double throughTcp(const QString& folder, int receipts)
+{
+    QProcess program;
+    const QUrl url = startProgram(program, folder);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < receipts; ++i) {
@@ -115,14 +133,54 @@ double throughTcp(const QString& folder, int receipts)
         socket.disconnectFromHost();
         const QString png =
             QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
-        QElapsedTimer wait;
-        wait.start();
-        while (!QFileInfo::exists(png) && wait.elapsed() < 10000)
-            QThread::usleep(200);
-        if (!QFileInfo::exists(png))
+        if (!waitForFile(png, 10000))
             return -1;
     }
     const double rate = receipts * 1000.0 / clock.elapsed();
+    program.terminate();
+    program.waitForFinished(10000);
+    return rate;
+}
+
+double rasterThroughTcp(const QString& folder, qint64 total, qint64* sent)
+{
+    // One image: 576 x 240 dots of a pattern that changes from image to image.
+    const auto image = [](int n) {
+        QByteArray b("\x1d\x76\x30\x00\x48\x00\xf0\x00", 8);
+        for (int row = 0; row < 240; ++row)
+            for (int col = 0; col < 72; ++col)
+                b += char((row * 31 + col * 17 + n * 7) & 0xff);
+        return b;
+    };
+    QProcess program;
+    const QUrl url = startProgram(program, folder);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    if (!socket.waitForConnected(5000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    int images = 0;
+    *sent = 0;
+    while (*sent < total) {
+        QByteArray chunk = image(images++);
+        if (images % 20 == 0)
+            chunk += QByteArray("\x1d\x56\x00", 3);
+        socket.write(chunk);
+        *sent += chunk.size();
+        // The printer holds the sender back when it is behind: write as the socket takes it.
+        while (socket.bytesToWrite() > (1 << 20))
+            socket.waitForBytesWritten(5000);
+    }
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+    }
+    socket.disconnectFromHost();
+    const int receipts = (images + 19) / 20;
+    const QString last =
+        QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(receipts, 3, 10, QLatin1Char('0')));
+    if (!waitForFile(last, 60000))
+        return -1;
+    const double rate = *sent * 1000.0 / clock.elapsed();
     program.terminate();
     program.waitForFinished(10000);
     return rate;
@@ -140,9 +198,16 @@ int main(int argc, char* argv[])
     qint64 png = 0;
     const double rate = inProcess(dir.filePath(QStringLiteral("in")), seconds, &png);
     const double tcp = throughTcp(dir.filePath(QStringLiteral("tcp")), 100);
+    const qint64 mib = qEnvironmentVariableIntValue("QV_BENCH_RASTER_MIB") > 0
+                           ? qEnvironmentVariableIntValue("QV_BENCH_RASTER_MIB")
+                           : 16;
+    qint64 sent = 0;
+    const double bytes = rasterThroughTcp(dir.filePath(QStringLiteral("raster")), mib << 20, &sent);
     std::printf("printer_receipts_per_s=%.1f\n", rate);
     std::printf("printer_receipts_per_s_tcp=%.1f\n", tcp);
+    std::printf("printer_bytes_per_s=%.0f\n", bytes);
+    std::printf("printer_raster_bytes=%lld\n", static_cast<long long>(sent));
     std::printf("printer_receipt_bytes=%lld\n", static_cast<long long>(typicalReceipt(0).size()));
     std::printf("printer_png_bytes=%lld\n", static_cast<long long>(png));
-    return rate > 0 && tcp > 0 ? 0 : 1;
+    return rate > 0 && tcp > 0 && bytes > 0 ? 0 : 1;
 }
