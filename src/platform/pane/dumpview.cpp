@@ -7,6 +7,7 @@
 #include "platform/pane/panefile.h"
 #include "platform/pane/paneinput.h"
 #include "platform/pane/rtf.h"
+#include "platform/pane/utf8scan.h"
 
 // Qt
 #include <QApplication>
@@ -185,14 +186,26 @@ int DumpView::saveFile(const QString& path, int kind) const
         }
     };
     if (kind == 1) {
-        // The ANSI code page when every character has a form there (the dump is ASCII), otherwise UTF-8.
+        // The ANSI code page when every character has a form there (the dump is ASCII) and the bytes read
+        // back as this text, otherwise UTF-8: the rule of panefile::encodePlain, over the pieces.
         bool ansi = true;
+        Utf8Scan scan;
         text_.forEachPiece(
-            [&ansi](QStringView piece, DumpText::Look, bool ascii) {
-                if (ansi && !ascii && !codepage::representable(piece.toString()))
-                    ansi = false;
+            [&](QStringView piece, DumpText::Look, bool ascii) {
+                if (!ansi)
+                    return;
+                if (ascii) {
+                    scan.feed(piece.toLatin1());
+                    return;
+                }
+                const QString text = piece.toString();
+                const std::optional<QByteArray> bytes = codepage::toAnsiExact(text);
+                ansi = bytes && codepage::fromAnsi(*bytes) == text;
+                if (ansi)
+                    scan.feed(*bytes);
             },
             false);
+        ansi = ansi && panefile::readsAsAnsi(scan);
         QStringEncoder utf8(QStringEncoder::Utf8);
         if (!ansi)
             put("\xEF\xBB\xBF");

@@ -3,6 +3,7 @@
 // pane side by side, compared after every step by text, selection, and the colour and underline of every
 // character. A mismatch fails and prints the seed, the steps and the first difference.
 // platform
+#include "platform/codepage.h"
 #include "platform/pane/dumpline.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/panecontract.h"
@@ -147,6 +148,7 @@ class TestPaneContract : public QObject
 private slots:
     void randomOperationsAgree();
     void saveStreamsWhatTextHolds();
+    void koreanPlainFilesReadBack();
 };
 
 void TestPaneContract::randomOperationsAgree()
@@ -315,6 +317,69 @@ void TestPaneContract::saveStreamsWhatTextHolds()
             const std::vector<Look> looks = looksOf(probe);
             QVERIFY(std::all_of(looks.begin(), looks.end(), [](const Look& l) { return l == Look{}; }));
         }
+    }
+}
+
+void TestPaneContract::koreanPlainFilesReadBack()
+{
+    // Every KS X 1001 syllable alone and in a script line, in each pane: what the pane saves as plain text
+    // loads back as the same text into either pane, and so do a CP949 file of an older tool and a UTF-8 file
+    // of an ordinary editor (no BOM). A third of these pairs also read as UTF-8 ("창" C3 A2 is "â").
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+    const QString ansi = dir.filePath(QStringLiteral("ansi.txt"));
+    const QString utf8 = dir.filePath(QStringLiteral("utf8.txt"));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    Panes p;
+    TextPane otherText;
+    DumpView otherDump;
+    QStringList texts;
+    for (int lead = 0xB0; lead <= 0xC8; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const QString syllable = codepage::fromAnsi(QByteArray(pair, 2));
+            QVERIFY(syllable.size() == 1 && syllable.at(0).unicode() >= 0xAC00 &&
+                    syllable.at(0).unicode() <= 0xD7A3);
+            texts << syllable << QStringLiteral("\"%1\" 0a\r\n\"%1%1\"").arg(syllable);
+        }
+    }
+    texts << QStringLiteral("\"치킨\" 0a\r\n\"체크\" 0a\r\n\"짝\"");
+    QCOMPARE(texts.size(), 2 * 2350 + 1);
+    // Texts whose CP949 bytes would read as UTF-8 (a Hanja run, a start like the BOM) or that have no CP949
+    // form: either pane saves them as UTF-8 with a BOM, and only that save and the UTF-8 file read back.
+    const QStringList unlike = {
+        codepage::fromAnsi(QByteArray("\xEA\xA1\xB0\x41")) + QStringLiteral("\r\n1b 40"),
+        codepage::fromAnsi(QByteArray("\xEF\xBB\xBF\xA1")), QStringLiteral("\"창\" 😀")};
+    texts << unlike;
+    for (const QString& text : std::as_const(texts)) {
+        QVERIFY(put(ansi, unlike.contains(text) ? QByteArray() : codepage::toAnsi(text)));
+        QVERIFY(put(utf8, text.toUtf8()));
+        const QStringList paths =
+            unlike.contains(text) ? QStringList{saved, utf8} : QStringList{saved, ansi, utf8};
+        bool ok = true;
+        QList<QByteArray> files;
+        p.both([&](auto& pane, FormState&) {
+            pane.setText(text);
+            ok = ok && pane.saveFile(saved, 1) == 0;
+            QFile file(saved);
+            ok = ok && file.open(QIODevice::ReadOnly);
+            files << file.readAll();
+            for (const QString& path : paths) {
+                ok = ok && otherText.loadFile(path, 1) == 0 && otherText.text() == text;
+                ok = ok && otherDump.loadFile(path, 1) == 0 && otherDump.text() == text;
+            }
+        });
+        QVERIFY2(ok, qPrintable(QStringLiteral("\"%1\" does not read back").arg(text)));
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[1], files[0]);
+        if (unlike.contains(text))
+            QVERIFY(files[0].startsWith("\xEF\xBB\xBF"));
+        else
+            QCOMPARE(files[0], codepage::toAnsi(text)); // the file stays what older tools read
     }
 }
 
