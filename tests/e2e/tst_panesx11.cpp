@@ -3,6 +3,8 @@
 // with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
 // the fallback fonts keeps its own.
 // platform
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 #include "platform/controls/scripteddialogs.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
@@ -23,6 +25,7 @@
 // Qt
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,17 +64,23 @@ private slots:
     void middleClickChangesNoPane_data();
     void middleClickChangesNoPane();
     void shiftEnterTypesALineEnd();
+    void noDeleteOrRenameInAnotherFolder_data();
+    void noDeleteOrRenameInAnotherFolder();
 
 private:
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
     // Lets the window handle what the X server sent it while xdotool ran.
     static void settle() { QTest::qWait(400); }
     [[nodiscard]] bool setPrimarySelection(const QByteArray& text) const;
+    // A click of a mouse button (1 left, 2 middle, 3 right: X's numbers) on a point of a widget, or two.
+    static void clickAt(const QWidget& widget, QPoint point, int button, int count = 1);
 
     QTemporaryDir work_;
     QString previousDir_;
     std::unique_ptr<qv::test::TestPty> pty_;
     std::unique_ptr<qv::Program> program_;
+    qv::ScriptedDialogs* dialogs_ = nullptr;
+    QString dataFolder_; // where the lists stand at start
 };
 
 void PanesX11::initTestCase()
@@ -87,7 +96,7 @@ void PanesX11::initTestCase()
     pty_ = std::make_unique<qv::test::TestPty>();
     QVERIFY(pty_->isValid());
     pty_->pointCom1Here();
-    qv::ScriptedDialogs::installNew();
+    dialogs_ = &qv::ScriptedDialogs::installNew();
 
     program_ = std::make_unique<qv::Program>();
     program_->start();
@@ -97,6 +106,7 @@ void PanesX11::initTestCase()
     QString report;
     QVERIFY2(session->findWindow(&report), qPrintable(report));
     settle();
+    dataFolder_ = w().Dir1->path();
 }
 
 void PanesX11::cleanupTestCase()
@@ -218,6 +228,97 @@ void PanesX11::shiftEnterTypesALineEnd()
     session->xdo({QStringLiteral("type"), QStringLiteral("B\"")});
     settle();
     QCOMPARE(w().OutputTextBox->text(), QStringLiteral("\"A\r\nB\""));
+}
+
+void PanesX11::clickAt(const QWidget& widget, QPoint point, int button, int count)
+{
+    const QPoint at = widget.mapToGlobal(point);
+    session->xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    session->xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                  QString::number(button)});
+    settle();
+}
+
+void PanesX11::noDeleteOrRenameInAnotherFolder_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("right button deletes")
+        << 3 << QStringLiteral("선택된 파일을 삭제하시겠습니까?") << QString();
+    QTest::newRow("middle button renames")
+        << 2 << QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?") << QStringLiteral("b.txt");
+}
+
+void PanesX11::noDeleteOrRenameInAnotherFolder()
+{
+    // a.txt selected in the data folder, then a sub-folder that holds an a.txt of its own opened: a right
+    // (or middle) click on the file list, every question answered Yes, touches no file there. Once the
+    // user has picked the file in the sub-folder, the same click does strike it.
+    QFETCH(int, button);
+    QFETCH(QString, question);
+    QFETCH(QString, after);
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QString data = dataFolder_;
+    QDir sub(QDir(data).filePath(QStringLiteral("sub")));
+    QVERIFY(sub.removeRecursively());
+    QVERIFY(QDir(data).mkdir(QStringLiteral("sub")));
+    for (const QString& path :
+         {QDir(data).filePath(QStringLiteral("a.txt")), sub.filePath(QStringLiteral("a.txt"))}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("0a"), 2);
+    }
+    form.Dir1->refresh();
+    form.File1->refresh();
+    settle();
+    const auto answerYes = [&] {
+        dialogs_->answers.clear();
+        dialogs_->records.clear();
+        dialogs_->answerButton(qv::MsgYes);
+        dialogs_->answerText(QStringLiteral("b"));
+    };
+    const auto item = [](const QListWidget& list, const QString& text) {
+        const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+
+    QListWidgetItem* file = item(*form.File1, QStringLiteral("a.txt"));
+    QVERIFY(file);
+    clickAt(*form.File1->viewport(), form.File1->visualItemRect(file).center(), 1);
+    QCOMPARE(form.File1->fileName(), QStringLiteral("a.txt"));
+    QListWidgetItem* folder = item(*form.Dir1, QStringLiteral("sub"));
+    QVERIFY(folder);
+    clickAt(*form.Dir1->viewport(), form.Dir1->visualItemRect(folder).center(), 1, 2);
+    QCOMPARE(form.Dir1->path(), sub.absolutePath());
+    QCOMPARE(form.File1->path(), sub.absolutePath());
+    file = item(*form.File1, QStringLiteral("a.txt"));
+    QVERIFY(file);
+    const QPoint onFile = form.File1->visualItemRect(file).center();
+
+    answerYes();
+    clickAt(*form.File1->viewport(), onFile, button);
+    QVERIFY2(sub.entryList(QDir::Files) == QStringList{QStringLiteral("a.txt")},
+             qPrintable(QStringLiteral("the sub-folder holds: ") + sub.entryList(QDir::Files).join(u' ')));
+    QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(dialogs_->records.size(), 0);
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("files-another-folder-%1").arg(button));
+
+    clickAt(*form.File1->viewport(), onFile, 1);
+    QCOMPARE(form.File1->fileName(), QStringLiteral("a.txt"));
+    answerYes();
+    clickAt(*form.File1->viewport(), onFile, button);
+    QVERIFY(!dialogs_->records.isEmpty());
+    QCOMPARE(dialogs_->records.first().text, question);
+    QCOMPARE(sub.entryList(QDir::Files), after.isEmpty() ? QStringList() : QStringList{after});
+    QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("a.txt"))));
+
+    QCOMPARE(form.Dir1->setPath(data), 0);
+    QVERIFY(sub.removeRecursively());
+    QVERIFY(QFile::remove(QDir(data).filePath(QStringLiteral("a.txt"))));
+    form.Dir1->refresh();
+    form.File1->refresh();
 }
 
 int main(int argc, char* argv[])

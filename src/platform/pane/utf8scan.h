@@ -28,8 +28,8 @@ private:
 
     bool broken_ = false;
     bool long_ = false;
-    int pending_ = 0;            // continuation bytes the open character still needs
-    unsigned char low_ = 0x80;   // the range the next continuation byte must lie in
+    int pending_ = 0;          // continuation bytes the open character still needs
+    unsigned char low_ = 0x80; // the range the next continuation byte must lie in
     unsigned char high_ = 0xBF;
     unsigned char head_[3] = {}; // the first three bytes, for the BOM
     int seen_ = 0;

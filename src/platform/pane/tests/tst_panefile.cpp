@@ -72,7 +72,9 @@ void TstPaneFile::scanTellsUtf8_data()
     QTest::newRow("overlong three-byte") << QByteArray("\xE0\x80\xAF") << false << true << false;
     QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << true << false;
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << true << false;
-    QTest::newRow("ascii inside a character") << QByteArray("\xEC" "A\xBD") << false << true << false;
+    QTest::newRow("ascii inside a character") << QByteArray("\xEC"
+                                                            "A\xBD")
+                                              << false << true << false;
 }
 
 void TstPaneFile::scanTellsUtf8()
@@ -161,8 +163,8 @@ void TstPaneFile::encodePlain_data()
     QTest::newRow("latin é") << QStringLiteral("é") << kBom + QStringLiteral("é").toUtf8();
     QTest::newRow("hanja run that reads as utf-8") << hanjaRun << kBom + hanjaRun.toUtf8();
     QTest::newRow("begins like the bom") << bomLike << kBom + bomLike.toUtf8();
-    QTest::newRow("a bom of its own") << QString(QChar(0xFEFF) + QStringLiteral("x"))
-                                      << kBom + kBom + QByteArray("x");
+    QTest::newRow("a bom of its own")
+        << QString(QChar(0xFEFF) + QStringLiteral("x")) << kBom + kBom + QByteArray("x");
 }
 
 void TstPaneFile::encodePlain()
