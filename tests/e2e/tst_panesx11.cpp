@@ -66,6 +66,11 @@ private slots:
     void shiftEnterTypesALineEnd();
     void noDeleteOrRenameInAnotherFolder_data();
     void noDeleteOrRenameInAnotherFolder();
+    void inputMethodTypesKorean_data();
+    void inputMethodTypesKorean();
+    void keysStepOverACharacterBeyondThePlane_data();
+    void keysStepOverACharacterBeyondThePlane();
+    void aWideHangulLineScrollsToItsEnd();
 
 private:
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
@@ -321,6 +326,118 @@ void PanesX11::noDeleteOrRenameInAnotherFolder()
     form.File1->refresh();
 }
 
+void PanesX11::inputMethodTypesKorean_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("the dump") << QString::fromLatin1(kDump.name);
+    QTest::newRow("the script") << QString::fromLatin1(kScript.name);
+}
+
+void PanesX11::inputMethodTypesKorean()
+{
+    // The compose input method of the platform stands for a Korean one: its table (main() writes it)
+    // turns F12 h a n into "한" and F12 g u l into "글", which it hands to the pane with the focus as
+    // input-method text, as an input method commits a syllable.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    QWidget* widget =
+        dump ? static_cast<QWidget*>(w().InputTextBox) : static_cast<QWidget*>(w().OutputTextBox);
+    const auto text = [&] { return dump ? w().InputTextBox->text() : w().OutputTextBox->text(); };
+    if (dump)
+        w().InputTextBox->setText(QStringLiteral("\"\""));
+    else
+        w().OutputTextBox->setText(QStringLiteral("\"\""));
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    session->xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                  QStringLiteral("End"), QStringLiteral("Left")});
+    settle();
+    session->xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                  QStringLiteral("F12"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("n"),
+                  QStringLiteral("F12"), QStringLiteral("g"), QStringLiteral("u"), QStringLiteral("l")});
+    settle();
+    QCOMPARE(text(), QStringLiteral("\"한글\""));
+    session->shot(QStringLiteral(QV_SHOT_DIR),
+                  QStringLiteral("panes-input-method-%1").arg(dump ? "dump" : "script"));
+}
+
+void PanesX11::keysStepOverACharacterBeyondThePlane_data()
+{
+    inputMethodTypesKorean_data();
+}
+
+void PanesX11::keysStepOverACharacterBeyondThePlane()
+{
+    // A line holding 😀 (a surrogate pair of the contract's positions), then arrow keys, Backspace and
+    // Delete on the keyboard: each steps over it or removes it whole, never half of the pair.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    const auto text = [&] { return dump ? w().InputTextBox->text() : w().OutputTextBox->text(); };
+    const auto caret = [&] { return dump ? w().InputTextBox->selStart() : w().OutputTextBox->selStart(); };
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    settle();
+    const auto keys = [](const QString& names) {
+        session->xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
+                     names.split(u' '));
+        settle();
+    };
+    const QString line = QStringLiteral("a😀b😀c");
+    if (dump)
+        w().InputTextBox->setText(line);
+    else
+        w().OutputTextBox->setText(line);
+    keys(QStringLiteral("ctrl+Home Right Right"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("End Left Left"));
+    QCOMPARE(caret(), qint64(4));
+    keys(QStringLiteral("BackSpace"));
+    QCOMPARE(text(), QStringLiteral("a😀😀c"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("Delete"));
+    QCOMPARE(text(), QStringLiteral("a😀c"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("Left Delete"));
+    QCOMPARE(text(), QStringLiteral("ac"));
+    QCOMPARE(caret(), qint64(1));
+}
+
+void PanesX11::aWideHangulLineScrollsToItsEnd()
+{
+    // A note of Hangul wider than the dump pane, typed between dump lines: End brings its end into view.
+    qv::DumpView* pane = w().InputTextBox;
+    QString note;
+    for (int i = 0; i < 90; ++i)
+        note += QChar(0xAC00 + i * 37);
+    pane->setText(QStringLiteral("00000001 41 42  AB\r\n") + note + QStringLiteral("\r\n00000002"));
+    session->click(kDump.left, kDump.top, 1);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), pane);
+    session->xdo(
+        {QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("Down"), QStringLiteral("End")});
+    settle();
+    QCOMPARE(pane->selStart(), qint64(20 + note.size()));
+    const QRect caret = pane->cursorRect();
+    QVERIFY2(caret.left() >= 0 && caret.right() <= pane->viewport()->width(),
+             qPrintable(QStringLiteral("the caret stands at %1, the pane is %2 wide (scrolled %3 of %4)")
+                            .arg(caret.left())
+                            .arg(pane->viewport()->width())
+                            .arg(pane->horizontalScrollBar()->value())
+                            .arg(pane->horizontalScrollBar()->maximum())));
+    // The scroll bar's end shows the line's end, and no more than a cell or two beyond it.
+    pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
+    settle();
+    const QRect end = pane->cursorRect();
+    const int cell = pane->fontMetrics().horizontalAdvance(QChar(0xAC00));
+    QVERIFY2(end.right() <= pane->viewport()->width() && end.left() >= pane->viewport()->width() - 3 * cell,
+             qPrintable(QStringLiteral("at the scroll bar's end the line ends at %1 of %2")
+                            .arg(end.left())
+                            .arg(pane->viewport()->width())));
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("panes-dump-wide-hangul"));
+}
+
 int main(int argc, char* argv[])
 {
     const QStringList missing = XSession::missingTools();
@@ -340,6 +457,23 @@ int main(int argc, char* argv[])
     for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI"})
         qputenv(name, env.value(QString::fromLatin1(name)).toLocal8Bit());
     qunsetenv("QT_SCALE_FACTOR");
+    // The platform's compose input method, with a table of two Korean syllables, as the input method.
+    QTemporaryDir setup;
+    const QString composeFile = setup.filePath(QStringLiteral("Compose"));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // Sequences begin with F12, a key of every keymap: xdotool would bind a key missing from the keymap
+    // (Multi_key) for one press only, and this server keeps no such binding for Qt to read.
+    if (!setup.isValid() || !put(composeFile, "<F12> <h> <a> <n> : \"\xED\x95\x9C\"\n"
+                                              "<F12> <g> <u> <l> : \"\xEA\xB8\x80\"\n")) {
+        std::fprintf(stderr, "cannot write the compose table\n");
+        return 1;
+    }
+    qputenv("XCOMPOSEFILE", QFile::encodeName(composeFile));
+    qputenv("QT_IM_MODULE", "compose");
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
     PanesX11 test;
     return QTest::qExec(&test, argc, argv);

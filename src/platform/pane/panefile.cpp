@@ -133,7 +133,9 @@ QByteArray encodePlain(const QString& text)
         if (readsAsAnsi(scan) && codepage::fromAnsi(*ansi) == text)
             return *std::move(ansi);
     }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    // The encoder, as the dump pane's save uses it: a lone surrogate becomes U+FFFD in either pane.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + QByteArray(utf8.encode(text));
 }
 
 Writer::Writer() = default;

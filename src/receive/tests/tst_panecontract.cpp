@@ -19,6 +19,7 @@
 #include "receive/tests/dumpscenario.h"
 
 // Qt
+#include <QInputMethodEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,7 +133,8 @@ QString randomText(QRandomGenerator& rng, int maxLength)
 {
     static const QString pieces[] = {QStringLiteral("a"),  QStringLiteral(" "),    QStringLiteral("\r\n"),
                                      QStringLiteral("\n"), QStringLiteral("\r"),   QStringLiteral("7F"),
-                                     QStringLiteral("."),  QStringLiteral("한글"), QStringLiteral("Zz9")};
+                                     QStringLiteral("."),  QStringLiteral("한글"), QStringLiteral("Zz9"),
+                                     QStringLiteral("😀")};
     QString out;
     const int n = rng.bounded(maxLength + 1);
     while (out.size() < n)
@@ -149,6 +151,9 @@ private slots:
     void randomOperationsAgree();
     void saveStreamsWhatTextHolds();
     void koreanPlainFilesReadBack();
+    void keysStepOverASurrogatePair_data();
+    void keysStepOverASurrogatePair();
+    void inputMethodTextIsTyped();
 };
 
 void TestPaneContract::randomOperationsAgree()
@@ -257,15 +262,20 @@ void TestPaneContract::randomOperationsAgree()
                 break;
             }
             default: {
-                // Typing at the caret: letters, a line break, a backspace.
+                // Typing at the caret: letters, a line break, a character beyond the Basic Multilingual
+                // Plane, a backspace, a delete, the caret moved left or right.
                 const QString typed = rng.bounded(2) == 0 ? QStringLiteral("ab") : QStringLiteral("Q");
-                const int key = rng.bounded(3);
+                const int key = rng.bounded(7);
                 p.both([&](auto& pane, FormState&) {
                     QTest::keyClicks(&pane, typed);
-                    if (key == 1)
-                        QTest::keyClick(&pane, Qt::Key_Return);
-                    else if (key == 2)
-                        QTest::keyClick(&pane, Qt::Key_Backspace);
+                    static constexpr Qt::Key keys[] = {Qt::Key_unknown,   Qt::Key_Return, Qt::Key_unknown,
+                                                       Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
+                                                       Qt::Key_Right};
+                    if (key == 2)
+                        QTest::sendKeyEvent(QTest::KeyAction::Click, &pane, Qt::Key_unknown,
+                                            QStringLiteral("😀"), Qt::NoModifier);
+                    else if (keys[key] != Qt::Key_unknown)
+                        QTest::keyClick(&pane, keys[key]);
                 });
                 log += QStringLiteral(" type(%1,%2)").arg(typed).arg(key);
                 break;
@@ -381,6 +391,86 @@ void TestPaneContract::koreanPlainFilesReadBack()
         else
             QCOMPARE(files[0], codepage::toAnsi(text)); // the file stays what older tools read
     }
+}
+
+void TestPaneContract::keysStepOverASurrogatePair_data()
+{
+    // 😀 (U+1F600) is the two characters D83D DE00 of the contract's positions; 𠀀 (U+20000) a wide one.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caretAfter");
+    const QString pair = QStringLiteral("😀");
+    QTest::newRow("left") << "a" + pair + "b" << 3 << int(Qt::Key_Left) << "a" + pair + "b" << 1;
+    QTest::newRow("right") << "a" + pair + "b" << 1 << int(Qt::Key_Right) << "a" + pair + "b" << 3;
+    QTest::newRow("backspace") << "a" + pair + "b" << 3 << int(Qt::Key_Backspace) << QStringLiteral("ab")
+                               << 1;
+    QTest::newRow("delete") << "a" + pair + "b" << 1 << int(Qt::Key_Delete) << QStringLiteral("ab") << 1;
+    QTest::newRow("two pairs, backspace")
+        << pair + QStringLiteral("𠀀") << 4 << int(Qt::Key_Backspace) << pair << 2;
+    QTest::newRow("pair after a line end, left")
+        << "a\r\n" + pair << 5 << int(Qt::Key_Left) << "a\r\n" + pair << 3;
+    QTest::newRow("pair before a line end, delete")
+        << pair + "\r\nb" << 0 << int(Qt::Key_Delete) << QStringLiteral("\r\nb") << 0;
+    QTest::newRow("line end still one step")
+        << pair + "\r\nb" << 4 << int(Qt::Key_Left) << pair + "\r\nb" << 2;
+}
+
+void TestPaneContract::keysStepOverASurrogatePair()
+{
+    // The same keys in either pane: a character beyond the Basic Multilingual Plane is one step, one
+    // deletion, never half a pair left behind.
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(int, caretAfter);
+    Panes p;
+    p.both([&](auto& pane, FormState&) {
+        pane.setText(text);
+        pane.setSelStart(caret);
+        QTest::keyClick(&pane, Qt::Key(key));
+    });
+    QCOMPARE(p.reference.text(), after);
+    QCOMPARE(p.reference.selStart(), qint64(caretAfter));
+    QCOMPARE(p.dump.text(), after);
+    QCOMPARE(p.dump.selStart(), qint64(caretAfter));
+    QCOMPARE(p.difference(), QString());
+}
+
+void TestPaneContract::inputMethodTextIsTyped()
+{
+    // An input method composes "한" (first its jamo, shown at the caret but no part of the text) and
+    // commits it, then commits "글" at once; either pane holds what the user typed, at the caret. A locked
+    // pane takes no input method.
+    Panes p;
+    const auto send = [](QWidget& pane, const QString& preedit, const QString& commit) {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QCoreApplication::sendEvent(&pane, &event);
+    };
+    p.both([&](auto& pane, FormState&) {
+        pane.setText(QStringLiteral("\"\"\r\n0a"));
+        pane.setSelStart(1);
+        QVERIFY(pane.testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(pane.inputMethodQuery(Qt::ImEnabled).toBool());
+        send(pane, QStringLiteral("ㅎ"), QString());
+        send(pane, QStringLiteral("하"), QString());
+        QCOMPARE(pane.text(), QStringLiteral("\"\"\r\n0a"));
+        send(pane, QString(), QStringLiteral("한"));
+        send(pane, QString(), QStringLiteral("글"));
+        QCOMPARE(pane.text(), QStringLiteral("\"한글\"\r\n0a"));
+        QCOMPARE(pane.selStart(), qint64(3));
+        QCOMPARE(pane.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("\"한글\""));
+        QCOMPARE(pane.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+        // Qt hands input-method text only to a widget that takes it.
+        pane.setLocked(true);
+        QVERIFY(!pane.testAttribute(Qt::WA_InputMethodEnabled));
+        pane.setLocked(false);
+        QVERIFY(pane.testAttribute(Qt::WA_InputMethodEnabled));
+    });
+    QCOMPARE(p.difference(), QString());
 }
 
 QTEST_MAIN(TestPaneContract)
