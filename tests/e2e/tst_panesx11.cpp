@@ -3,6 +3,7 @@
 // with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
 // the fallback fonts keeps its own.
 // platform
+#include "platform/codepage.h"
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
 #include "platform/controls/scripteddialogs.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,8 @@ private slots:
     void keysStepOverACharacterBeyondThePlane_data();
     void keysStepOverACharacterBeyondThePlane();
     void aWideHangulLineScrollsToItsEnd();
+    void aSavedScriptLoadsBackAsItWas_data();
+    void aSavedScriptLoadsBackAsItWas();
 
 private:
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
@@ -436,6 +440,52 @@ void PanesX11::aWideHangulLineScrollsToItsEnd()
                             .arg(end.left())
                             .arg(pane->viewport()->width())));
     session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("panes-dump-wide-hangul"));
+}
+
+void PanesX11::aSavedScriptLoadsBackAsItWas_data()
+{
+    inputMethodTypesKorean_data();
+}
+
+void PanesX11::aSavedScriptLoadsBackAsItWas()
+{
+    // A script of syllables whose CP949 pairs also read as UTF-8 ("창" C3 A2 is "â"), saved from a pane
+    // with Save and loaded again with a double click in the file list: the upper pane shows it as it was,
+    // and the file holds CP949, as older files do.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QString script = QStringLiteral("\"창\" 0a\r\n\"짝 치킨 체크\" 0a");
+    const QString name = QStringLiteral("창-%1.txt").arg(dump ? "dump" : "script");
+    const QString path = QDir(dataFolder_).filePath(name);
+    QFile::remove(path);
+    if (dump)
+        form.InputTextBox->setText(script);
+    else
+        form.OutputTextBox->setText(script);
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    dialogs_->answers.clear();
+    dialogs_->records.clear();
+    dialogs_->answerFile(path);
+    clickAt(*form.TextSave, form.TextSave->rect().center(), 1);
+    QVERIFY(QFile::exists(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), qv::codepage::toAnsi(script));
+
+    form.OutputTextBox->setText(QString());
+    const QList<QListWidgetItem*> found = form.File1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    form.File1->scrollToItem(found.first());
+    settle();
+    clickAt(*form.File1->viewport(), form.File1->visualItemRect(found.first()).center(), 1, 2);
+    QCOMPARE(form.OutputTextBox->text(), script);
+    QVERIFY(dialogs_->records.size() == 1 &&
+            dialogs_->records.first().kind == qv::ScriptedDialogs::Kind::Save);
+    QVERIFY(QFile::remove(path));
+    form.File1->refresh();
 }
 
 int main(int argc, char* argv[])
