@@ -334,8 +334,11 @@ void TestPaneContract::koreanPlainFilesReadBack()
 {
     // Every KS X 1001 syllable alone and in a script line, in each pane: what the pane saves as plain text
     // loads back as the same text into either pane, and so do a CP949 file of an older tool and a UTF-8 file
-    // of an ordinary editor (no BOM). A third of these pairs also read as UTF-8 ("창" C3 A2 is "â").
-    QTemporaryDir dir;
+    // of an ordinary editor (no BOM). A tenth of these pairs also read as UTF-8 ("창" C3 A2 is "â").
+    // Thousands of saves, each flushed to the disk: in memory where the system has a folder there.
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/tst_panecontract-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/tst_panecontract-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString saved = dir.filePath(QStringLiteral("saved.txt"));
     const QString ansi = dir.filePath(QStringLiteral("ansi.txt"));
@@ -347,18 +350,26 @@ void TestPaneContract::koreanPlainFilesReadBack()
     Panes p;
     TextPane otherText;
     DumpView otherDump;
+    // Each syllable alone in a file and in a script line; then a file for each lead byte with its 94
+    // syllables in script lines, alone and in words with the next one.
     QStringList texts;
     for (int lead = 0xB0; lead <= 0xC8; ++lead) {
+        QString lines;
         for (int trail = 0xA1; trail <= 0xFE; ++trail) {
             const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
             const QString syllable = codepage::fromAnsi(QByteArray(pair, 2));
             QVERIFY(syllable.size() == 1 && syllable.at(0).unicode() >= 0xAC00 &&
                     syllable.at(0).unicode() <= 0xD7A3);
+            const char next[] = {static_cast<char>(lead),
+                                 static_cast<char>(trail == 0xFE ? 0xA1 : trail + 1)};
             texts << syllable << QStringLiteral("\"%1\" 0a\r\n\"%1%1\"").arg(syllable);
+            lines += QStringLiteral("\"%1\" 0a \"%1%2\"\r\n")
+                         .arg(syllable, codepage::fromAnsi(QByteArray(next, 2)));
         }
+        texts << lines;
     }
     texts << QStringLiteral("\"치킨\" 0a\r\n\"체크\" 0a\r\n\"짝\"");
-    QCOMPARE(texts.size(), 2 * 2350 + 1);
+    QCOMPARE(texts.size(), 2 * 2350 + 25 + 1);
     // Texts whose CP949 bytes would read as UTF-8 (a Hanja run, a start like the BOM) or that have no CP949
     // form: either pane saves them as UTF-8 with a BOM, and only that save and the UTF-8 file read back.
     const QStringList unlike = {
