@@ -25,7 +25,8 @@ namespace qv
 // Like TextPane: positions count a line end as the two characters CR LF; the caret and selection set by
 // code scroll into view; only the left button moves the caret or selects; the right and middle buttons
 // change neither text nor caret (PaneInput); copying gives the text with the platform's line ends; pasted
-// text comes in as plain text; it takes no drops.
+// text comes in as plain text; it takes no drops; it takes input-method text (Korean is typed so), and
+// the keys step over a surrogate pair as one character.
 class DumpView : public QAbstractScrollArea
 {
     Q_OBJECT
