@@ -41,9 +41,12 @@ bool convert(const char* to, const char* from, const QByteArray& in, int unitByt
         }
         size_t skip = static_cast<size_t>(unitBytes);
         if (unitBytes == 2 && inLeft >= 4) {
+            // A high surrogate is one character with the low one after it; alone, the unit after it is a
+            // character of its own and must not be swallowed with it.
             const auto* u = reinterpret_cast<const unsigned char*>(inPtr);
-            unsigned hi = u[0] | (u[1] << 8);
-            if (hi >= 0xD800 && hi < 0xDC00)
+            const unsigned hi = u[0] | (u[1] << 8);
+            const unsigned lo = u[2] | (u[3] << 8);
+            if (QChar::isHighSurrogate(hi) && QChar::isLowSurrogate(lo))
                 skip = 4;
         }
         if (skip > inLeft)
@@ -80,6 +83,14 @@ QString fromAnsi(const QByteArray& bytes)
 {
     QByteArray out;
     convert("UTF-16LE", "CP949", bytes, 1, QByteArray("\xFD\xFF", 2), out);
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+}
+
+std::optional<QString> fromAnsiExact(const QByteArray& bytes)
+{
+    QByteArray out;
+    if (!convert("UTF-16LE", "CP949", bytes, 1, QByteArray(), out))
+        return std::nullopt;
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
 }
 

@@ -16,6 +16,8 @@ namespace qv::codepage
 [[nodiscard]] QByteArray toAnsi(const QString& text);
 // CP949 bytes to text; a byte sequence that is not CP949 becomes U+FFFD.
 [[nodiscard]] QString fromAnsi(const QByteArray& bytes);
+// The text of CP949 bytes, or nothing when a byte sequence is not CP949.
+[[nodiscard]] std::optional<QString> fromAnsiExact(const QByteArray& bytes);
 // True when every character of the text has a CP949 form.
 [[nodiscard]] bool representable(const QString& text);
 // The CP949 bytes of the text, or nothing when a character has no CP949 form (one pass for both).

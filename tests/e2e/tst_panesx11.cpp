@@ -3,6 +3,9 @@
 // with its scroll bar, checked and shot into e2e-shots. QV_SHOT_NAME names the shot, so that the run with
 // the fallback fonts keeps its own.
 // platform
+#include "platform/codepage.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
 #include "platform/controls/scripteddialogs.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
@@ -23,6 +26,8 @@
 // Qt
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,17 +66,30 @@ private slots:
     void middleClickChangesNoPane_data();
     void middleClickChangesNoPane();
     void shiftEnterTypesALineEnd();
+    void noDeleteOrRenameInAnotherFolder_data();
+    void noDeleteOrRenameInAnotherFolder();
+    void inputMethodTypesKorean_data();
+    void inputMethodTypesKorean();
+    void keysStepOverACharacterBeyondThePlane_data();
+    void keysStepOverACharacterBeyondThePlane();
+    void aWideHangulLineScrollsToItsEnd();
+    void aSavedScriptLoadsBackAsItWas_data();
+    void aSavedScriptLoadsBackAsItWas();
 
 private:
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
     // Lets the window handle what the X server sent it while xdotool ran.
     static void settle() { QTest::qWait(400); }
     [[nodiscard]] bool setPrimarySelection(const QByteArray& text) const;
+    // A click of a mouse button (1 left, 2 middle, 3 right: X's numbers) on a point of a widget, or two.
+    static void clickAt(const QWidget& widget, QPoint point, int button, int count = 1);
 
     QTemporaryDir work_;
     QString previousDir_;
     std::unique_ptr<qv::test::TestPty> pty_;
     std::unique_ptr<qv::Program> program_;
+    qv::ScriptedDialogs* dialogs_ = nullptr;
+    QString dataFolder_; // where the lists stand at start
 };
 
 void PanesX11::initTestCase()
@@ -87,7 +105,7 @@ void PanesX11::initTestCase()
     pty_ = std::make_unique<qv::test::TestPty>();
     QVERIFY(pty_->isValid());
     pty_->pointCom1Here();
-    qv::ScriptedDialogs::installNew();
+    dialogs_ = &qv::ScriptedDialogs::installNew();
 
     program_ = std::make_unique<qv::Program>();
     program_->start();
@@ -97,6 +115,7 @@ void PanesX11::initTestCase()
     QString report;
     QVERIFY2(session->findWindow(&report), qPrintable(report));
     settle();
+    dataFolder_ = w().Dir1->path();
 }
 
 void PanesX11::cleanupTestCase()
@@ -220,6 +239,255 @@ void PanesX11::shiftEnterTypesALineEnd()
     QCOMPARE(w().OutputTextBox->text(), QStringLiteral("\"A\r\nB\""));
 }
 
+void PanesX11::clickAt(const QWidget& widget, QPoint point, int button, int count)
+{
+    const QPoint at = widget.mapToGlobal(point);
+    session->xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    session->xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                  QString::number(button)});
+    settle();
+}
+
+void PanesX11::noDeleteOrRenameInAnotherFolder_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("right button deletes")
+        << 3 << QStringLiteral("선택된 파일을 삭제하시겠습니까?") << QString();
+    QTest::newRow("middle button renames")
+        << 2 << QStringLiteral("선택된 파일의 이름을 변경하시겠습니까?") << QStringLiteral("b.txt");
+}
+
+void PanesX11::noDeleteOrRenameInAnotherFolder()
+{
+    // a.txt selected in the data folder, then a sub-folder that holds an a.txt of its own opened: a right
+    // (or middle) click on the file list, every question answered Yes, touches no file there. Once the
+    // user has picked the file in the sub-folder, the same click does strike it.
+    QFETCH(int, button);
+    QFETCH(QString, question);
+    QFETCH(QString, after);
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QString data = dataFolder_;
+    QDir sub(QDir(data).filePath(QStringLiteral("sub")));
+    QVERIFY(sub.removeRecursively());
+    QVERIFY(QDir(data).mkdir(QStringLiteral("sub")));
+    for (const QString& path :
+         {QDir(data).filePath(QStringLiteral("a.txt")), sub.filePath(QStringLiteral("a.txt"))}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("0a"), 2);
+    }
+    form.Dir1->refresh();
+    form.File1->refresh();
+    settle();
+    const auto answerYes = [&] {
+        dialogs_->answers.clear();
+        dialogs_->records.clear();
+        dialogs_->answerButton(qv::MsgYes);
+        dialogs_->answerText(QStringLiteral("b"));
+    };
+    const auto item = [](const QListWidget& list, const QString& text) {
+        const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+
+    QListWidgetItem* file = item(*form.File1, QStringLiteral("a.txt"));
+    QVERIFY(file);
+    clickAt(*form.File1->viewport(), form.File1->visualItemRect(file).center(), 1);
+    QCOMPARE(form.File1->fileName(), QStringLiteral("a.txt"));
+    QListWidgetItem* folder = item(*form.Dir1, QStringLiteral("sub"));
+    QVERIFY(folder);
+    clickAt(*form.Dir1->viewport(), form.Dir1->visualItemRect(folder).center(), 1, 2);
+    QCOMPARE(form.Dir1->path(), sub.absolutePath());
+    QCOMPARE(form.File1->path(), sub.absolutePath());
+    file = item(*form.File1, QStringLiteral("a.txt"));
+    QVERIFY(file);
+    const QPoint onFile = form.File1->visualItemRect(file).center();
+
+    answerYes();
+    clickAt(*form.File1->viewport(), onFile, button);
+    QVERIFY2(sub.entryList(QDir::Files) == QStringList{QStringLiteral("a.txt")},
+             qPrintable(QStringLiteral("the sub-folder holds: ") + sub.entryList(QDir::Files).join(u' ')));
+    QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(dialogs_->records.size(), 0);
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("files-another-folder-%1").arg(button));
+
+    clickAt(*form.File1->viewport(), onFile, 1);
+    QCOMPARE(form.File1->fileName(), QStringLiteral("a.txt"));
+    answerYes();
+    clickAt(*form.File1->viewport(), onFile, button);
+    QVERIFY(!dialogs_->records.isEmpty());
+    QCOMPARE(dialogs_->records.first().text, question);
+    QCOMPARE(sub.entryList(QDir::Files), after.isEmpty() ? QStringList() : QStringList{after});
+    QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("a.txt"))));
+
+    QCOMPARE(form.Dir1->setPath(data), 0);
+    QVERIFY(sub.removeRecursively());
+    QVERIFY(QFile::remove(QDir(data).filePath(QStringLiteral("a.txt"))));
+    form.Dir1->refresh();
+    form.File1->refresh();
+}
+
+void PanesX11::inputMethodTypesKorean_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("the dump") << QString::fromLatin1(kDump.name);
+    QTest::newRow("the script") << QString::fromLatin1(kScript.name);
+}
+
+void PanesX11::inputMethodTypesKorean()
+{
+    // The compose input method of the platform stands for a Korean one: its table (main() writes it)
+    // turns F12 h a n into "한" and F12 g u l into "글", which it hands to the pane with the focus as
+    // input-method text, as an input method commits a syllable.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    QWidget* widget =
+        dump ? static_cast<QWidget*>(w().InputTextBox) : static_cast<QWidget*>(w().OutputTextBox);
+    const auto text = [&] { return dump ? w().InputTextBox->text() : w().OutputTextBox->text(); };
+    if (dump)
+        w().InputTextBox->setText(QStringLiteral("\"\""));
+    else
+        w().OutputTextBox->setText(QStringLiteral("\"\""));
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    session->xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                  QStringLiteral("End"), QStringLiteral("Left")});
+    settle();
+    session->xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                  QStringLiteral("F12"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("n"),
+                  QStringLiteral("F12"), QStringLiteral("g"), QStringLiteral("u"), QStringLiteral("l")});
+    settle();
+    QCOMPARE(text(), QStringLiteral("\"한글\""));
+    session->shot(QStringLiteral(QV_SHOT_DIR),
+                  QStringLiteral("panes-input-method-%1").arg(dump ? "dump" : "script"));
+}
+
+void PanesX11::keysStepOverACharacterBeyondThePlane_data()
+{
+    inputMethodTypesKorean_data();
+}
+
+void PanesX11::keysStepOverACharacterBeyondThePlane()
+{
+    // A line holding 😀 (a surrogate pair of the contract's positions), then arrow keys, Backspace and
+    // Delete on the keyboard: each steps over it or removes it whole, never half of the pair.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    const auto text = [&] { return dump ? w().InputTextBox->text() : w().OutputTextBox->text(); };
+    const auto caret = [&] { return dump ? w().InputTextBox->selStart() : w().OutputTextBox->selStart(); };
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    settle();
+    const auto keys = [](const QString& names) {
+        session->xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
+                     names.split(u' '));
+        settle();
+    };
+    const QString line = QStringLiteral("a😀b😀c");
+    if (dump)
+        w().InputTextBox->setText(line);
+    else
+        w().OutputTextBox->setText(line);
+    keys(QStringLiteral("ctrl+Home Right Right"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("End Left Left"));
+    QCOMPARE(caret(), qint64(4));
+    keys(QStringLiteral("BackSpace"));
+    QCOMPARE(text(), QStringLiteral("a😀😀c"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("Delete"));
+    QCOMPARE(text(), QStringLiteral("a😀c"));
+    QCOMPARE(caret(), qint64(3));
+    keys(QStringLiteral("Left Delete"));
+    QCOMPARE(text(), QStringLiteral("ac"));
+    QCOMPARE(caret(), qint64(1));
+}
+
+void PanesX11::aWideHangulLineScrollsToItsEnd()
+{
+    // A note of Hangul wider than the dump pane, typed between dump lines: End brings its end into view.
+    qv::DumpView* pane = w().InputTextBox;
+    QString note;
+    for (int i = 0; i < 90; ++i)
+        note += QChar(0xAC00 + i * 37);
+    pane->setText(QStringLiteral("00000001 41 42  AB\r\n") + note + QStringLiteral("\r\n00000002"));
+    session->click(kDump.left, kDump.top, 1);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), pane);
+    session->xdo(
+        {QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("Down"), QStringLiteral("End")});
+    settle();
+    QCOMPARE(pane->selStart(), qint64(20 + note.size()));
+    const QRect caret = pane->cursorRect();
+    QVERIFY2(caret.left() >= 0 && caret.right() <= pane->viewport()->width(),
+             qPrintable(QStringLiteral("the caret stands at %1, the pane is %2 wide (scrolled %3 of %4)")
+                            .arg(caret.left())
+                            .arg(pane->viewport()->width())
+                            .arg(pane->horizontalScrollBar()->value())
+                            .arg(pane->horizontalScrollBar()->maximum())));
+    // The scroll bar's end shows the line's end, and no more than a cell or two beyond it.
+    pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
+    settle();
+    const QRect end = pane->cursorRect();
+    const int cell = pane->fontMetrics().horizontalAdvance(QChar(0xAC00));
+    QVERIFY2(end.right() <= pane->viewport()->width() && end.left() >= pane->viewport()->width() - 3 * cell,
+             qPrintable(QStringLiteral("at the scroll bar's end the line ends at %1 of %2")
+                            .arg(end.left())
+                            .arg(pane->viewport()->width())));
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("panes-dump-wide-hangul"));
+}
+
+void PanesX11::aSavedScriptLoadsBackAsItWas_data()
+{
+    inputMethodTypesKorean_data();
+}
+
+void PanesX11::aSavedScriptLoadsBackAsItWas()
+{
+    // A script of syllables whose CP949 pairs also read as UTF-8 ("창" C3 A2 is "â"), saved from a pane
+    // with Save and loaded again with a double click in the file list: the upper pane shows it as it was,
+    // and the file holds CP949, as older files do.
+    QFETCH(QString, pane);
+    const bool dump = pane == QLatin1String(kDump.name);
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QString script = QStringLiteral("\"창\" 0a\r\n\"짝 치킨 체크\" 0a");
+    const QString name = QStringLiteral("창-%1.txt").arg(dump ? "dump" : "script");
+    const QString path = QDir(dataFolder_).filePath(name);
+    QFile::remove(path);
+    if (dump)
+        form.InputTextBox->setText(script);
+    else
+        form.OutputTextBox->setText(script);
+    const PaneSpot spot = dump ? kDump : kScript;
+    session->click(spot.left, spot.top, 1);
+    dialogs_->answers.clear();
+    dialogs_->records.clear();
+    dialogs_->answerFile(path);
+    clickAt(*form.TextSave, form.TextSave->rect().center(), 1);
+    QVERIFY(QFile::exists(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), qv::codepage::toAnsi(script));
+
+    form.OutputTextBox->setText(QString());
+    const QList<QListWidgetItem*> found = form.File1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    form.File1->scrollToItem(found.first());
+    settle();
+    clickAt(*form.File1->viewport(), form.File1->visualItemRect(found.first()).center(), 1, 2);
+    QCOMPARE(form.OutputTextBox->text(), script);
+    QVERIFY(dialogs_->records.size() == 1 &&
+            dialogs_->records.first().kind == qv::ScriptedDialogs::Kind::Save);
+    QVERIFY(QFile::remove(path));
+    form.File1->refresh();
+}
+
 int main(int argc, char* argv[])
 {
     const QStringList missing = XSession::missingTools();
@@ -239,6 +507,23 @@ int main(int argc, char* argv[])
     for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI"})
         qputenv(name, env.value(QString::fromLatin1(name)).toLocal8Bit());
     qunsetenv("QT_SCALE_FACTOR");
+    // The platform's compose input method, with a table of two Korean syllables, as the input method.
+    QTemporaryDir setup;
+    const QString composeFile = setup.filePath(QStringLiteral("Compose"));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // Sequences begin with F12, a key of every keymap: xdotool would bind a key missing from the keymap
+    // (Multi_key) for one press only, and this server keeps no such binding for Qt to read.
+    if (!setup.isValid() || !put(composeFile, "<F12> <h> <a> <n> : \"\xED\x95\x9C\"\n"
+                                              "<F12> <g> <u> <l> : \"\xEA\xB8\x80\"\n")) {
+        std::fprintf(stderr, "cannot write the compose table\n");
+        return 1;
+    }
+    qputenv("XCOMPOSEFILE", QFile::encodeName(composeFile));
+    qputenv("QT_IM_MODULE", "compose");
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
     PanesX11 test;
     return QTest::qExec(&test, argc, argv);

@@ -39,7 +39,12 @@ int FileListBox::setPath(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return err::PathNotFound;
-    path_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A name selected in one folder is not a choice made in another: a delete or rename would strike a
+    // file of the same name there that the user never picked.
+    if (folder != path_)
+        clear();
+    path_ = folder;
     refresh();
     return err::Ok;
 }

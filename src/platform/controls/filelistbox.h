@@ -18,8 +18,9 @@ public:
     void setPattern(const QString& pattern);
     [[nodiscard]] QString pattern() const { return pattern_; }
     [[nodiscard]] QString path() const { return path_; }
-    // Shows the files of a folder. Returns 0, or err::PathNotFound for a path that is not an existing folder
-    // (the list then stays as it was).
+    // Shows the files of a folder, with nothing selected when it is another folder than the one shown.
+    // Returns 0, or err::PathNotFound for a path that is not an existing folder (the list then stays as it
+    // was).
     [[nodiscard]] int setPath(const QString& path);
     // The selected file name alone, without folder; empty when nothing is selected.
     [[nodiscard]] QString fileName() const;

@@ -49,11 +49,15 @@ struct DumpText::Segment {
     qint64 firstLine = 1;
     bool lead = false;
 
-    // Text segment: characters, their looks, the offsets of its CRs and its longest line.
+    // Text segment: characters, their looks, the offsets of its CRs, and the cells of its widest, first and
+    // last lines.
     QString text;
     std::vector<Look> looks;
     std::vector<qint64> breaks;
     qint64 widest = 0;
+    qint64 firstCells = 0;
+    qint64 lastCells = 0;
+    bool wide = false; // holds a character of two cells
 
     [[nodiscard]] qint64 lines() const { return (count + kBytesPerLine - 1) / kBytesPerLine; }
     [[nodiscard]] int fill(qint64 line) const
@@ -82,29 +86,40 @@ struct DumpText::Segment {
         length = text.size();
         breaks.clear();
         widest = 0;
-        qint64 lineBegin = 0;
+        wide = false;
+        qint64 cells = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('\r')) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\r')) {
+                if (breaks.empty())
+                    firstCells = cells;
                 breaks.push_back(i);
-                widest = std::max<qint64>(widest, i - lineBegin);
-                lineBegin = i + 2;
+                widest = std::max(widest, cells);
+                cells = 0;
+                ++i; // the LF of the line end
+                continue;
             }
+            const int n = DumpText::cellsOf(c);
+            wide = wide || n == 2;
+            cells += n;
         }
-        widest = std::max<qint64>(widest, text.size() - lineBegin);
+        if (breaks.empty())
+            firstCells = cells;
+        lastCells = cells;
+        widest = std::max(widest, cells);
     }
-    [[nodiscard]] qint64 lastLineLength() const
-    {
-        return breaks.empty() ? length : length - breaks.back() - 2;
-    }
-    [[nodiscard]] qint64 firstLineLength() const { return breaks.empty() ? length : breaks.front(); }
     void append(const Segment& other)
     {
-        const qint64 joined = lastLineLength() + other.firstLineLength();
+        const qint64 joined = lastCells + other.firstCells;
+        if (breaks.empty())
+            firstCells = other.breaks.empty() ? joined : firstCells + other.firstCells;
+        lastCells = other.breaks.empty() ? joined : other.lastCells;
         for (const qint64 b : other.breaks)
             breaks.push_back(b + length);
         text.append(other.text);
         looks.insert(looks.end(), other.looks.begin(), other.looks.end());
         widest = std::max({widest, other.widest, joined});
+        wide = wide || other.wide;
         length = text.size();
     }
 };
@@ -702,12 +717,63 @@ qint64 DumpText::lineOf(qint64 position) const
     return s.breaksBefore + before;
 }
 
-qint64 DumpText::widestLine() const
+qint64 DumpText::widestCells() const
 {
     qint64 widest = 0;
     for (const Segment& s : segments_)
         widest = std::max(widest, s.run ? qint64(kWidth) : s.widest);
     return widest;
+}
+
+bool DumpText::hasWide() const
+{
+    return std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.wide; });
+}
+
+int DumpText::cellsOf(QChar c)
+{
+    // The East Asian wide and full-width blocks of the Basic Multilingual Plane. A character beyond it is
+    // a surrogate pair, two cells already; the few of those that are narrow only leave room to spare.
+    const char16_t u = c.unicode();
+    const bool wide =
+        (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) || (u >= 0x3041 && u <= 0x33FF) ||
+        (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xA000 && u <= 0xA4CF) ||
+        (u >= 0xA960 && u <= 0xA97F) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+        (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+    return wide ? 2 : 1;
+}
+
+qint64 DumpText::previousPosition(qint64 position) const
+{
+    position = characterStart(position);
+    if (position <= 0)
+        return 0;
+    const QChar c = at(position - 1);
+    if (position > 1 && ((c == QLatin1Char('\n') && at(position - 2) == QLatin1Char('\r')) ||
+                         (c.isLowSurrogate() && at(position - 2).isHighSurrogate())))
+        return position - 2;
+    return position - 1;
+}
+
+qint64 DumpText::nextPosition(qint64 position) const
+{
+    position = characterStart(position);
+    if (position >= length_)
+        return length_;
+    const QChar c = at(position);
+    if (position + 1 < length_ && ((c == QLatin1Char('\r') && at(position + 1) == QLatin1Char('\n')) ||
+                                   (c.isHighSurrogate() && at(position + 1).isLowSurrogate())))
+        return position + 2;
+    return position + 1;
+}
+
+qint64 DumpText::characterStart(qint64 position) const
+{
+    position = normalised(position);
+    if (position > 0 && position < length_ && at(position).isLowSurrogate() &&
+        at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
 }
 
 bool DumpText::takesByte(std::int16_t dumpColumn) const

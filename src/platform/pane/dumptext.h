@@ -95,8 +95,19 @@ public:
     [[nodiscard]] qint64 lineStart(qint64 line) const;
     [[nodiscard]] qint64 lineEnd(qint64 line) const;
     [[nodiscard]] qint64 lineOf(qint64 position) const;
-    // The most characters a line holds (an upper bound once lines have shrunk).
-    [[nodiscard]] qint64 widestLine() const;
+    // The most cells a line takes (an upper bound once lines have shrunk): a character takes one cell, a
+    // wide one (Hangul, CJK, full-width forms) two, as a fixed-pitch font draws them.
+    [[nodiscard]] qint64 widestCells() const;
+    [[nodiscard]] static int cellsOf(QChar c);
+    // Some line holds a wide character (received dump lines never do).
+    [[nodiscard]] bool hasWide() const;
+
+    // Where the caret goes one character to the left or right of a position: a line end (CR LF) and a
+    // surrogate pair are one character each.
+    [[nodiscard]] qint64 previousPosition(qint64 position) const;
+    [[nodiscard]] qint64 nextPosition(qint64 position) const;
+    // A position between the two halves of a surrogate pair moved to the pair's start; others as they are.
+    [[nodiscard]] qint64 characterStart(qint64 position) const;
 
     // The receive path. takesByte: the byte-by-byte algorithm, run now on a byte with this dumpColumn,
     // would only lay out a plain dump line at the end or continue one, ending with the caret at the end,

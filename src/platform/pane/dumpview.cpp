@@ -7,17 +7,22 @@
 #include "platform/pane/panefile.h"
 #include "platform/pane/paneinput.h"
 #include "platform/pane/rtf.h"
+#include "platform/pane/utf8scan.h"
 
 // Qt
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringEncoder>
+
+// std
+#include <cmath>
 
 namespace qv
 {
@@ -59,6 +64,8 @@ DumpView::DumpView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
+    // Korean is typed through an input method, here as in the upper pane.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     // Only the left button acts on the text; the others still raise MouseUp with their code.
     auto* input = new PaneInput(*this, PaneInput::Drops::None);
     connect(input, &PaneInput::otherButtonUp, this, &DumpView::MouseUp);
@@ -136,6 +143,16 @@ void DumpView::setTextInset(int pixels)
     refresh();
 }
 
+void DumpView::setLocked(bool locked)
+{
+    locked_ = locked;
+    setAttribute(Qt::WA_InputMethodEnabled, !locked);
+    if (locked && !preedit_.isEmpty()) {
+        preedit_.clear();
+        viewport()->update();
+    }
+}
+
 void DumpView::setBackColor(const QColor& colour)
 {
     QPalette p = palette();
@@ -185,14 +202,26 @@ int DumpView::saveFile(const QString& path, int kind) const
         }
     };
     if (kind == 1) {
-        // The ANSI code page when every character has a form there (the dump is ASCII), otherwise UTF-8.
+        // The ANSI code page when every character has a form there (the dump is ASCII) and the bytes read
+        // back as this text, otherwise UTF-8: the rule of panefile::encodePlain, over the pieces.
         bool ansi = true;
+        Utf8Scan scan;
         text_.forEachPiece(
-            [&ansi](QStringView piece, DumpText::Look, bool ascii) {
-                if (ansi && !ascii && !codepage::representable(piece.toString()))
-                    ansi = false;
+            [&](QStringView piece, DumpText::Look, bool ascii) {
+                if (!ansi)
+                    return;
+                if (ascii) {
+                    scan.feed(piece.toLatin1());
+                    return;
+                }
+                const QString text = piece.toString();
+                const std::optional<QByteArray> bytes = codepage::toAnsiExact(text);
+                ansi = bytes && codepage::fromAnsi(*bytes) == text;
+                if (ansi)
+                    scan.feed(*bytes);
             },
             false);
+        ansi = ansi && panefile::readsAsAnsi(scan);
         QStringEncoder utf8(QStringEncoder::Utf8);
         if (!ansi)
             put("\xEF\xBB\xBF");
@@ -298,8 +327,14 @@ void DumpView::updateScrollBars()
     verticalScrollBar()->setRange(0, static_cast<int>(std::max<qint64>(0, lines - visible)));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const int widest = static_cast<int>(
-        std::min<qint64>(text_.widestLine() * fontMetrics().horizontalAdvance(QLatin1Char('0')), 1 << 24));
+    // A cell as wide as the font draws a digit or, where a line holds wide characters, half a syllable if
+    // that is wider: a line of Hangul is scrolled to its end even where the font draws a syllable wider
+    // than two digits, and a dump still fits the pane exactly.
+    const QFontMetricsF metrics(font());
+    const qreal digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const qreal cell =
+        text_.hasWide() ? std::max(digit, metrics.horizontalAdvance(QChar(0xD55C)) / 2) : digit;
+    const int widest = static_cast<int>(std::min<qreal>(std::ceil(text_.widestCells() * cell), 1 << 24));
     horizontalScrollBar()->setRange(0, std::max(0, widest + 2 * inset_ - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))));
@@ -348,11 +383,15 @@ qint64 DumpView::positionAt(const QPoint& point) const
     const QFontMetricsF metrics(font());
     const qreal x = point.x() - inset_ + horizontalScrollBar()->value();
     qreal left = 0;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const qreal advance = metrics.horizontalAdvance(chars.at(i));
+    for (qsizetype i = 0; i < chars.size();) {
+        // A surrogate pair is one character: the caret never stands between its halves.
+        const qsizetype n =
+            i + 1 < chars.size() && chars.at(i).isHighSurrogate() && chars.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const qreal advance = metrics.horizontalAdvance(chars.mid(i, n));
         if (x < left + advance / 2)
             return start + i;
         left += advance;
+        i += n;
     }
     return start + chars.size();
 }
@@ -381,16 +420,28 @@ void DumpView::paintEvent(QPaintEvent*)
         chars.clear();
         looks.clear();
         text_.read(start, end, &chars, &looks);
+        // What an input method is composing stands at the caret, underlined, and is no part of the text.
+        const bool composing = !preedit_.isEmpty() && text_.lineOf(active_) == line;
+        const qsizetype composeAt = composing ? active_ - start : chars.size() + 1;
+        if (composing) {
+            chars.insert(composeAt, preedit_);
+            looks.insert(looks.begin() + composeAt, static_cast<std::size_t>(preedit_.size()),
+                         DumpText::Look{-1, true});
+        }
+        const auto isSelected = [&](qsizetype i) {
+            if (i >= composeAt && i < composeAt + preedit_.size())
+                return false;
+            const qint64 p = start + (i < composeAt ? i : i - preedit_.size());
+            return p >= selFrom && p < selTo;
+        };
         const qreal y = inset_ + row * height;
         const qreal baseline = y + metrics.ascent();
         qreal x = left;
         qsizetype i = 0;
         while (i < chars.size()) {
-            const qint64 p = start + i;
-            const bool selected = p >= selFrom && p < selTo;
+            const bool selected = isSelected(i);
             qsizetype j = i + 1;
-            while (j < chars.size() && looks[j] == looks[i] &&
-                   (start + j >= selFrom && start + j < selTo) == selected)
+            while (j < chars.size() && looks[j] == looks[i] && isSelected(j) == selected)
                 ++j;
             const QString piece = chars.mid(i, j - i);
             const qreal width = metrics.horizontalAdvance(piece);
@@ -412,7 +463,8 @@ void DumpView::paintEvent(QPaintEvent*)
                              palette().color(group, QPalette::Highlight));
         const qint64 caret = active_;
         if (hasFocus() && text_.lineOf(caret) == line) {
-            const qreal cx = left + metrics.horizontalAdvance(chars.left(caret - start));
+            const qsizetype before = caret - start + (composing ? preeditCursor_ : 0);
+            const qreal cx = left + metrics.horizontalAdvance(chars.left(before));
             painter.fillRect(QRectF(cx, y, 1, height), palette().color(QPalette::Text));
         }
     }
@@ -491,7 +543,7 @@ void DumpView::keyPressEvent(QKeyEvent* event)
     const auto column = [&](qint64 position) { return position - text_.lineStart(text_.lineOf(position)); };
     const auto sameColumn = [&](qint64 line, qint64 col) {
         line = std::clamp<qint64>(line, 0, text_.lineCount() - 1);
-        return std::min(text_.lineStart(line) + col, text_.lineEnd(line));
+        return text_.characterStart(std::min(text_.lineStart(line) + col, text_.lineEnd(line)));
     };
     const qint64 at = active_;
     if (event == QKeySequence::Copy || (control && event->key() == Qt::Key_Insert)) {
@@ -509,10 +561,10 @@ void DumpView::keyPressEvent(QKeyEvent* event)
     } else {
         switch (event->key()) {
         case Qt::Key_Left:
-            moveTo(at > 1 && text_.at(at - 1) == QLatin1Char('\n') ? at - 2 : at - 1);
+            moveTo(text_.previousPosition(at));
             break;
         case Qt::Key_Right:
-            moveTo(text_.at(at) == QLatin1Char('\r') ? at + 2 : at + 1);
+            moveTo(text_.nextPosition(at));
             break;
         case Qt::Key_Up:
             moveTo(sameColumn(text_.lineOf(at) - 1, column(at)));
@@ -534,12 +586,12 @@ void DumpView::keyPressEvent(QKeyEvent* event)
             break;
         case Qt::Key_Backspace:
             if (!locked_ && text_.selLength() == 0 && at > 0)
-                userSelect(at, at > 1 && text_.at(at - 1) == QLatin1Char('\n') ? at - 2 : at - 1);
+                userSelect(at, text_.previousPosition(at));
             userType(QString());
             break;
         case Qt::Key_Delete:
             if (!locked_ && text_.selLength() == 0 && at < length)
-                userSelect(at, text_.at(at) == QLatin1Char('\r') ? at + 2 : at + 1);
+                userSelect(at, text_.nextPosition(at));
             userType(QString());
             break;
         case Qt::Key_Return:
@@ -548,7 +600,9 @@ void DumpView::keyPressEvent(QKeyEvent* event)
             break;
         default: {
             const QString typed = event->text();
-            if (!typed.isEmpty() && !control && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t'))) {
+            // By code point: a character beyond the Basic Multilingual Plane arrives as a surrogate pair.
+            const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+            if (!typed.isEmpty() && !control && (QChar::isPrint(first) || first == U'\t')) {
                 userType(typed);
                 break;
             }
@@ -558,6 +612,62 @@ void DumpView::keyPressEvent(QKeyEvent* event)
         }
     }
     event->accept();
+}
+
+void DumpView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (locked_) {
+        event->ignore();
+        return;
+    }
+    const qint64 at = active_;
+    // Some input methods take back characters before (or after) the caret when they commit.
+    if (event->replacementLength() > 0 && text_.selLength() == 0) {
+        const qint64 from = text_.characterStart(at + event->replacementStart());
+        const qint64 to = text_.characterStart(from + event->replacementLength());
+        userSelect(from, to);
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0)
+        userType(event->commitString());
+    preedit_ = event->preeditString();
+    preeditCursor_ = preedit_.size();
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor)
+            preeditCursor_ = std::clamp<int>(a.start, 0, static_cast<int>(preedit_.size()));
+    }
+    viewport()->update();
+    event->accept();
+}
+
+QVariant DumpView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The caret's line around the caret stands for the surrounding text: a dump line is short, a line of
+    // text may not be.
+    constexpr qint64 kAround = 1024;
+    const qint64 line = text_.lineOf(active_);
+    const qint64 from = std::max(text_.lineStart(line), text_.characterStart(active_ - kAround));
+    const qint64 to = std::min(text_.lineEnd(line), text_.characterStart(active_ + kAround));
+    switch (query) {
+    case Qt::ImEnabled:
+        return !locked_;
+    case Qt::ImCursorRectangle:
+        return QRect(cursorRect().translated(viewport()->geometry().topLeft()));
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return static_cast<int>(active_ - from);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(anchor_, from, to) - from);
+    case Qt::ImSurroundingText: {
+        QString around;
+        text_.read(from, to, &around, nullptr);
+        return around;
+    }
+    case Qt::ImCurrentSelection:
+        return text_.selLength() <= kAround ? text_.selText() : QString();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 void DumpView::mousePressEvent(QMouseEvent* event)

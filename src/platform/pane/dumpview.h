@@ -25,7 +25,8 @@ namespace qv
 // Like TextPane: positions count a line end as the two characters CR LF; the caret and selection set by
 // code scroll into view; only the left button moves the caret or selects; the right and middle buttons
 // change neither text nor caret (PaneInput); copying gives the text with the platform's line ends; pasted
-// text comes in as plain text; it takes no drops.
+// text comes in as plain text; it takes no drops; it takes input-method text (Korean is typed so), and
+// the keys step over a surrogate pair as one character.
 class DumpView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -51,7 +52,8 @@ public:
 
     void setBackColor(const QColor& colour);
     [[nodiscard]] QColor backColor() const;
-    void setLocked(bool locked) { locked_ = locked; }
+    // Locked: the user cannot edit (no typing, no input method); code still can.
+    void setLocked(bool locked);
     [[nodiscard]] bool locked() const { return locked_; }
     // The space between the pane's frame and its text.
     void setTextInset(int pixels);
@@ -78,6 +80,7 @@ public:
     [[nodiscard]] QRect cursorRect() const { return cursorRect(active_); }
     [[nodiscard]] QRect cursorRect(qint64 position) const;
     [[nodiscard]] qint64 positionAt(const QPoint& point) const;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     // Brings scroll bars, the view of the caret and the picture up to date now instead of at the next frame.
     void refresh();
 
@@ -94,6 +97,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -125,6 +129,9 @@ private:
     bool tabChangesFocus_ = false;
     bool follow_ = false;
     bool selecting_ = false;
+    // What an input method is composing at the caret and where its own caret stands in it.
+    QString preedit_;
+    int preeditCursor_ = 0;
     QTimer frame_;
     QElapsedTimer sinceFrame_;
     FocusTracker focus_;

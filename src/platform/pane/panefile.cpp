@@ -3,6 +3,7 @@
 // platform
 #include "platform/codepage.h"
 #include "platform/errorcodes.h"
+#include "platform/pane/utf8scan.h"
 
 // Qt
 #include <QFile>
@@ -22,6 +23,13 @@ namespace qv::panefile
 {
 namespace
 {
+
+// UTF-8 text; a BOM that is left after the one that marked the file is a character of the text.
+QString fromUtf8(const QByteArray& data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(data);
+}
 
 // The error code for a failed system call on a file.
 int codeForErrno(int error)
@@ -95,20 +103,39 @@ int read(const QString& path, QByteArray* data)
 
 QString decodePlain(QByteArray data)
 {
-    if (data.startsWith("\xEF\xBB\xBF"))
+    if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
-    return codepage::fromAnsi(data);
+        return fromUtf8(data);
+    }
+    Utf8Scan scan;
+    scan.feed(data);
+    if (!scan.valid())
+        return codepage::fromAnsi(data);
+    if (!scan.hasLongSequence()) {
+        if (std::optional<QString> ansi = codepage::fromAnsiExact(data))
+            return *std::move(ansi);
+    }
+    return fromUtf8(data);
+}
+
+bool readsAsAnsi(const Utf8Scan& scan)
+{
+    return !scan.startsWithBom() && (!scan.valid() || !scan.hasLongSequence());
 }
 
 QByteArray encodePlain(const QString& text)
 {
-    if (std::optional<QByteArray> ansi = codepage::toAnsiExact(text))
-        return *std::move(ansi);
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    if (std::optional<QByteArray> ansi = codepage::toAnsiExact(text)) {
+        Utf8Scan scan;
+        scan.feed(*ansi);
+        // A character whose CP949 form reads back as another one (two characters sharing one code) makes
+        // the file UTF-8 as well.
+        if (readsAsAnsi(scan) && codepage::fromAnsi(*ansi) == text)
+            return *std::move(ansi);
+    }
+    // The encoder, as the dump pane's save uses it: a lone surrogate becomes U+FFFD in either pane.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + QByteArray(utf8.encode(text));
 }
 
 Writer::Writer() = default;

@@ -10,6 +10,11 @@
 
 class QSaveFile;
 
+namespace qv
+{
+class Utf8Scan;
+}
+
 // The files of the text panes (LoadFile, SaveFile): what may be read, how plain text is encoded, and how a
 // file is replaced. Every function returns 0 or a code of errorcodes.h.
 namespace qv::panefile
@@ -21,10 +26,19 @@ inline constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 // Reads a regular file of at most kMaxFileBytes (a device or a pipe may never end; a pipe is not waited on).
 [[nodiscard]] int read(const QString& path, QByteArray* data);
 
-// Plain text files: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise the ANSI code page.
+// Plain text files hold the ANSI code page (CP949), as older files and the tools around them do, or UTF-8.
+// A file that begins with the UTF-8 BOM is UTF-8 (the BOM is dropped). Without one, bytes that are not
+// valid UTF-8 are CP949, and so are valid UTF-8 bytes whose every character is a two-byte one and that read
+// as CP949 as well: those are what CP949 pairs look like as UTF-8 (창 C3 A2 is also "â"), while Hangul, the
+// reason for a UTF-8 file here, takes three bytes a syllable. Everything else is UTF-8.
 [[nodiscard]] QString decodePlain(QByteArray data);
-// The ANSI code page when every character has a form there, otherwise UTF-8 with a BOM.
+// The ANSI code page when every character has a form there and decodePlain reads those bytes back as the
+// same text; otherwise UTF-8 with a BOM, which always reads back.
 [[nodiscard]] QByteArray encodePlain(const QString& text);
+// For CP949 bytes written as a plain file, scanned while they are written: true when decodePlain reads them
+// as CP949, false when it would take them for UTF-8 (a leading EF BB BF, or valid UTF-8 that holds a
+// character of three or four bytes, which a run of Hanja can form).
+[[nodiscard]] bool readsAsAnsi(const Utf8Scan& scan);
 
 // Replaces a file with new content written in pieces: the content goes to a file beside it that is renamed
 // over it once complete, so a failure never leaves half a file; a device node or FIFO is never replaced.

@@ -39,6 +39,16 @@ void TstCodepage::toAnsi_data()
     QTest::newRow("two emoji") << QStringLiteral("😀😀") << QByteArray("??") << false;
     QTest::newRow("euro sign") << QStringLiteral("€") << QByteArray("\xA2\xE6") << true;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?") << false;
+    // A lone surrogate is one unit: what follows it is a character of its own.
+    QTest::newRow("lone high surrogate, then text")
+        << QString(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("bc")) << QByteArray("a?bc") << false;
+    QTest::newRow("lone high surrogate, then hangul")
+        << QString(QChar(0xD83D) + QStringLiteral("통")) << QByteArray("?\xC5\xEB") << false;
+    QTest::newRow("lone low surrogate, then text")
+        << QString(QChar(0xDE00) + QStringLiteral("bc")) << QByteArray("?bc") << false;
+    QTest::newRow("two high surrogates, then a pair")
+        << QString(QChar(0xD83D) + QString(QChar(0xD83D)) + QStringLiteral("😀x")) << QByteArray("???x")
+        << false;
     QTest::newRow("latin-1 letter") << QStringLiteral("é") << QByteArray("?") << false;
 }
 

@@ -3,6 +3,7 @@
 // pane side by side, compared after every step by text, selection, and the colour and underline of every
 // character. A mismatch fails and prints the seed, the steps and the first difference.
 // platform
+#include "platform/codepage.h"
 #include "platform/pane/dumpline.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/panecontract.h"
@@ -18,6 +19,7 @@
 #include "receive/tests/dumpscenario.h"
 
 // Qt
+#include <QInputMethodEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +133,8 @@ QString randomText(QRandomGenerator& rng, int maxLength)
 {
     static const QString pieces[] = {QStringLiteral("a"),  QStringLiteral(" "),    QStringLiteral("\r\n"),
                                      QStringLiteral("\n"), QStringLiteral("\r"),   QStringLiteral("7F"),
-                                     QStringLiteral("."),  QStringLiteral("한글"), QStringLiteral("Zz9")};
+                                     QStringLiteral("."),  QStringLiteral("한글"), QStringLiteral("Zz9"),
+                                     QStringLiteral("😀")};
     QString out;
     const int n = rng.bounded(maxLength + 1);
     while (out.size() < n)
@@ -147,6 +150,10 @@ class TestPaneContract : public QObject
 private slots:
     void randomOperationsAgree();
     void saveStreamsWhatTextHolds();
+    void koreanPlainFilesReadBack();
+    void keysStepOverASurrogatePair_data();
+    void keysStepOverASurrogatePair();
+    void inputMethodTextIsTyped();
 };
 
 void TestPaneContract::randomOperationsAgree()
@@ -255,15 +262,20 @@ void TestPaneContract::randomOperationsAgree()
                 break;
             }
             default: {
-                // Typing at the caret: letters, a line break, a backspace.
+                // Typing at the caret: letters, a line break, a character beyond the Basic Multilingual
+                // Plane, a backspace, a delete, the caret moved left or right.
                 const QString typed = rng.bounded(2) == 0 ? QStringLiteral("ab") : QStringLiteral("Q");
-                const int key = rng.bounded(3);
+                const int key = rng.bounded(7);
                 p.both([&](auto& pane, FormState&) {
                     QTest::keyClicks(&pane, typed);
-                    if (key == 1)
-                        QTest::keyClick(&pane, Qt::Key_Return);
-                    else if (key == 2)
-                        QTest::keyClick(&pane, Qt::Key_Backspace);
+                    static constexpr Qt::Key keys[] = {Qt::Key_unknown,   Qt::Key_Return, Qt::Key_unknown,
+                                                       Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
+                                                       Qt::Key_Right};
+                    if (key == 2)
+                        QTest::sendKeyEvent(QTest::KeyAction::Click, &pane, Qt::Key_unknown,
+                                            QStringLiteral("😀"), Qt::NoModifier);
+                    else if (keys[key] != Qt::Key_unknown)
+                        QTest::keyClick(&pane, keys[key]);
                 });
                 log += QStringLiteral(" type(%1,%2)").arg(typed).arg(key);
                 break;
@@ -316,6 +328,160 @@ void TestPaneContract::saveStreamsWhatTextHolds()
             QVERIFY(std::all_of(looks.begin(), looks.end(), [](const Look& l) { return l == Look{}; }));
         }
     }
+}
+
+void TestPaneContract::koreanPlainFilesReadBack()
+{
+    // Every KS X 1001 syllable alone and in a script line, in each pane: what the pane saves as plain text
+    // loads back as the same text into either pane, and so do a CP949 file of an older tool and a UTF-8 file
+    // of an ordinary editor (no BOM). A tenth of these pairs also read as UTF-8 ("창" C3 A2 is "â").
+    // Thousands of saves, each flushed to the disk: in memory where the system has a folder there.
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/tst_panecontract-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/tst_panecontract-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+    const QString ansi = dir.filePath(QStringLiteral("ansi.txt"));
+    const QString utf8 = dir.filePath(QStringLiteral("utf8.txt"));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    Panes p;
+    TextPane otherText;
+    DumpView otherDump;
+    // Each syllable alone in a file and in a script line; then a file for each lead byte with its 94
+    // syllables in script lines, alone and in words with the next one.
+    QStringList texts;
+    for (int lead = 0xB0; lead <= 0xC8; ++lead) {
+        QString lines;
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const QString syllable = codepage::fromAnsi(QByteArray(pair, 2));
+            QVERIFY(syllable.size() == 1 && syllable.at(0).unicode() >= 0xAC00 &&
+                    syllable.at(0).unicode() <= 0xD7A3);
+            const char next[] = {static_cast<char>(lead),
+                                 static_cast<char>(trail == 0xFE ? 0xA1 : trail + 1)};
+            texts << syllable << QStringLiteral("\"%1\" 0a\r\n\"%1%1\"").arg(syllable);
+            lines += QStringLiteral("\"%1\" 0a \"%1%2\"\r\n")
+                         .arg(syllable, codepage::fromAnsi(QByteArray(next, 2)));
+        }
+        texts << lines;
+    }
+    texts << QStringLiteral("\"치킨\" 0a\r\n\"체크\" 0a\r\n\"짝\"");
+    QCOMPARE(texts.size(), 2 * 2350 + 25 + 1);
+    // Texts whose CP949 bytes would read as UTF-8 (a Hanja run, a start like the BOM) or that have no CP949
+    // form: either pane saves them as UTF-8 with a BOM, and only that save and the UTF-8 file read back.
+    const QStringList unlike = {
+        codepage::fromAnsi(QByteArray("\xEA\xA1\xB0\x41")) + QStringLiteral("\r\n1b 40"),
+        codepage::fromAnsi(QByteArray("\xEF\xBB\xBF\xA1")), QStringLiteral("\"창\" 😀")};
+    texts << unlike;
+    for (const QString& text : std::as_const(texts)) {
+        QVERIFY(put(ansi, unlike.contains(text) ? QByteArray() : codepage::toAnsi(text)));
+        QVERIFY(put(utf8, text.toUtf8()));
+        const QStringList paths =
+            unlike.contains(text) ? QStringList{saved, utf8} : QStringList{saved, ansi, utf8};
+        bool ok = true;
+        QList<QByteArray> files;
+        p.both([&](auto& pane, FormState&) {
+            pane.setText(text);
+            ok = ok && pane.saveFile(saved, 1) == 0;
+            QFile file(saved);
+            ok = ok && file.open(QIODevice::ReadOnly);
+            files << file.readAll();
+            for (const QString& path : paths) {
+                ok = ok && otherText.loadFile(path, 1) == 0 && otherText.text() == text;
+                ok = ok && otherDump.loadFile(path, 1) == 0 && otherDump.text() == text;
+            }
+        });
+        QVERIFY2(ok, qPrintable(QStringLiteral("\"%1\" does not read back").arg(text)));
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[1], files[0]);
+        if (unlike.contains(text))
+            QVERIFY(files[0].startsWith("\xEF\xBB\xBF"));
+        else
+            QCOMPARE(files[0], codepage::toAnsi(text)); // the file stays what older tools read
+    }
+}
+
+void TestPaneContract::keysStepOverASurrogatePair_data()
+{
+    // 😀 (U+1F600) is the two characters D83D DE00 of the contract's positions; 𠀀 (U+20000) a wide one.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caretAfter");
+    const QString pair = QStringLiteral("😀");
+    QTest::newRow("left") << "a" + pair + "b" << 3 << int(Qt::Key_Left) << "a" + pair + "b" << 1;
+    QTest::newRow("right") << "a" + pair + "b" << 1 << int(Qt::Key_Right) << "a" + pair + "b" << 3;
+    QTest::newRow("backspace") << "a" + pair + "b" << 3 << int(Qt::Key_Backspace) << QStringLiteral("ab")
+                               << 1;
+    QTest::newRow("delete") << "a" + pair + "b" << 1 << int(Qt::Key_Delete) << QStringLiteral("ab") << 1;
+    QTest::newRow("two pairs, backspace")
+        << pair + QStringLiteral("𠀀") << 4 << int(Qt::Key_Backspace) << pair << 2;
+    QTest::newRow("pair after a line end, left")
+        << "a\r\n" + pair << 5 << int(Qt::Key_Left) << "a\r\n" + pair << 3;
+    QTest::newRow("pair before a line end, delete")
+        << pair + "\r\nb" << 0 << int(Qt::Key_Delete) << QStringLiteral("\r\nb") << 0;
+    QTest::newRow("line end still one step")
+        << pair + "\r\nb" << 4 << int(Qt::Key_Left) << pair + "\r\nb" << 2;
+}
+
+void TestPaneContract::keysStepOverASurrogatePair()
+{
+    // The same keys in either pane: a character beyond the Basic Multilingual Plane is one step, one
+    // deletion, never half a pair left behind.
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(int, caretAfter);
+    Panes p;
+    p.both([&](auto& pane, FormState&) {
+        pane.setText(text);
+        pane.setSelStart(caret);
+        QTest::keyClick(&pane, Qt::Key(key));
+    });
+    QCOMPARE(p.reference.text(), after);
+    QCOMPARE(p.reference.selStart(), qint64(caretAfter));
+    QCOMPARE(p.dump.text(), after);
+    QCOMPARE(p.dump.selStart(), qint64(caretAfter));
+    QCOMPARE(p.difference(), QString());
+}
+
+void TestPaneContract::inputMethodTextIsTyped()
+{
+    // An input method composes "한" (first its jamo, shown at the caret but no part of the text) and
+    // commits it, then commits "글" at once; either pane holds what the user typed, at the caret. A locked
+    // pane takes no input method.
+    Panes p;
+    const auto send = [](QWidget& pane, const QString& preedit, const QString& commit) {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QCoreApplication::sendEvent(&pane, &event);
+    };
+    p.both([&](auto& pane, FormState&) {
+        pane.setText(QStringLiteral("\"\"\r\n0a"));
+        pane.setSelStart(1);
+        QVERIFY(pane.testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(pane.inputMethodQuery(Qt::ImEnabled).toBool());
+        send(pane, QStringLiteral("ㅎ"), QString());
+        send(pane, QStringLiteral("하"), QString());
+        QCOMPARE(pane.text(), QStringLiteral("\"\"\r\n0a"));
+        send(pane, QString(), QStringLiteral("한"));
+        send(pane, QString(), QStringLiteral("글"));
+        QCOMPARE(pane.text(), QStringLiteral("\"한글\"\r\n0a"));
+        QCOMPARE(pane.selStart(), qint64(3));
+        QCOMPARE(pane.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("\"한글\""));
+        QCOMPARE(pane.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+        // Qt hands input-method text only to a widget that takes it.
+        pane.setLocked(true);
+        QVERIFY(!pane.testAttribute(Qt::WA_InputMethodEnabled));
+        pane.setLocked(false);
+        QVERIFY(pane.testAttribute(Qt::WA_InputMethodEnabled));
+    });
+    QCOMPARE(p.difference(), QString());
 }
 
 QTEST_MAIN(TestPaneContract)

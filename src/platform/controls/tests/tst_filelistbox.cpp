@@ -42,6 +42,8 @@ private slots:
     void refusesWhatIsNotAFolder_data();
     void refusesWhatIsNotAFolder();
     void refreshFollowsTheDisk();
+    void anotherFolderHasNoSelection_data();
+    void anotherFolderHasNoSelection();
     void leftSelectsRightAndMiddleDoNot();
     void otherButtonsReportNothing();
     void doubleClickOnAFileOnly();
@@ -137,6 +139,40 @@ void TestFileListBox::refreshFollowsTheDisk()
     QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("c.hex"))));
     list_->refresh();
     QCOMPARE(list_->fileName(), QString());
+}
+
+void TestFileListBox::anotherFolderHasNoSelection_data()
+{
+    // The same folder written otherwise keeps the selection; another folder, even one holding a file of
+    // the selected name, shows its files with none selected.
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("a sub-folder with the same name in it") << "sub"
+                                                           << "";
+    QTest::newRow("the parent") << ".."
+                                << "";
+    QTest::newRow("the same folder") << "."
+                                     << "a.txt";
+    QTest::newRow("the same folder by way of a sub-folder") << "sub/.."
+                                                            << "a.txt";
+}
+
+void TestFileListBox::anotherFolderHasNoSelection()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, selected);
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+    touch(dir_->filePath(QStringLiteral("sub/a.txt")));
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(QStringLiteral("a.txt")));
+    QCOMPARE(list_->fileName(), QStringLiteral("a.txt"));
+    QCOMPARE(list_->setPath(dir_->filePath(relative)), 0);
+    QCOMPARE(list_->fileName(), selected);
+    QCOMPARE(list_->selectedItems().size(), selected.isEmpty() ? 0 : 1);
+    if (selected.isEmpty())
+        QVERIFY(!list_->currentItem() || !list_->currentItem()->isSelected());
+    // The list refreshed in its new folder still holds no selection.
+    list_->refresh();
+    QCOMPARE(list_->fileName(), selected);
 }
 
 void TestFileListBox::leftSelectsRightAndMiddleDoNot()
