@@ -28,6 +28,9 @@
 
 // system
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -228,6 +231,9 @@ struct SerialComm::Impl {
     QTimer* watch = nullptr;
 
     std::unique_ptr<SerialKernel> kernel; // while the device is open
+    // A second descriptor of a network target's socket while it is open: Qt closes its own before it tells
+    // of the failure, and reports a reset and an orderly close alike; this one still tells them apart.
+    int socketWatch = -1;
     KernelWrapper wrapper;
     ParityUnmarker unmarker;
     bool marking = false; // the kernel marks bytes received with errors
@@ -302,6 +308,7 @@ SerialComm::~SerialComm()
         closePort(); // destroyed inside the wait of its own close, which now returns at once
     else if (d->open && d->failure == 0)
         (void)drainAndClose(false);
+    releaseSocketWatch();
 }
 
 int SerialComm::setCommPort(int port)
@@ -661,9 +668,27 @@ int SerialComm::openSocket(const QString& host, quint16 port)
         return fail(err::DeviceUnavailable, text);
     }
     d->kernel = std::make_unique<SocketKernel>(*d->socket);
+    d->socketWatch = ::fcntl(static_cast<int>(d->socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     d->marking = false;
     d->open = true;
     return err::Ok;
+}
+
+void SerialComm::releaseSocketWatch()
+{
+    // The socket itself closes with its last descriptor: this one goes whenever Qt's goes.
+    if (d->socketWatch >= 0)
+        ::close(d->socketWatch);
+    d->socketWatch = -1;
+}
+
+bool SerialComm::socketWasReset() const
+{
+    // After a reset the connection is closed outright; after the peer's orderly close it waits for ours.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return d->socketWatch >= 0 && ::getsockopt(d->socketWatch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+           info.tcpi_state == TCP_CLOSE;
 }
 
 int SerialComm::drainAndClose(bool yielding)
@@ -763,6 +788,7 @@ void SerialComm::closePort()
         d->port->close();
     if (d->socket)
         d->socket->abort();
+    releaseSocketWatch();
     d->io = d->port;
     d->marking = false;
     d->clearReceived();
@@ -1091,12 +1117,15 @@ void SerialComm::onSocketError(int error)
     const auto e = static_cast<QAbstractSocket::SocketError>(error);
     if (e == QAbstractSocket::SocketTimeoutError || e == QAbstractSocket::TemporaryError)
         return;
-    // The peer closing the connection, or the network failing, is the device going away.
+    // The peer closing or resetting the connection, or the network failing, is the device going away.
     const bool closed =
         static_cast<QAbstractSocket::SocketError>(error) == QAbstractSocket::RemoteHostClosedError;
+    const bool reset = closed && socketWasReset();
+    releaseSocketWatch();
     d->failure = closed ? err::ReadFailed : err::DeviceUnavailable;
-    d->reason =
-        closed ? QStringLiteral("the peer closed the connection") : lowerFirst(d->socket->errorString());
+    d->reason = reset    ? QStringLiteral("the peer reset the connection")
+                : closed ? QStringLiteral("the peer closed the connection")
+                         : lowerFirst(d->socket->errorString());
     d->failureEventPending = true;
     d->open = false;
     QMetaObject::invokeMethod(this, &SerialComm::finishFailure, Qt::QueuedConnection);

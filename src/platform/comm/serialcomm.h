@@ -167,6 +167,8 @@ private:
     // Waits until QSerialPort's queue, the kernel's and the transmitter are empty, within the bound.
     [[nodiscard]] bool drained(bool yielding, const QPointer<SerialComm>& alive);
     void closePort();
+    void releaseSocketWatch();
+    [[nodiscard]] bool socketWasReset() const;
     // Returns code, with reason as lastFailureReason().
     int fail(int code, const QString& reason);
 

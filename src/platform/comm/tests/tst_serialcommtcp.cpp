@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+// system
+#include <sys/socket.h>
+
 using qv::SerialComm;
 namespace err = qv::err;
 
@@ -61,7 +64,8 @@ private slots:
     void answersRaiseOnComm();
     void refusedConnectFailsOpen();
     void unansweredConnectTimesOutYielding();
-    void peerClosingIsADeviceFailure();
+    void peerEndingIsADeviceFailure_data();
+    void peerEndingIsADeviceFailure();
     void stalledPeerIsAWriteTimeout();
 };
 
@@ -177,8 +181,19 @@ void TstSerialCommTcp::unansweredConnectTimesOutYielding()
     QVERIFY2(ticks > int(took / 10) / 2, qPrintable(QString::number(ticks)));
 }
 
-void TstSerialCommTcp::peerClosingIsADeviceFailure()
+void TstSerialCommTcp::peerEndingIsADeviceFailure_data()
 {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the peer closes") << false << QStringLiteral("the peer closed the connection");
+    // A printer that restarts, or a program killed on the other side: Qt tells it as a close.
+    QTest::newRow("the peer resets") << true << QStringLiteral("the peer reset the connection");
+}
+
+void TstSerialCommTcp::peerEndingIsADeviceFailure()
+{
+    QFETCH(bool, reset);
+    QFETCH(QString, reason);
     QTcpServer server;
     SerialComm comm;
     QSignalSpy events(&comm, &SerialComm::OnComm);
@@ -187,8 +202,17 @@ void TstSerialCommTcp::peerClosingIsADeviceFailure()
     QVERIFY(peer != nullptr);
     peer->write("last");
     peer->flush();
+    QTRY_VERIFY(!events.isEmpty());
+    events.clear();
+    if (reset) {
+        // No lingering: the close sends a reset instead of the orderly end.
+        const linger now{1, 0};
+        QCOMPARE(
+            ::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now),
+            0);
+    }
     peer->close();
-    // The bytes before the close stay readable; then every operation gives the failure, once.
+    // The bytes before the end stay readable; then every operation gives the failure, once.
     QTRY_VERIFY(!comm.portOpen());
     QTRY_VERIFY(!events.isEmpty());
     QByteArray got;
@@ -197,7 +221,7 @@ void TstSerialCommTcp::peerClosingIsADeviceFailure()
         got += one;
     QCOMPARE(got, QByteArray("last"));
     QCOMPARE(comm.output(QByteArray("x")), err::ReadFailed);
-    QCOMPARE(comm.lastFailureReason(), QStringLiteral("the peer closed the connection"));
+    QCOMPARE(comm.lastFailureReason(), reason);
     QCOMPARE(comm.setPortOpen(false), err::ReadFailed);
     QCOMPARE(comm.setPortOpen(false), 0);
 }
