@@ -5,6 +5,8 @@
 //   dump_bytes_per_s (the median of five such MiB; picocom's the median of three), max_stall_ms (the longest
 //   a 10 ms timer of the window waited, over all five), max_stall_busy_ms (the processor time the window's
 //   thread had in that gap), dump_roundtrip (1 when the pane's hex cells read back as the bytes sent);
+// - the same MiB with the traffic log on (to a file), each run after one without: dump_bytes_per_s_with_log
+//   (their median) and log_lines_per_mib (the lines the log holds afterwards, over the MiB);
 // - yield_us (one yield of the shown, idle window), dump_bytes_per_yield, and dump_yield_limit_bytes_per_s
 //   (the rate the yields alone would allow: bytes per yield over the cost of one);
 // - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
@@ -23,6 +25,10 @@
 
 // app
 #include "app/frmserial.h"
+
+// link
+#include "link/portlink.h"
+#include "link/trafficlog.h"
 
 // receive
 #include "receive/literaldump.h"
@@ -375,25 +381,46 @@ int measure()
     const double yieldUs = yieldClock.nsecsElapsed() / 1e3 / kYields;
 
     // A MiB takes about a tenth of a second: the rate is the median of a few, the stall the longest of all.
+    // Each MiB is followed by one with the traffic log on (to a file), so that both see the same load.
     std::vector<double> rates;
+    std::vector<double> loggedRates;
     Stream mib;
     bool roundtrip = true;
-    for (int run = 0; run < kMiBRuns; ++run) {
+    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    QString logError;
+    std::unique_ptr<qv::TrafficLog> log = qv::TrafficLog::open(logPath, &logError);
+    if (!log) {
+        std::fprintf(stderr, "the traffic log cannot be opened: %s\n", qPrintable(logError));
+        return 1;
+    }
+    for (int run = 0; run < 2 * kMiBRuns; ++run) {
+        const bool logged = run % 2 == 1;
+        program.link().setTrafficLog(logged ? log.get() : nullptr);
         pane.setText(QString());
         QCoreApplication::processEvents();
         const Stream one = stream(master, ByteSource(20240611), kMiB, pane, &window, 120000);
         roundtrip = roundtrip && one.complete && readsBack(pane, ByteSource(20240611), kMiB);
-        rates.push_back(one.bytesPerSecond);
-        if (one.longestStallMs > mib.longestStallMs) {
+        (logged ? loggedRates : rates).push_back(one.bytesPerSecond);
+        if (!logged && one.longestStallMs > mib.longestStallMs) {
             mib.longestStallMs = one.longestStallMs;
             mib.longestStallBusyMs = one.longestStallBusyMs;
         }
     }
+    program.link().setTrafficLog(nullptr);
+    log->flush();
+    const bool logWritten = !log->stopped();
+    log.reset();
+    QFile logFile(logPath);
+    qint64 logLines = 0;
+    if (logFile.open(QIODevice::ReadOnly))
+        logLines = logFile.readAll().count('\n');
     roundtrip = roundtrip && dialogs.records.isEmpty();
     mib.bytesPerSecond = median(rates);
     // The receive loop yields on every caret position that is a multiple of 160.
     const double yields = dumpLength(kMiB) / 160.0;
     print("dump_bytes_per_s", mib.bytesPerSecond);
+    print("dump_bytes_per_s_with_log", logWritten ? median(loggedRates) : 0);
+    print("log_lines_per_mib", double(logLines) / kMiBRuns);
     print("max_stall_ms", mib.longestStallMs);
     print("max_stall_busy_ms", mib.longestStallBusyMs);
     print("dump_roundtrip", roundtrip ? 1 : 0);

@@ -6,6 +6,7 @@
 // std
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace qv
@@ -120,15 +121,36 @@ void TrafficLines::endLine(QList<QByteArray>* out)
         return;
     Port& port = *open_;
     open_ = nullptr;
-    QByteArray line;
-    line.reserve(128);
-    append(&line, firstMs_);
-    line.append(port.utf8);
-    line.append(direction_ == TrafficDirection::Sent ? " > +" : " < +");
-    line.append(QByteArray::number(port.previousMs ? std::max<qint64>(0, firstMs_ - *port.previousMs) : 0));
-    line.append(' ');
-    appendDump(&line, held_, heldCount_);
-    line.append('\n');
+    // Made in place: a fast stream makes 65,536 of these a MiB.
+    const qint64 delta = port.previousMs ? std::max<qint64>(0, firstMs_ - *port.previousMs) : 0;
+    char digits[24];
+    const int digitCount = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(delta));
+    QByteArray head;
+    append(&head, firstMs_);
+    QByteArray line(head.size() + port.utf8.size() + 4 + digitCount + 1 + 4 * heldCount_ + 5,
+                    Qt::Uninitialized);
+    char* p = line.data();
+    const auto put = [&p](const char* text, qsizetype n) {
+        std::memcpy(p, text, std::size_t(n));
+        p += n;
+    };
+    put(head.constData(), head.size());
+    put(port.utf8.constData(), port.utf8.size());
+    put(direction_ == TrafficDirection::Sent ? " > +" : " < +", 4);
+    put(digits, digitCount);
+    *p++ = ' ';
+    for (int i = 0; i < heldCount_; ++i) {
+        const auto byte = static_cast<unsigned char>(held_[i]);
+        if (i > 0)
+            *p++ = ' ';
+        *p++ = kHexDigits[byte >> 4];
+        *p++ = kHexDigits[byte & 0xf];
+    }
+    put("  |", 3);
+    for (int i = 0; i < heldCount_; ++i)
+        *p++ = textCell(static_cast<unsigned char>(held_[i]));
+    put("|\n", 2);
+    line.truncate(p - line.constData());
     out->append(line);
     port.previousMs = firstMs_;
     heldCount_ = 0;

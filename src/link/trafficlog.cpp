@@ -30,6 +30,8 @@ namespace
 // What waits for the writer beyond this is a writer that cannot keep up (a file on a stalled disk): the log
 // stops rather than hold the stream in memory.
 constexpr qsizetype kMostWaiting = qsizetype(16) << 20;
+// How often a busy writer looks for more bytes without being woken.
+constexpr qint64 kLookMs = 5;
 
 QString systemWords(int error)
 {
@@ -60,6 +62,7 @@ struct TrafficLog::Impl {
     qsizetype waitingBytes = 0;
     bool overflow = false;
     bool quit = false;
+    bool idle = false; // the writer waits for an event, with nothing to look at in the meantime
     quint64 flushAsked = 0;
     quint64 flushDone = 0;
     std::atomic<bool> stopped{false};
@@ -74,6 +77,7 @@ struct TrafficLog::Impl {
     {
         if (stopped.load(std::memory_order_relaxed))
             return;
+        bool wakeWriter = false;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             // Stamped under the lock: the writer, finding nothing queued, may take every later event to be
@@ -82,15 +86,20 @@ struct TrafficLog::Impl {
             waitingBytes += event.data.size();
             if (waitingBytes > kMostWaiting)
                 overflow = true;
+            // Bytes wait for the writer's next look (within kLookMs) unless it sleeps for good: a stream's
+            // reads then cost no system call each.
+            wakeWriter = idle || event.kind != Event::Bytes;
             events.push_back(std::move(event));
         }
-        wake.notify_one();
+        if (wakeWriter)
+            wake.notify_one();
     }
 
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
         QList<QByteArray> out;
+        bool justWrote = false;
         for (;;) {
             if (overflow && !stopped) {
                 lock.unlock();
@@ -101,6 +110,7 @@ struct TrafficLog::Impl {
                 std::deque<Event> batch;
                 batch.swap(events);
                 waitingBytes = 0;
+                justWrote = true;
                 lock.unlock();
                 lines.setGapMs(gapMs);
                 lines.setStatusWords(statusWords);
@@ -133,10 +143,18 @@ struct TrafficLog::Impl {
                     lock.lock();
                     continue;
                 }
-                wake.wait_for(lock, std::chrono::milliseconds(*deadline - now));
+                wake.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(*deadline - now, kLookMs)));
                 continue;
             }
+            if (justWrote) {
+                // More may follow at once (a stream): looked for shortly without being woken.
+                justWrote = false;
+                wake.wait_for(lock, std::chrono::milliseconds(kLookMs));
+                continue;
+            }
+            idle = true;
             wake.wait(lock);
+            idle = false;
         }
     }
 
