@@ -16,7 +16,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagema
 	libzxingcore-dev fontconfig fonts-dejavu-core dpkg-dev file desktop-file-utils \
 	lintian picocom tmux clang-format-14 python3-junitparser netcat-openbsd socat
 
-.PHONY: deps deps-run configure build programs screenshots test test-sanitize run bench fuzz clean demo demo-check package \
+.PHONY: deps deps-run configure build programs screenshots check test test-sanitize run bench fuzz clean demo demo-check package \
 	format format-check
 
 # $(call install-missing,PACKAGES): apt-get install those not installed yet; waits for another install to end.
@@ -69,11 +69,14 @@ npm-deps: deps
 	    npm install --no-audit --no-fund --save-exact $$p || exit 1; \
 	done
 
+# The plain suite alone: every test of the build, with ctest (what make test runs first).
+check: deps build npm-deps
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
+
 # The whole suite, then again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer
 # for FUZZ_TEST_SECONDS from its corpus.
 FUZZ_TEST_SECONDS ?= 30
-test: deps build npm-deps
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
+test: check
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
