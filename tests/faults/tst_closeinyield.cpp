@@ -9,12 +9,12 @@
 #include "platform/errorcodes.h"
 
 // support
+#include "support/programrig.h"
 #include "support/stalledlistener.h"
 
 // faults
 #include "faults/farend.h"
 #include "faults/fifodevice.h"
-#include "faults/programrig.h"
 
 // Qt
 #include <QAction>

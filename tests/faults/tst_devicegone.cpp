@@ -10,7 +10,9 @@
 
 // faults
 #include "faults/farend.h"
-#include "faults/programrig.h"
+
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QSignalSpy>

@@ -7,7 +7,9 @@
 
 // faults
 #include "faults/fifodevice.h"
-#include "faults/programrig.h"
+
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QSignalSpy>

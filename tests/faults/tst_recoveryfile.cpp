@@ -9,7 +9,9 @@
 
 // faults
 #include "faults/farend.h"
-#include "faults/programrig.h"
+
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QListWidgetItem>

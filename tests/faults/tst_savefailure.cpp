@@ -6,8 +6,8 @@
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
 
-// faults
-#include "faults/programrig.h"
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QDirIterator>

@@ -12,7 +12,9 @@
 
 // faults
 #include "faults/farend.h"
-#include "faults/programrig.h"
+
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QAction>

@@ -7,12 +7,12 @@
 // platform
 #include "platform/controls/combolist.h"
 
-// faults
-#include "faults/programrig.h"
-
 // sendsoak
 #include "sendsoak/drainedline.h"
 #include "sendsoak/soakscript.h"
+
+// support
+#include "support/programrig.h"
 
 // Qt
 #include <QCheckBox>

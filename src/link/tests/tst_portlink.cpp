@@ -9,12 +9,12 @@
 
 // link
 #include "link/portlink.h"
-#include "link/tests/scratch.h"
 
 // program
 #include "program/program.h"
 
 // support
+#include "support/scratch.h"
 #include "support/testpty.h"
 
 // Qt

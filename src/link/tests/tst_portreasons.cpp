@@ -13,13 +13,13 @@
 
 // link
 #include "link/portfailure.h"
-#include "link/tests/scratch.h"
 #include "link/tests/stderrcapture.h"
 
 // program
 #include "program/program.h"
 
 // support
+#include "support/scratch.h"
 #include "support/testpty.h"
 
 // Qt

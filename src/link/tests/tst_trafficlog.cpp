@@ -12,13 +12,13 @@
 
 // link
 #include "link/portlink.h"
-#include "link/tests/scratch.h"
 #include "link/trafficlog.h"
 
 // program
 #include "program/program.h"
 
 // support
+#include "support/scratch.h"
 #include "support/testpty.h"
 
 // Qt

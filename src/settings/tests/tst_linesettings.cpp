@@ -10,13 +10,11 @@
 #include "app/frmserial.h"
 #include "app/windowtexts.h"
 
-// link
-#include "link/tests/scratch.h"
-
 // program
 #include "program/program.h"
 
 // support
+#include "support/scratch.h"
 #include "support/testpty.h"
 
 // Qt

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// A temporary working directory for one test; the previous one comes back when it goes.
+// A temporary working directory for one test; the previous one comes back when it goes. The scratch folder
+// of every test that runs the program (ProgramRig stands on it too).
 class Scratch
 {
 public:
@@ -17,6 +18,8 @@ public:
 
     [[nodiscard]] bool isValid() const { return dir_.isValid(); }
     [[nodiscard]] QString path() const { return QDir::currentPath(); }
+    // The scratch folder itself, wherever the working directory has gone since.
+    [[nodiscard]] QString folder() const { return dir_.path(); }
     [[nodiscard]] QString filePath(const QString& name) const { return QDir::current().filePath(name); }
 
     bool write(const QString& name, const QByteArray& bytes) const

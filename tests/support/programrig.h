@@ -11,6 +11,9 @@
 // program
 #include "program/program.h"
 
+// support
+#include "support/scratch.h"
+
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -19,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -34,22 +36,17 @@ public:
     // What runToEnd returns when the program had not ended within its bound.
     static constexpr int kStuck = 99;
 
-    ProgramRig() : previous_(QDir::currentPath())
-    {
-        if (dir_.isValid())
-            QDir::setCurrent(dir_.path());
-        dialogs_ = &qv::ScriptedDialogs::installNew();
-    }
-    ~ProgramRig()
-    {
-        program_.reset();
-        QDir::setCurrent(previous_);
-    }
+    ProgramRig() { dialogs_ = &qv::ScriptedDialogs::installNew(); }
+    // The program goes before the scratch folder, and the previous working directory comes back.
+    ~ProgramRig() { program_.reset(); }
     ProgramRig(const ProgramRig&) = delete;
     ProgramRig& operator=(const ProgramRig&) = delete;
 
-    [[nodiscard]] bool isValid() const { return dir_.isValid(); }
-    [[nodiscard]] QString filePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    [[nodiscard]] bool isValid() const { return scratch_.isValid(); }
+    [[nodiscard]] QString filePath(const QString& name) const
+    {
+        return QDir(scratch_.folder()).filePath(name);
+    }
     [[nodiscard]] qv::ScriptedDialogs& dialogs() { return *dialogs_; }
     [[nodiscard]] qv::Program& program() { return *program_; }
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
@@ -142,8 +139,7 @@ public:
     }
 
 private:
-    QString previous_;
-    QTemporaryDir dir_;
+    Scratch scratch_;
     qv::ScriptedDialogs* dialogs_ = nullptr;
     std::unique_ptr<qv::Program> program_;
     QTimer* watchdog_ = nullptr;
