@@ -6,7 +6,7 @@
 
 namespace cp = qv::codepage;
 
-class TstCodepage : public QObject
+class TestCodepage : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private slots:
     void roundTripOfEveryHangulSyllable();
 };
 
-void TstCodepage::toAnsi_data()
+void TestCodepage::toAnsi_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -52,7 +52,7 @@ void TstCodepage::toAnsi_data()
     QTest::newRow("latin-1 letter") << QStringLiteral("é") << QByteArray("?") << false;
 }
 
-void TstCodepage::toAnsi()
+void TestCodepage::toAnsi()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
@@ -64,7 +64,7 @@ void TstCodepage::toAnsi()
         QCOMPARE(cp::fromAnsi(bytes), text);
 }
 
-void TstCodepage::fromAnsi_data()
+void TestCodepage::fromAnsi_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -77,14 +77,14 @@ void TstCodepage::fromAnsi_data()
                               << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
 }
 
-void TstCodepage::fromAnsi()
+void TestCodepage::fromAnsi()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(cp::fromAnsi(bytes), text);
 }
 
-void TstCodepage::roundTripOfEveryHangulSyllable()
+void TestCodepage::roundTripOfEveryHangulSyllable()
 {
     // Code page 949 holds all 11,172 modern syllables (the extended ones beyond the 2,350 of KS X 1001).
     QString all;
@@ -96,5 +96,5 @@ void TstCodepage::roundTripOfEveryHangulSyllable()
     QCOMPARE(cp::fromAnsi(bytes), all);
 }
 
-QTEST_GUILESS_MAIN(TstCodepage)
+QTEST_GUILESS_MAIN(TestCodepage)
 #include "tst_codepage.moc"

@@ -113,7 +113,7 @@ private:
 
 } // namespace
 
-class TstDeviceFile : public QObject
+class TestDeviceFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -131,7 +131,7 @@ private slots:
     void callsOnAClosedFile();
 };
 
-void TstDeviceFile::plainFileCreatedAndWrittenFromItsStart()
+void TestDeviceFile::plainFileCreatedAndWrittenFromItsStart()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lpt1.prn"));
@@ -154,7 +154,7 @@ void TstDeviceFile::plainFileCreatedAndWrittenFromItsStart()
     QCOMPARE(readFile(path), QByteArray("second"));
 }
 
-void TstDeviceFile::openFails_data()
+void TestDeviceFile::openFails_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
@@ -165,7 +165,7 @@ void TstDeviceFile::openFails_data()
     QTest::newRow("not permitted") << QStringLiteral("not permitted") << int(err::PermissionDenied);
 }
 
-void TstDeviceFile::openFails()
+void TestDeviceFile::openFails()
 {
     QFETCH(QString, kind);
     QFETCH(int, code);
@@ -193,7 +193,7 @@ void TstDeviceFile::openFails()
         QVERIFY(!QFileInfo::exists(path)); // never created as a plain file under /dev
 }
 
-void TstDeviceFile::fifoWithoutReaderFailsWithinTheTimeout()
+void TestDeviceFile::fifoWithoutReaderFailsWithinTheTimeout()
 {
     Fifo fifo;
     QVERIFY(fifo.ok());
@@ -207,7 +207,7 @@ void TstDeviceFile::fifoWithoutReaderFailsWithinTheTimeout()
     QVERIFY(!file.isOpen());
 }
 
-void TstDeviceFile::fifoWhoseReaderComesLateOpens()
+void TestDeviceFile::fifoWhoseReaderComesLateOpens()
 {
     Fifo fifo;
     QVERIFY(fifo.ok());
@@ -219,7 +219,7 @@ void TstDeviceFile::fifoWhoseReaderComesLateOpens()
     QCOMPARE(fifo.waitForEnd(), QByteArray("late"));
 }
 
-void TstDeviceFile::fifoWithReaderReceivesExactBytes_data()
+void TestDeviceFile::fifoWithReaderReceivesExactBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QByteArray all;
@@ -229,7 +229,7 @@ void TstDeviceFile::fifoWithReaderReceivesExactBytes_data()
     QTest::newRow("more than a pipe holds") << pattern(300 * 1024);
 }
 
-void TstDeviceFile::fifoWithReaderReceivesExactBytes()
+void TestDeviceFile::fifoWithReaderReceivesExactBytes()
 {
     QFETCH(QByteArray, bytes);
     Fifo fifo;
@@ -245,7 +245,7 @@ void TstDeviceFile::fifoWithReaderReceivesExactBytes()
     QCOMPARE(fifo.waitForEnd(), bytes);
 }
 
-void TstDeviceFile::readerThatStopsReadingTimesOut()
+void TestDeviceFile::readerThatStopsReadingTimesOut()
 {
     Fifo fifo;
     QVERIFY(fifo.ok());
@@ -260,7 +260,7 @@ void TstDeviceFile::readerThatStopsReadingTimesOut()
     fifo.stopReading();
 }
 
-void TstDeviceFile::readerGoneFailsWithoutKillingTheProgram()
+void TestDeviceFile::readerGoneFailsWithoutKillingTheProgram()
 {
     Fifo fifo;
     QVERIFY(fifo.ok());
@@ -272,7 +272,7 @@ void TstDeviceFile::readerGoneFailsWithoutKillingTheProgram()
     QCOMPARE(file.close(), 0);
 }
 
-void TstDeviceFile::fullDeviceFailsWithDiskFull()
+void TestDeviceFile::fullDeviceFailsWithDiskFull()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
@@ -282,7 +282,7 @@ void TstDeviceFile::fullDeviceFailsWithDiskFull()
     QCOMPARE(file.close(), 0);
 }
 
-void TstDeviceFile::characterDeviceTakesBytes()
+void TestDeviceFile::characterDeviceTakesBytes()
 {
     DeviceFile file;
     QCOMPARE(file.open(QStringLiteral("/dev/null")), 0);
@@ -292,7 +292,7 @@ void TstDeviceFile::characterDeviceTakesBytes()
     QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
 }
 
-void TstDeviceFile::callsOnAClosedFile()
+void TestDeviceFile::callsOnAClosedFile()
 {
     QTemporaryDir dir;
     DeviceFile file;
@@ -306,5 +306,5 @@ void TstDeviceFile::callsOnAClosedFile()
     QCOMPARE(file.write("x"), err::BadFileHandle);
 }
 
-QTEST_GUILESS_MAIN(TstDeviceFile)
+QTEST_GUILESS_MAIN(TestDeviceFile)
 #include "tst_devicefile.moc"

@@ -27,7 +27,7 @@ QString target(quint16 port)
 
 } // namespace
 
-class TstDeviceFileTcp : public QObject
+class TestDeviceFileTcp : public QObject
 {
     Q_OBJECT
 private slots:
@@ -38,7 +38,7 @@ private slots:
     void stalledPeerIsAWriteTimeout();
 };
 
-void TstDeviceFileTcp::bytesReachThePeer_data()
+void TestDeviceFileTcp::bytesReachThePeer_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("peerAnswers"); // the printer sends status bytes nobody reads
@@ -47,7 +47,7 @@ void TstDeviceFileTcp::bytesReachThePeer_data()
     QTest::newRow("4 MB while the peer answers") << 4 * 1024 * 1024 << true;
 }
 
-void TstDeviceFileTcp::bytesReachThePeer()
+void TestDeviceFileTcp::bytesReachThePeer()
 {
     QFETCH(int, size);
     QFETCH(bool, peerAnswers);
@@ -81,7 +81,7 @@ void TstDeviceFileTcp::bytesReachThePeer()
     QTRY_VERIFY(ended);
 }
 
-void TstDeviceFileTcp::refusedConnectFailsOpen()
+void TestDeviceFileTcp::refusedConnectFailsOpen()
 {
     quint16 port = 0;
     {
@@ -96,7 +96,7 @@ void TstDeviceFileTcp::refusedConnectFailsOpen()
     QCOMPARE(file.write("x"), err::BadFileHandle);
 }
 
-void TstDeviceFileTcp::peerClosingFailsTheWrite()
+void TestDeviceFileTcp::peerClosingFailsTheWrite()
 {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -119,7 +119,7 @@ void TstDeviceFileTcp::peerClosingFailsTheWrite()
     QVERIFY(!file.isOpen());
 }
 
-void TstDeviceFileTcp::stalledPeerIsAWriteTimeout()
+void TestDeviceFileTcp::stalledPeerIsAWriteTimeout()
 {
     StalledListener listener;
     QVERIFY(listener.port() != 0);
@@ -132,5 +132,5 @@ void TstDeviceFileTcp::stalledPeerIsAWriteTimeout()
     QVERIFY(!file.isOpen());
 }
 
-QTEST_GUILESS_MAIN(TstDeviceFileTcp)
+QTEST_GUILESS_MAIN(TestDeviceFileTcp)
 #include "tst_devicefiletcp.moc"

@@ -10,7 +10,7 @@
 
 namespace reason = qv::failurereason;
 
-class TstFailureReason : public QObject
+class TestFailureReason : public QObject
 {
     Q_OBJECT
 private slots:
@@ -22,7 +22,7 @@ private slots:
     void lockFilePid();
 };
 
-void TstFailureReason::openErrno_data()
+void TestFailureReason::openErrno_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("path");
@@ -39,7 +39,7 @@ void TstFailureReason::openErrno_data()
                            << "input/output error";
 }
 
-void TstFailureReason::openErrno()
+void TestFailureReason::openErrno()
 {
     QFETCH(int, error);
     QFETCH(QString, path);
@@ -47,7 +47,7 @@ void TstFailureReason::openErrno()
     QCOMPARE(reason::forOpen(error, path), text);
 }
 
-void TstFailureReason::permission_data()
+void TestFailureReason::permission_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("member");
@@ -58,7 +58,7 @@ void TstFailureReason::permission_data()
     QTest::newRow("group unknown") << "" << false << "permission denied";
 }
 
-void TstFailureReason::permission()
+void TestFailureReason::permission()
 {
     QFETCH(QString, group);
     QFETCH(bool, member);
@@ -66,7 +66,7 @@ void TstFailureReason::permission()
     QCOMPARE(reason::permissionText(group, member), text);
 }
 
-void TstFailureReason::lockFilePid_data()
+void TestFailureReason::lockFilePid_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<qint64>("pid");
@@ -78,12 +78,12 @@ void TstFailureReason::lockFilePid_data()
     QTest::newRow("negative") << QByteArray("-5\n") << qint64(0);
 }
 
-void TstFailureReason::lockFilePid()
+void TestFailureReason::lockFilePid()
 {
     QFETCH(QByteArray, contents);
     QFETCH(qint64, pid);
     QCOMPARE(reason::lockFilePid(contents), pid);
 }
 
-QTEST_GUILESS_MAIN(TstFailureReason)
+QTEST_GUILESS_MAIN(TestFailureReason)
 #include "tst_failurereason.moc"

@@ -6,7 +6,7 @@
 
 using qv::ParityUnmarker;
 
-class TstParityUnmarker : public QObject
+class TestParityUnmarker : public QObject
 {
     Q_OBJECT
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void unmark();
 };
 
-void TstParityUnmarker::unmark_data()
+void TestParityUnmarker::unmark_data()
 {
     QTest::addColumn<QByteArrayList>("reads"); // as the kernel hands them over, one after another
     QTest::addColumn<QByteArray>("replacement");
@@ -51,7 +51,7 @@ void TstParityUnmarker::unmark_data()
                                                  << QByteArrayList{QByteArray(), QByteArray(), b("3f")};
 }
 
-void TstParityUnmarker::unmark()
+void TestParityUnmarker::unmark()
 {
     QFETCH(QByteArrayList, reads);
     QFETCH(QByteArray, replacement);
@@ -68,5 +68,5 @@ void TstParityUnmarker::unmark()
     QCOMPARE(unmarker.unmark(QByteArray::fromHex("41")), QByteArray("A"));
 }
 
-QTEST_GUILESS_MAIN(TstParityUnmarker)
+QTEST_GUILESS_MAIN(TestParityUnmarker)
 #include "tst_parityunmarker.moc"

@@ -85,7 +85,7 @@ private:
 
 } // namespace
 
-class TstReceiveQueue : public QObject
+class TestReceiveQueue : public QObject
 {
     Q_OBJECT
 private slots:
@@ -94,7 +94,7 @@ private slots:
     void randomScripts();
 };
 
-void TstReceiveQueue::script_data()
+void TestReceiveQueue::script_data()
 {
     QTest::addColumn<QStringList>("ops");
     const auto ops = [](const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
@@ -114,7 +114,7 @@ void TstReceiveQueue::script_data()
     QTest::newRow("runs and takes by turns") << ops("+5 *2 -1 *1 +65536 *65537 *1");
 }
 
-void TstReceiveQueue::script()
+void TestReceiveQueue::script()
 {
     QFETCH(QStringList, ops);
     Checker checker;
@@ -123,7 +123,7 @@ void TstReceiveQueue::script()
 }
 
 // Reads and takes of every size a line gives (one byte, a kernel buffer, a backlog), in random order.
-void TstReceiveQueue::randomScripts()
+void TestReceiveQueue::randomScripts()
 {
     for (quint32 seed = 1; seed <= 60; ++seed) {
         QRandomGenerator random(seed);
@@ -145,5 +145,5 @@ void TstReceiveQueue::randomScripts()
     }
 }
 
-QTEST_GUILESS_MAIN(TstReceiveQueue)
+QTEST_GUILESS_MAIN(TestReceiveQueue)
 #include "tst_receivequeue.moc"

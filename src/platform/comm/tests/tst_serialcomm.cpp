@@ -276,7 +276,7 @@ using qv::test::useSlowUart;
 
 } // namespace
 
-class TstSerialComm : public QObject
+class TestSerialComm : public QObject
 {
     Q_OBJECT
 private slots:
@@ -324,7 +324,7 @@ private slots:
     void notATerminalFailsAtOnce();
 };
 
-void TstSerialComm::propertyStep_data()
+void TestSerialComm::propertyStep_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("value");
@@ -397,7 +397,7 @@ void TstSerialComm::propertyStep_data()
     row("PortOpen false while closed", "PortOpen", false, 0);
 }
 
-void TstSerialComm::propertyStep()
+void TestSerialComm::propertyStep()
 {
     QFETCH(QString, name);
     QFETCH(QVariant, value);
@@ -413,7 +413,7 @@ void TstSerialComm::propertyStep()
     }
 }
 
-void TstSerialComm::propertiesWhileOpen()
+void TestSerialComm::propertiesWhileOpen()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -435,7 +435,7 @@ void TstSerialComm::propertiesWhileOpen()
     QCOMPARE(comm.setCommPort(2), 0);
 }
 
-void TstSerialComm::settingsReachTheLine_data()
+void TestSerialComm::settingsReachTheLine_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<uint>("speed");
@@ -453,7 +453,7 @@ void TstSerialComm::settingsReachTheLine_data()
                                   << uint(CS5) << true;
 }
 
-void TstSerialComm::settingsReachTheLine()
+void TestSerialComm::settingsReachTheLine()
 {
     QFETCH(QString, settings);
     QFETCH(uint, speed);
@@ -471,7 +471,7 @@ void TstSerialComm::settingsReachTheLine()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::settingsChangedWhileOpenReachTheLine()
+void TestSerialComm::settingsChangedWhileOpenReachTheLine()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -485,7 +485,7 @@ void TstSerialComm::settingsChangedWhileOpenReachTheLine()
     QCOMPARE(comm.settings(), QStringLiteral("115200,O,7,2"));
 }
 
-void TstSerialComm::bytesArriveInOrder()
+void TestSerialComm::bytesArriveInOrder()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -510,7 +510,7 @@ void TstSerialComm::bytesArriveInOrder()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::textGoesOutInCp949()
+void TestSerialComm::textGoesOutInCp949()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -523,7 +523,7 @@ void TstSerialComm::textGoesOutInCp949()
     QCOMPARE(pty.receive(11), QByteArray("AB\xBD\xC3\xB8\xAE\xBE\xF3\x20\x8C\x63"));
 }
 
-void TstSerialComm::noByteLostAtClose_data()
+void TestSerialComm::noByteLostAtClose_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("outBufferSize");
@@ -532,7 +532,7 @@ void TstSerialComm::noByteLostAtClose_data()
     QTest::newRow("100 KB, large buffer") << 100 * 1024 << 32767;
 }
 
-void TstSerialComm::noByteLostAtClose()
+void TestSerialComm::noByteLostAtClose()
 {
     QFETCH(int, size);
     QFETCH(int, outBufferSize);
@@ -557,7 +557,7 @@ void TstSerialComm::noByteLostAtClose()
     QCOMPARE(reader.bytes(), data);
 }
 
-void TstSerialComm::noByteLostWhenDestroyedOpen()
+void TestSerialComm::noByteLostWhenDestroyedOpen()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -572,14 +572,14 @@ void TstSerialComm::noByteLostWhenDestroyedOpen()
     QCOMPARE(pty.receive(data.size()), data);
 }
 
-void TstSerialComm::outBufferSizeHonoured_data()
+void TestSerialComm::outBufferSizeHonoured_data()
 {
     QTest::addColumn<int>("outBufferSize");
     QTest::newRow("512") << 512;
     QTest::newRow("64") << 64;
 }
 
-void TstSerialComm::outBufferSizeHonoured()
+void TestSerialComm::outBufferSizeHonoured()
 {
     QFETCH(int, outBufferSize);
     Pty pty;
@@ -615,7 +615,7 @@ void TstSerialComm::outBufferSizeHonoured()
     QCOMPARE(reader.bytes(), data);
 }
 
-void TstSerialComm::stuckLineFailsWithWriteTimeout()
+void TestSerialComm::stuckLineFailsWithWriteTimeout()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -634,7 +634,7 @@ void TstSerialComm::stuckLineFailsWithWriteTimeout()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::receivedBytesRaiseOnCommAndComeOutOneByOne()
+void TestSerialComm::receivedBytesRaiseOnCommAndComeOutOneByOne()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -659,7 +659,7 @@ void TstSerialComm::receivedBytesRaiseOnCommAndComeOutOneByOne()
     QVERIFY(empty.isEmpty());
 }
 
-void TstSerialComm::inputLenZeroTakesEverything()
+void TestSerialComm::inputLenZeroTakesEverything()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -675,7 +675,7 @@ void TstSerialComm::inputLenZeroTakesEverything()
     QCOMPARE(got, QByteArray("hello"));
 }
 
-void TstSerialComm::nullDiscardDropsZeroBytes()
+void TestSerialComm::nullDiscardDropsZeroBytes()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -687,7 +687,7 @@ void TstSerialComm::nullDiscardDropsZeroBytes()
     QCOMPARE(drainOneByOne(comm, 3), QByteArray("abc"));
 }
 
-void TstSerialComm::rThresholdZeroRaisesNoEvent()
+void TestSerialComm::rThresholdZeroRaisesNoEvent()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -703,7 +703,7 @@ void TstSerialComm::rThresholdZeroRaisesNoEvent()
     QCOMPARE(spy.count(), 0);
 }
 
-void TstSerialComm::handlerWithNestedEventLoopLosesNothing()
+void TestSerialComm::handlerWithNestedEventLoopLosesNothing()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -748,7 +748,7 @@ void TstSerialComm::handlerWithNestedEventLoopLosesNothing()
     QVERIFY(deepest >= 1);
 }
 
-void TstSerialComm::fastSenderIsHeldBackNotStored_data()
+void TestSerialComm::fastSenderIsHeldBackNotStored_data()
 {
     QTest::addColumn<bool>("idleHandler"); // an OnComm handler that reads nothing (else no event)
     QTest::newRow("nobody reads") << false;
@@ -758,7 +758,7 @@ void TstSerialComm::fastSenderIsHeldBackNotStored_data()
 // A sender far faster than the reader (a pseudo-terminal's writer is not held to a baud rate): what waits in
 // the component stays a few megabytes, the sender blocks meanwhile, the window's loop keeps turning, and
 // once the reader catches up every byte comes out in order.
-void TstSerialComm::fastSenderIsHeldBackNotStored()
+void TestSerialComm::fastSenderIsHeldBackNotStored()
 {
     QFETCH(bool, idleHandler);
     Pty pty;
@@ -839,7 +839,7 @@ void TstSerialComm::fastSenderIsHeldBackNotStored()
     }
 }
 
-void TstSerialComm::handlerMayCloseThePort()
+void TestSerialComm::handlerMayCloseThePort()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -860,7 +860,7 @@ void TstSerialComm::handlerMayCloseThePort()
     QCOMPARE(comm.inBufferCount(&count), err::PortNotOpen);
 }
 
-void TstSerialComm::operationsNeedAnOpenPort()
+void TestSerialComm::operationsNeedAnOpenPort()
 {
     SerialComm comm;
     int count = 7;
@@ -876,14 +876,14 @@ void TstSerialComm::operationsNeedAnOpenPort()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::unpluggedOtherEndFailsCleanly_data()
+void TestSerialComm::unpluggedOtherEndFailsCleanly_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::newRow("nothing received") << QByteArray();
     QTest::newRow("bytes waiting") << QByteArray("xyz");
 }
 
-void TstSerialComm::unpluggedOtherEndFailsCleanly()
+void TestSerialComm::unpluggedOtherEndFailsCleanly()
 {
     QFETCH(QByteArray, before);
     Pty pty;
@@ -918,7 +918,7 @@ void TstSerialComm::unpluggedOtherEndFailsCleanly()
     QVERIFY(spy.count() <= 3);
 }
 
-void TstSerialComm::unpluggedDuringOutputFails()
+void TestSerialComm::unpluggedDuringOutputFails()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -938,7 +938,7 @@ void TstSerialComm::unpluggedDuringOutputFails()
     QCOMPARE(comm.setPortOpen(false), code);
 }
 
-void TstSerialComm::secondOpenOfTheSameDeviceFails()
+void TestSerialComm::secondOpenOfTheSameDeviceFails()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -956,7 +956,7 @@ void TstSerialComm::secondOpenOfTheSameDeviceFails()
     QCOMPARE(second.setPortOpen(true), 0);
 }
 
-void TstSerialComm::unusableDeviceFailsOpen_data()
+void TestSerialComm::unusableDeviceFailsOpen_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
@@ -967,7 +967,7 @@ void TstSerialComm::unusableDeviceFailsOpen_data()
     QTest::newRow("not permitted") << QStringLiteral("not permitted") << int(err::PermissionDenied);
 }
 
-void TstSerialComm::unusableDeviceFailsOpen()
+void TestSerialComm::unusableDeviceFailsOpen()
 {
     QFETCH(QString, kind);
     QFETCH(int, code);
@@ -1000,7 +1000,7 @@ void TstSerialComm::unusableDeviceFailsOpen()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::modemLinesOnAPtyAreNoFailure_data()
+void TestSerialComm::modemLinesOnAPtyAreNoFailure_data()
 {
     QTest::addColumn<bool>("dtr");
     QTest::addColumn<bool>("rts");
@@ -1009,7 +1009,7 @@ void TstSerialComm::modemLinesOnAPtyAreNoFailure_data()
     QTest::newRow("DTR only") << true << false;
 }
 
-void TstSerialComm::modemLinesOnAPtyAreNoFailure()
+void TestSerialComm::modemLinesOnAPtyAreNoFailure()
 {
     QFETCH(bool, dtr);
     QFETCH(bool, rts);
@@ -1028,7 +1028,7 @@ void TstSerialComm::modemLinesOnAPtyAreNoFailure()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::failureReachesTheReceiveHandler()
+void TestSerialComm::failureReachesTheReceiveHandler()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -1065,7 +1065,7 @@ void TstSerialComm::failureReachesTheReceiveHandler()
     QCOMPARE(got, QByteArray("12345"));
 }
 
-void TstSerialComm::deviceNameFollowsThePortMap_data()
+void TestSerialComm::deviceNameFollowsThePortMap_data()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<QByteArray>("variable");
@@ -1078,7 +1078,7 @@ void TstSerialComm::deviceNameFollowsThePortMap_data()
     QTest::newRow("COM2 set") << 2 << QByteArray("QUORVANE_COM2") << QByteArray("/tmp/pty b") << "/tmp/pty b";
 }
 
-void TstSerialComm::deviceNameFollowsThePortMap()
+void TestSerialComm::deviceNameFollowsThePortMap()
 {
     QFETCH(int, port);
     QFETCH(QByteArray, variable);
@@ -1096,7 +1096,7 @@ void TstSerialComm::deviceNameFollowsThePortMap()
     QCOMPARE(name, device);
 }
 
-void TstSerialComm::closeWaitsForTheKernelQueue_data()
+void TestSerialComm::closeWaitsForTheKernelQueue_data()
 {
     QTest::addColumn<int>("queued");
     QTest::addColumn<int>("bytesPerSecond");
@@ -1107,7 +1107,7 @@ void TstSerialComm::closeWaitsForTheKernelQueue_data()
     QTest::newRow("a UART that never drains") << 960 << 0 << int(err::WriteTimeout);
 }
 
-void TstSerialComm::closeWaitsForTheKernelQueue()
+void TestSerialComm::closeWaitsForTheKernelQueue()
 {
     QFETCH(int, queued);
     QFETCH(int, bytesPerSecond);
@@ -1162,7 +1162,7 @@ void TstSerialComm::closeWaitsForTheKernelQueue()
                  qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
 }
 
-void TstSerialComm::staleInputDiscardedAtOpen()
+void TestSerialComm::staleInputDiscardedAtOpen()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -1182,7 +1182,7 @@ void TstSerialComm::staleInputDiscardedAtOpen()
     QCOMPARE(count, 0);
 }
 
-void TstSerialComm::inputErrorsMarkedAndUnmarked()
+void TestSerialComm::inputErrorsMarkedAndUnmarked()
 {
     Pty pty;
     QVERIFY(pty.ok());
@@ -1205,7 +1205,7 @@ void TstSerialComm::inputErrorsMarkedAndUnmarked()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::lineReadBackAfterOpen_data()
+void TestSerialComm::lineReadBackAfterOpen_data()
 {
     QTest::addColumn<int>("speed"); // what the device reports for 19200
     QTest::addColumn<int>("lines"); // -1 no modem lines; else bit 0 DTR, bit 1 RTS as the device reports
@@ -1222,7 +1222,7 @@ void TstSerialComm::lineReadBackAfterOpen_data()
         << 0 << 2 << int(err::DeviceIo) << QStringLiteral("the device keeps RTS raised");
 }
 
-void TstSerialComm::lineReadBackAfterOpen()
+void TestSerialComm::lineReadBackAfterOpen()
 {
     QFETCH(int, speed);
     QFETCH(int, lines);
@@ -1246,7 +1246,7 @@ void TstSerialComm::lineReadBackAfterOpen()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialComm::notATerminalFailsAtOnce_data()
+void TestSerialComm::notATerminalFailsAtOnce_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
@@ -1265,7 +1265,7 @@ void TstSerialComm::notATerminalFailsAtOnce_data()
                                     << QStringLiteral("no such device");
 }
 
-void TstSerialComm::notATerminalFailsAtOnce()
+void TestSerialComm::notATerminalFailsAtOnce()
 {
     QFETCH(QString, kind);
     QFETCH(int, code);
@@ -1294,5 +1294,5 @@ void TstSerialComm::notATerminalFailsAtOnce()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-QTEST_GUILESS_MAIN(TstSerialComm)
+QTEST_GUILESS_MAIN(TestSerialComm)
 #include "tst_serialcomm.moc"

@@ -55,7 +55,7 @@ void connectThrough(QTcpServer& server, SerialComm& comm, QTcpSocket** peer)
 
 } // namespace
 
-class TstSerialCommTcp : public QObject
+class TestSerialCommTcp : public QObject
 {
     Q_OBJECT
 private slots:
@@ -69,7 +69,7 @@ private slots:
     void stalledPeerIsAWriteTimeout();
 };
 
-void TstSerialCommTcp::bytesReachThePeer_data()
+void TestSerialCommTcp::bytesReachThePeer_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("outBufferSize");
@@ -77,7 +77,7 @@ void TstSerialCommTcp::bytesReachThePeer_data()
     QTest::newRow("1 MB, large buffer queued at the close") << 1024 * 1024 << 32767;
 }
 
-void TstSerialCommTcp::bytesReachThePeer()
+void TestSerialCommTcp::bytesReachThePeer()
 {
     QFETCH(int, size);
     QFETCH(int, outBufferSize);
@@ -108,7 +108,7 @@ void TstSerialCommTcp::bytesReachThePeer()
     QTRY_VERIFY(peer != nullptr && peer->state() == QAbstractSocket::UnconnectedState);
 }
 
-void TstSerialCommTcp::answersRaiseOnComm()
+void TestSerialCommTcp::answersRaiseOnComm()
 {
     QTcpServer server;
     SerialComm comm;
@@ -133,7 +133,7 @@ void TstSerialCommTcp::answersRaiseOnComm()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialCommTcp::refusedConnectFailsOpen()
+void TestSerialCommTcp::refusedConnectFailsOpen()
 {
     quint16 port = 0;
     {
@@ -151,7 +151,7 @@ void TstSerialCommTcp::refusedConnectFailsOpen()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialCommTcp::unansweredConnectTimesOutYielding()
+void TestSerialCommTcp::unansweredConnectTimesOutYielding()
 {
     StalledListener listener;
     QVERIFY(listener.port() != 0);
@@ -181,7 +181,7 @@ void TstSerialCommTcp::unansweredConnectTimesOutYielding()
     QVERIFY2(ticks > int(took / 10) / 2, qPrintable(QString::number(ticks)));
 }
 
-void TstSerialCommTcp::peerEndingIsADeviceFailure_data()
+void TestSerialCommTcp::peerEndingIsADeviceFailure_data()
 {
     QTest::addColumn<bool>("reset");
     QTest::addColumn<QString>("reason");
@@ -190,7 +190,7 @@ void TstSerialCommTcp::peerEndingIsADeviceFailure_data()
     QTest::newRow("the peer resets") << true << QStringLiteral("the peer reset the connection");
 }
 
-void TstSerialCommTcp::peerEndingIsADeviceFailure()
+void TestSerialCommTcp::peerEndingIsADeviceFailure()
 {
     QFETCH(bool, reset);
     QFETCH(QString, reason);
@@ -226,7 +226,7 @@ void TstSerialCommTcp::peerEndingIsADeviceFailure()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-void TstSerialCommTcp::stalledPeerIsAWriteTimeout()
+void TestSerialCommTcp::stalledPeerIsAWriteTimeout()
 {
     StalledListener listener;
     QVERIFY(listener.port() != 0);
@@ -244,5 +244,5 @@ void TstSerialCommTcp::stalledPeerIsAWriteTimeout()
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
-QTEST_GUILESS_MAIN(TstSerialCommTcp)
+QTEST_GUILESS_MAIN(TestSerialCommTcp)
 #include "tst_serialcommtcp.moc"

@@ -10,7 +10,7 @@
 
 using qv::ComboList;
 
-class TstComboList : public QObject
+class TestComboList : public QObject
 {
     Q_OBJECT
 
@@ -21,13 +21,13 @@ private slots:
     void backColor();
 };
 
-void TstComboList::onlyChoosing()
+void TestComboList::onlyChoosing()
 {
     ComboList combo;
     QVERIFY(!combo.isEditable());
 }
 
-void TstComboList::gotFocusFollowsControlChanges()
+void TestComboList::gotFocusFollowsControlChanges()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -74,7 +74,7 @@ void TstComboList::gotFocusFollowsControlChanges()
     QCOMPARE(got.count(), 3);
 }
 
-void TstComboList::popupDoesNotRaiseGotFocus()
+void TestComboList::popupDoesNotRaiseGotFocus()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -96,7 +96,7 @@ void TstComboList::popupDoesNotRaiseGotFocus()
     QCOMPARE(got.count(), 1);
 }
 
-void TstComboList::backColor()
+void TestComboList::backColor()
 {
     ComboList combo;
     combo.setBackColor(QColor(0xE3, 0xE3, 0xE3));
@@ -104,5 +104,5 @@ void TstComboList::backColor()
     QCOMPARE(combo.palette().color(QPalette::Button), QColor(0xE3, 0xE3, 0xE3));
 }
 
-QTEST_MAIN(TstComboList)
+QTEST_MAIN(TestComboList)
 #include "tst_combolist.moc"

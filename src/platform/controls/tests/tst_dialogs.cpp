@@ -54,7 +54,7 @@ struct Seen {
 
 } // namespace
 
-class TstDialogs : public QObject
+class TestDialogs : public QObject
 {
     Q_OBJECT
 
@@ -75,12 +75,12 @@ private slots:
     void qtSaveDialogOpensWhereAsked();
 };
 
-void TstDialogs::cleanup()
+void TestDialogs::cleanup()
 {
     Dialogs::install(nullptr);
 }
 
-void TstDialogs::fileDialogFilters_data()
+void TestDialogs::fileDialogFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
@@ -105,14 +105,14 @@ void TstDialogs::fileDialogFilters_data()
         << QStringLiteral("A||B|*.b|") << QStringList{QStringLiteral("B (*.b)")};
 }
 
-void TstDialogs::fileDialogFilters()
+void TestDialogs::fileDialogFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(qv::fileDialogFilters(filter), expected);
 }
 
-void TstDialogs::scriptedRecordsAndAnswers()
+void TestDialogs::scriptedRecordsAndAnswers()
 {
     ScriptedDialogs& dialogs = ScriptedDialogs::installNew();
     QCOMPARE(&Dialogs::current(), &dialogs);
@@ -156,7 +156,7 @@ void TstDialogs::scriptedRecordsAndAnswers()
     QCOMPARE(dialogs.records.at(3).request.filter, QStringLiteral("A|*.a|"));
 }
 
-void TstDialogs::scriptedDefaultsWithEmptyQueue()
+void TestDialogs::scriptedDefaultsWithEmptyQueue()
 {
     ScriptedDialogs& dialogs = ScriptedDialogs::installNew();
     QCOMPARE(dialogs.message(nullptr, QStringLiteral("?"), MsgButtons::YesNo, MsgIcon::Question, {}), MsgNo);
@@ -167,7 +167,7 @@ void TstDialogs::scriptedDefaultsWithEmptyQueue()
     QCOMPARE(dialogs.records.size(), 4);
 }
 
-void TstDialogs::scriptedOnShowSeesTheOpenBox()
+void TestDialogs::scriptedOnShowSeesTheOpenBox()
 {
     ScriptedDialogs& dialogs = ScriptedDialogs::installNew();
     int seenBefore = -1;
@@ -181,7 +181,7 @@ void TstDialogs::scriptedOnShowSeesTheOpenBox()
     QCOMPARE(seenBefore, 1);
 }
 
-void TstDialogs::installReturnsPrevious()
+void TestDialogs::installReturnsPrevious()
 {
     ScriptedDialogs& first = ScriptedDialogs::installNew();
     auto second = std::make_unique<ScriptedDialogs>();
@@ -191,7 +191,7 @@ void TstDialogs::installReturnsPrevious()
     QCOMPARE(&Dialogs::current(), secondPtr);
 }
 
-void TstDialogs::qtMessageBoxShowsWhatItIsGiven_data()
+void TestDialogs::qtMessageBoxShowsWhatItIsGiven_data()
 {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("icon");
@@ -219,7 +219,7 @@ void TstDialogs::qtMessageBoxShowsWhatItIsGiven_data()
                              << int(QMessageBox::Ok) << MsgOk;
 }
 
-void TstDialogs::qtMessageBoxShowsWhatItIsGiven()
+void TestDialogs::qtMessageBoxShowsWhatItIsGiven()
 {
     QFETCH(int, buttons);
     QFETCH(int, icon);
@@ -248,7 +248,7 @@ void TstDialogs::qtMessageBoxShowsWhatItIsGiven()
     QCOMPARE(standardButtons, expectedButtons);
 }
 
-void TstDialogs::qtButtonsSpeakKorean()
+void TestDialogs::qtButtonsSpeakKorean()
 {
     // With Qt's own Korean translations installed (as the program does for a Korean desktop), the
     // standard buttons beside the Korean messages are Korean too.
@@ -275,7 +275,7 @@ void TstDialogs::qtButtonsSpeakKorean()
              qPrintable(texts.join(QLatin1Char(' '))));
 }
 
-void TstDialogs::qtInputBoxReturnsTypedTextOrNothing()
+void TestDialogs::qtInputBoxReturnsTypedTextOrNothing()
 {
     QtDialogs dialogs;
     QString shownLabel;
@@ -300,7 +300,7 @@ void TstDialogs::qtInputBoxReturnsTypedTextOrNothing()
     QCOMPARE(dialogs.input(nullptr, QStringLiteral("?"), {}, {}), QString());
 }
 
-void TstDialogs::qtSaveDialogOffersFilters()
+void TestDialogs::qtSaveDialogOffersFilters()
 {
     QtDialogs dialogs;
     QStringList filters;
@@ -323,7 +323,7 @@ void TstDialogs::qtSaveDialogOffersFilters()
     QCOMPARE(title, QStringLiteral("출력 저장"));
 }
 
-void TstDialogs::qtSaveDialogOpensWhereAsked_data()
+void TestDialogs::qtSaveDialogOpensWhereAsked_data()
 {
     QTest::addColumn<QString>("directory"); // relative to a scratch folder
     QTest::addColumn<QString>("fileName");
@@ -337,7 +337,7 @@ void TstDialogs::qtSaveDialogOpensWhereAsked_data()
                                             << "taken.txt";
 }
 
-void TstDialogs::qtSaveDialogOpensWhereAsked()
+void TestDialogs::qtSaveDialogOpensWhereAsked()
 {
     QFETCH(QString, directory);
     QFETCH(QString, fileName);
@@ -368,5 +368,5 @@ void TstDialogs::qtSaveDialogOpensWhereAsked()
         QCOMPARE(name, shownName);
 }
 
-QTEST_MAIN(TstDialogs)
+QTEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"

@@ -6,7 +6,7 @@
 
 using namespace qv;
 
-class TstDumpText : public QObject
+class TestDumpText : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private slots:
     void stepsOverPairsAndLineEnds();
 };
 
-void TstDumpText::widestCells_data()
+void TestDumpText::widestCells_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("cells");
@@ -33,7 +33,7 @@ void TstDumpText::widestCells_data()
     QTest::newRow("latin and cyrillic narrow") << QStringLiteral("éж") << qint64(2) << false;
 }
 
-void TstDumpText::widestCells()
+void TestDumpText::widestCells()
 {
     QFETCH(QString, text);
     QFETCH(qint64, cells);
@@ -44,7 +44,7 @@ void TstDumpText::widestCells()
     QCOMPARE(t.hasWide(), wide);
 }
 
-void TstDumpText::widestCellsFollowEdits()
+void TestDumpText::widestCellsFollowEdits()
 {
     // Typed text joins the line it lands in; a line end typed splits it; the count stays an upper bound.
     DumpText t;
@@ -70,7 +70,7 @@ void TstDumpText::widestCellsFollowEdits()
     QVERIFY(!dump.hasWide());
 }
 
-void TstDumpText::stepsOverPairsAndLineEnds_data()
+void TestDumpText::stepsOverPairsAndLineEnds_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("position");
@@ -91,7 +91,7 @@ void TstDumpText::stepsOverPairsAndLineEnds_data()
     QTest::newRow("the ends") << pair << qint64(0) << qint64(0) << qint64(2) << qint64(0);
 }
 
-void TstDumpText::stepsOverPairsAndLineEnds()
+void TestDumpText::stepsOverPairsAndLineEnds()
 {
     QFETCH(QString, text);
     QFETCH(qint64, position);
@@ -105,5 +105,5 @@ void TstDumpText::stepsOverPairsAndLineEnds()
     QCOMPARE(t.characterStart(position), start);
 }
 
-QTEST_GUILESS_MAIN(TstDumpText)
+QTEST_GUILESS_MAIN(TestDumpText)
 #include "tst_dumptext.moc"

@@ -6,7 +6,7 @@
 
 using qv::LineBreaks;
 
-class TstLineBreaks : public QObject
+class TestLineBreaks : public QObject
 {
     Q_OBJECT
 private slots:
@@ -15,7 +15,7 @@ private slots:
     void outsideTextLosesObjectCharacters();
 };
 
-void TstLineBreaks::everyBreakIsOneLineEnd_data()
+void TestLineBreaks::everyBreakIsOneLineEnd_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("crlf");
@@ -34,7 +34,7 @@ void TstLineBreaks::everyBreakIsOneLineEnd_data()
         << QStringLiteral("A\u0085B\vC") << QStringLiteral("A\u0085B\vC");
 }
 
-void TstLineBreaks::everyBreakIsOneLineEnd()
+void TestLineBreaks::everyBreakIsOneLineEnd()
 {
     QFETCH(QString, input);
     QFETCH(QString, crlf);
@@ -47,7 +47,7 @@ void TstLineBreaks::everyBreakIsOneLineEnd()
     QCOMPARE(LineBreaks::toCrLf(crlf), crlf);
 }
 
-void TstLineBreaks::outsideTextLosesObjectCharacters()
+void TestLineBreaks::outsideTextLosesObjectCharacters()
 {
     const QString pasted = QStringLiteral("\uFFFC1b\uFFFC40\u2029\uFFFC");
     QCOMPARE(LineBreaks::fromOutside(pasted), QStringLiteral("1b40\n"));
@@ -55,5 +55,5 @@ void TstLineBreaks::outsideTextLosesObjectCharacters()
     QCOMPARE(LineBreaks::toDocument(pasted), QStringLiteral("\uFFFC1b\uFFFC40\n\uFFFC"));
 }
 
-QTEST_GUILESS_MAIN(TstLineBreaks)
+QTEST_GUILESS_MAIN(TestLineBreaks)
 #include "tst_linebreaks.moc"

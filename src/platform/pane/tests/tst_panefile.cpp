@@ -37,7 +37,7 @@ bool alsoUtf8(const QString& text)
 
 } // namespace
 
-class TstPaneFile : public QObject
+class TestPaneFile : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ private slots:
     void everySyllableReadsBackInWords();
 };
 
-void TstPaneFile::scanTellsUtf8_data()
+void TestPaneFile::scanTellsUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
@@ -77,7 +77,7 @@ void TstPaneFile::scanTellsUtf8_data()
                                               << false << true << false;
 }
 
-void TstPaneFile::scanTellsUtf8()
+void TestPaneFile::scanTellsUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
@@ -95,7 +95,7 @@ void TstPaneFile::scanTellsUtf8()
     QCOMPARE(!utf8.hasError(), valid);
 }
 
-void TstPaneFile::scanInPiecesAgrees()
+void TestPaneFile::scanInPiecesAgrees()
 {
     // A character and the BOM split over pieces, as the dump pane's save feeds them.
     const QByteArray bytes = kBom + QByteArray("a\xEC\xB0\xBD\xC3\xA2 \xF0\x9F\x98\x80");
@@ -111,7 +111,7 @@ void TstPaneFile::scanInPiecesAgrees()
     }
 }
 
-void TstPaneFile::decodePlain_data()
+void TestPaneFile::decodePlain_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -139,14 +139,14 @@ void TstPaneFile::decodePlain_data()
     QTest::newRow("cp949 cut") << QByteArray("a\xC5") << QStringLiteral("a\uFFFD");
 }
 
-void TstPaneFile::decodePlain()
+void TestPaneFile::decodePlain()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(panefile::decodePlain(bytes), text);
 }
 
-void TstPaneFile::encodePlain_data()
+void TestPaneFile::encodePlain_data()
 {
     // Hanja EA A1 and the extended syllable B0 41: together the bytes EA A1 B0 41 are also valid UTF-8
     // (U+A870 'A'); Hanja EF BB and the syllable BF A1 begin with the bytes of the UTF-8 BOM.
@@ -167,7 +167,7 @@ void TstPaneFile::encodePlain_data()
         << QString(QChar(0xFEFF) + QStringLiteral("x")) << kBom + kBom + QByteArray("x");
 }
 
-void TstPaneFile::encodePlain()
+void TestPaneFile::encodePlain()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
@@ -175,7 +175,7 @@ void TstPaneFile::encodePlain()
     QCOMPARE(panefile::decodePlain(bytes), text);
 }
 
-void TstPaneFile::everySyllableReadsBackAlone()
+void TestPaneFile::everySyllableReadsBackAlone()
 {
     // Each syllable alone and in a script line: the program's own save, a CP949 file and a UTF-8 file
     // (no BOM) all read back as the syllable.
@@ -207,7 +207,7 @@ void TstPaneFile::everySyllableReadsBackAlone()
     QCOMPARE(ambiguous, 7 * 31 + 4 * 32);
 }
 
-void TstPaneFile::everySyllableReadsBackInWords()
+void TestPaneFile::everySyllableReadsBackInWords()
 {
     // Every two-syllable word of the syllables whose CP949 pair is also UTF-8 (the whole word is then valid
     // UTF-8), and every syllable in a longer run with its neighbours, both encodings.
@@ -239,5 +239,5 @@ void TstPaneFile::everySyllableReadsBackInWords()
     }
 }
 
-QTEST_GUILESS_MAIN(TstPaneFile)
+QTEST_GUILESS_MAIN(TestPaneFile)
 #include "tst_panefile.moc"

@@ -75,7 +75,7 @@ QString escaped(QString text)
 
 } // namespace
 
-class TstTextPane : public QObject
+class TestTextPane : public QObject
 {
     Q_OBJECT
 
@@ -132,7 +132,7 @@ private slots:
     void positionOracle();
 };
 
-void TstTextPane::lineEndsBecomeCrLf_data()
+void TestTextPane::lineEndsBecomeCrLf_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
@@ -151,7 +151,7 @@ void TstTextPane::lineEndsBecomeCrLf_data()
         << QStringLiteral("A\u2028\nB") << QStringLiteral("A\r\n\r\nB");
 }
 
-void TstTextPane::lineEndsBecomeCrLf()
+void TestTextPane::lineEndsBecomeCrLf()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
@@ -166,7 +166,7 @@ void TstTextPane::lineEndsBecomeCrLf()
     QCOMPARE(other.selStart(), expected.size());
 }
 
-void TstTextPane::selectionCountsLineEndsAsTwo_data()
+void TestTextPane::selectionCountsLineEndsAsTwo_data()
 {
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("length");
@@ -196,7 +196,7 @@ void TstTextPane::selectionCountsLineEndsAsTwo_data()
                                     << qint64(1) << QStringLiteral("x");
 }
 
-void TstTextPane::selectionCountsLineEndsAsTwo()
+void TestTextPane::selectionCountsLineEndsAsTwo()
 {
     QFETCH(qint64, start);
     QFETCH(qint64, length);
@@ -214,7 +214,7 @@ void TstTextPane::selectionCountsLineEndsAsTwo()
     QCOMPARE(pane.selText(), expectedText);
 }
 
-void TstTextPane::positionMappingBothWays_data()
+void TestTextPane::positionMappingBothWays_data()
 {
     QTest::addColumn<qint64>("pane");
     QTest::addColumn<int>("document");
@@ -231,7 +231,7 @@ void TstTextPane::positionMappingBothWays_data()
     QTest::newRow("negative") << qint64(-1) << 0 << qint64(0);
 }
 
-void TstTextPane::positionMappingBothWays()
+void TestTextPane::positionMappingBothWays()
 {
     QFETCH(qint64, pane);
     QFETCH(int, document);
@@ -243,7 +243,7 @@ void TstTextPane::positionMappingBothWays()
     QCOMPARE(textPane.cursorAt(pane).position(), document);
 }
 
-void TstTextPane::setSelTextReplacesSelection_data()
+void TestTextPane::setSelTextReplacesSelection_data()
 {
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("length");
@@ -268,7 +268,7 @@ void TstTextPane::setSelTextReplacesSelection_data()
                             << QStringLiteral("abc\r\ndef한글") << qint64(10);
 }
 
-void TstTextPane::setSelTextReplacesSelection()
+void TestTextPane::setSelTextReplacesSelection()
 {
     QFETCH(qint64, start);
     QFETCH(qint64, length);
@@ -285,7 +285,7 @@ void TstTextPane::setSelTextReplacesSelection()
     QCOMPARE(pane.selLength(), 0);
 }
 
-void TstTextPane::insertionFormatColoursNewText()
+void TestTextPane::insertionFormatColoursNewText()
 {
     TextPane pane;
     const QColor defaultColour = pane.selColor();
@@ -311,7 +311,7 @@ void TstTextPane::insertionFormatColoursNewText()
     QVERIFY(defaultColour != QColor(Qt::blue));
 }
 
-void TstTextPane::formattingSelectionKeepsInsertionFormat()
+void TestTextPane::formattingSelectionKeepsInsertionFormat()
 {
     TextPane pane;
     pane.setSelColor(Qt::green);
@@ -336,7 +336,7 @@ void TstTextPane::formattingSelectionKeepsInsertionFormat()
     QVERIFY(!underlineAt(pane, 6));
 }
 
-void TstTextPane::insertionFormatIgnoresTextAtCaret()
+void TestTextPane::insertionFormatIgnoresTextAtCaret()
 {
     TextPane pane;
     pane.setSelColor(Qt::red);
@@ -353,7 +353,7 @@ void TstTextPane::insertionFormatIgnoresTextAtCaret()
     QCOMPARE(colourAt(pane, 3), QColor(Qt::red));
 }
 
-void TstTextPane::replacedSelectionTakesInsertionFormat()
+void TestTextPane::replacedSelectionTakesInsertionFormat()
 {
     // The dump writes digits over two blanks of another colour.
     TextPane pane;
@@ -369,7 +369,7 @@ void TstTextPane::replacedSelectionTakesInsertionFormat()
     QCOMPARE(colourAt(pane, 2), QColor(Qt::black));
 }
 
-void TstTextPane::moveToSet_data()
+void TestTextPane::moveToSet_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("caret");
@@ -408,7 +408,7 @@ void TstTextPane::moveToSet_data()
                                 << qint64(3);
 }
 
-void TstTextPane::moveToSet()
+void TestTextPane::moveToSet()
 {
     QFETCH(QString, text);
     QFETCH(qint64, caret);
@@ -425,7 +425,7 @@ void TstTextPane::moveToSet()
     QCOMPARE(pane.selLength(), 0);
 }
 
-void TstTextPane::selectRun_data()
+void TestTextPane::selectRun_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("caret");
@@ -457,7 +457,7 @@ void TstTextPane::selectRun_data()
         << kTwoLines << qint64(99) << " " << false << true << QStringLiteral("x") << qint64(26);
 }
 
-void TstTextPane::selectRun()
+void TestTextPane::selectRun()
 {
     QFETCH(QString, text);
     QFETCH(qint64, caret);
@@ -475,7 +475,7 @@ void TstTextPane::selectRun()
     QCOMPARE(pane.selLength(), expected.size());
 }
 
-void TstTextPane::backColorIsPaneBackground()
+void TestTextPane::backColorIsPaneBackground()
 {
     TextPane pane;
     pane.setBackColor(QColor(0xE3, 0xE3, 0xE3));
@@ -485,7 +485,7 @@ void TstTextPane::backColorIsPaneBackground()
     QCOMPARE(pane.backColor(), QColor(Qt::white));
 }
 
-void TstTextPane::lockedRefusesTypingButNotCode()
+void TestTextPane::lockedRefusesTypingButNotCode()
 {
     QWidget window;
     auto* pane = new TextPane(&window);
@@ -510,7 +510,7 @@ void TstTextPane::lockedRefusesTypingButNotCode()
     QCOMPARE(pane->text(), QStringLiteral("a-bz"));
 }
 
-void TstTextPane::loadPlain_data()
+void TestTextPane::loadPlain_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -526,7 +526,7 @@ void TstTextPane::loadPlain_data()
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TstTextPane::loadPlain()
+void TestTextPane::loadPlain()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
@@ -542,7 +542,7 @@ void TstTextPane::loadPlain()
     QCOMPARE(pane.selStart(), 0);
 }
 
-void TstTextPane::savePlain_data()
+void TestTextPane::savePlain_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QByteArray>("expected");
@@ -555,7 +555,7 @@ void TstTextPane::savePlain_data()
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void TstTextPane::savePlain()
+void TestTextPane::savePlain()
 {
     QFETCH(QString, content);
     QFETCH(QByteArray, expected);
@@ -574,7 +574,7 @@ void TstTextPane::savePlain()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
 }
 
-void TstTextPane::loadFailures_data()
+void TestTextPane::loadFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
@@ -592,7 +592,7 @@ void TstTextPane::loadFailures_data()
     QTest::newRow("too large") << "huge.txt" << 1 << qv::err::OutOfMemory;
 }
 
-void TstTextPane::loadFailures()
+void TestTextPane::loadFailures()
 {
     QFETCH(QString, name);
     QFETCH(int, kind);
@@ -615,7 +615,7 @@ void TstTextPane::loadFailures()
     QCOMPARE(pane.text(), QStringLiteral("kept\r\ntext"));
 }
 
-void TstTextPane::saveFailures_data()
+void TestTextPane::saveFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
@@ -626,7 +626,7 @@ void TstTextPane::saveFailures_data()
     QTest::newRow("unknown kind") << "old.txt" << 3 << qv::err::UnsupportedKind;
 }
 
-void TstTextPane::saveFailures()
+void TestTextPane::saveFailures()
 {
     QFETCH(QString, name);
     QFETCH(int, kind);
@@ -644,7 +644,7 @@ void TstTextPane::saveFailures()
              (QStringList{QStringLiteral("folder"), QStringLiteral("old.txt")}));
 }
 
-void TstTextPane::failedWriteKeepsOldFile()
+void TestTextPane::failedWriteKeepsOldFile()
 {
     // A file size limit makes the write fail part way, as a full disk would.
     QTemporaryDir dir;
@@ -668,7 +668,7 @@ void TstTextPane::failedWriteKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
 }
 
-void TstTextPane::readOnlyTargetIsRefused()
+void TestTextPane::readOnlyTargetIsRefused()
 {
     if (geteuid() == 0)
         QSKIP("root may write any file");
@@ -689,7 +689,7 @@ void TstTextPane::readOnlyTargetIsRefused()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-void TstTextPane::richDocumentRuns()
+void TestTextPane::richDocumentRuns()
 {
     TextPane pane;
     pane.setSelColor(QColor(0x00, 0x00, 0x80));
@@ -717,7 +717,7 @@ void TstTextPane::richDocumentRuns()
     QCOMPARE(colourAt(copy, 13), QColor(0x00, 0x80, 0x00));
 }
 
-void TstTextPane::richTextRoundTrip()
+void TestTextPane::richTextRoundTrip()
 {
     if (qv::rtf::write(qv::rtf::Document{}, QStringLiteral("MS Gothic"), 18).isEmpty())
         QSKIP("the rich text writer gives nothing yet");
@@ -738,7 +738,7 @@ void TstTextPane::richTextRoundTrip()
     QCOMPARE(back.richDocument().runs, pane.richDocument().runs);
 }
 
-void TstTextPane::unreadableRichTextKeepsContent()
+void TestTextPane::unreadableRichTextKeepsContent()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -751,7 +751,7 @@ void TstTextPane::unreadableRichTextKeepsContent()
 }
 
 // Whether the pane holds what no file holds: each step is done, then the flag is compared.
-void TstTextPane::changedSinceFile_data()
+void TestTextPane::changedSinceFile_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("changed");
@@ -780,7 +780,7 @@ void TstTextPane::changedSinceFile_data()
         << QStringList{QStringLiteral("set"), QStringLiteral("save plain"), QStringLiteral("type")} << true;
 }
 
-void TstTextPane::changedSinceFile()
+void TestTextPane::changedSinceFile()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, changed);
@@ -822,7 +822,7 @@ void TstTextPane::changedSinceFile()
     QCOMPARE(pane.changedSinceFile(), changed);
 }
 
-void TstTextPane::focusSignalsFollowControlChanges()
+void TestTextPane::focusSignalsFollowControlChanges()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -869,7 +869,7 @@ void TstTextPane::focusSignalsFollowControlChanges()
     QCOMPARE(lowerGot.count(), 1);
 }
 
-void TstTextPane::focusSetBeforeActivationRaisesGotFocus()
+void TestTextPane::focusSetBeforeActivationRaisesGotFocus()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -883,7 +883,7 @@ void TstTextPane::focusSetBeforeActivationRaisesGotFocus()
     QCOMPARE(got.count(), 1);
 }
 
-void TstTextPane::focusMovedWhileInactiveRaisesLostFocus()
+void TestTextPane::focusMovedWhileInactiveRaisesLostFocus()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -911,7 +911,7 @@ void TstTextPane::focusMovedWhileInactiveRaisesLostFocus()
     QCOMPARE(upperLost.count(), 1);
 }
 
-void TstTextPane::widgetCatchesUpAtNextTurn()
+void TestTextPane::widgetCatchesUpAtNextTurn()
 {
     TextPane pane;
     pane.resize(300, 120);
@@ -933,7 +933,7 @@ void TstTextPane::widgetCatchesUpAtNextTurn()
     QVERIFY(pane.viewport()->rect().contains(pane.cursorRect().center()));
 }
 
-void TstTextPane::userInputStartsFromCodeCaret()
+void TestTextPane::userInputStartsFromCodeCaret()
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -954,7 +954,7 @@ void TstTextPane::userInputStartsFromCodeCaret()
     QCOMPARE(pane->selStart(), 2);
 }
 
-void TstTextPane::paintingMidEditSettlesFirst()
+void TestTextPane::paintingMidEditSettlesFirst()
 {
     TextPane pane;
     pane.resize(300, 120);
@@ -976,7 +976,7 @@ void TstTextPane::paintingMidEditSettlesFirst()
     QCOMPARE(colourAt(pane, pane.textLength() - 10), QColor(Qt::red));
 }
 
-void TstTextPane::mouseUpButtonCodes_data()
+void TestTextPane::mouseUpButtonCodes_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<int>("code");
@@ -985,7 +985,7 @@ void TstTextPane::mouseUpButtonCodes_data()
     QTest::newRow("middle") << Qt::MiddleButton << 4;
 }
 
-void TstTextPane::mouseUpButtonCodes()
+void TestTextPane::mouseUpButtonCodes()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(int, code);
@@ -1014,7 +1014,7 @@ void TstTextPane::mouseUpButtonCodes()
     // The middle button may paste the selection clipboard; the pane's text is what the window says it is.
 }
 
-void TstTextPane::positionOracle()
+void TestTextPane::positionOracle()
 {
     // Random edits through the position interface, checked after each step against a QString with CR LF.
     const quint32 seed = qEnvironmentVariableIsSet("QV_SEED") ? qEnvironmentVariableIntValue("QV_SEED")
@@ -1135,14 +1135,14 @@ void TstTextPane::positionOracle()
     }
 }
 
-void TstTextPane::shiftEnterTypesALineEnd_data()
+void TestTextPane::shiftEnterTypesALineEnd_data()
 {
     QTest::addColumn<int>("modifiers");
     QTest::newRow("Enter") << int(Qt::NoModifier);
     QTest::newRow("Shift+Enter") << int(Qt::ShiftModifier);
 }
 
-void TstTextPane::shiftEnterTypesALineEnd()
+void TestTextPane::shiftEnterTypesALineEnd()
 {
     QFETCH(int, modifiers);
     QTemporaryDir dir;
@@ -1162,7 +1162,7 @@ void TstTextPane::shiftEnterTypesALineEnd()
     QCOMPARE(readFile(path), QByteArray("\"A\r\nB\""));
 }
 
-void TstTextPane::pasteTakesPlainTextOnly_data()
+void TestTextPane::pasteTakesPlainTextOnly_data()
 {
     QTest::addColumn<QString>("html");  // empty: none
     QTest::addColumn<QString>("plain"); // null: none
@@ -1177,7 +1177,7 @@ void TstTextPane::pasteTakesPlainTextOnly_data()
                                 << QStringLiteral("xA\r\nB\r\nC\r\nDy");
 }
 
-void TstTextPane::pasteTakesPlainTextOnly()
+void TestTextPane::pasteTakesPlainTextOnly()
 {
     QFETCH(QString, html);
     QFETCH(QString, plain);
@@ -1247,7 +1247,7 @@ QMimeData* richDrag()
 
 } // namespace
 
-void TstTextPane::dropTakesPlainTextOnly()
+void TestTextPane::dropTakesPlainTextOnly()
 {
     TextPane pane;
     pane.resize(300, 100);
@@ -1262,7 +1262,7 @@ void TstTextPane::dropTakesPlainTextOnly()
     QCOMPARE(runs.runs.first().colour, -1);
 }
 
-void TstTextPane::dumpPaneRefusesDrops()
+void TestTextPane::dumpPaneRefusesDrops()
 {
     TextPane pane(nullptr, qv::PaneInput::Drops::None);
     pane.resize(300, 100);
@@ -1277,7 +1277,7 @@ void TstTextPane::dumpPaneRefusesDrops()
     QCOMPARE(pane.selStart(), 3);
 }
 
-void TstTextPane::otherButtonsLeaveTextAndCaret_data()
+void TestTextPane::otherButtonsLeaveTextAndCaret_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("code");
@@ -1285,7 +1285,7 @@ void TstTextPane::otherButtonsLeaveTextAndCaret_data()
     QTest::newRow("middle") << int(Qt::MiddleButton) << 4;
 }
 
-void TstTextPane::otherButtonsLeaveTextAndCaret()
+void TestTextPane::otherButtonsLeaveTextAndCaret()
 {
     QFETCH(int, button);
     QFETCH(int, code);
@@ -1314,5 +1314,5 @@ void TstTextPane::otherButtonsLeaveTextAndCaret()
     QGuiApplication::clipboard()->clear();
 }
 
-QTEST_MAIN(TstTextPane)
+QTEST_MAIN(TestTextPane)
 #include "tst_textpane.moc"
