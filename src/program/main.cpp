@@ -1,5 +1,6 @@
 // platform
 #include "platform/comm/portmap.h"
+#include "platform/comm/printerportprobe.h"
 #include "platform/echo.h"
 
 // app
@@ -67,8 +68,9 @@ int answerWithoutWindow(int argc, char* argv[], const qv::CommandLine& commandLi
         const qv::PortMap map =
             commandLine.ports(qv::PortMap::userFile(), QProcessEnvironment::systemEnvironment(), &problems);
         printProblems(problems);
+        const qv::PrinterPortProbe probe;
         print(stdout, qv::PortListing::format(qv::PortListing::serialDevices(),
-                                              qv::PortListing::printerPorts(), map));
+                                              qv::PortListing::printerPorts(), map, &probe));
         return 0;
     }
     case qv::CommandLine::Action::Error:

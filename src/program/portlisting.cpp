@@ -2,6 +2,7 @@
 
 // platform
 #include "platform/comm/portmap.h"
+#include "platform/comm/printerportprobe.h"
 
 // Qt
 #include <QDir>
@@ -53,7 +54,7 @@ QStringList PortListing::printerPorts(const QString& devRoot)
 }
 
 QString PortListing::format(const QList<SerialDevice>& serial, const QStringList& printers,
-                            const PortMap& map)
+                            const PortMap& map, const PrinterPortProbe* probe)
 {
     QStringList lines;
     lines << QStringLiteral("Serial devices:");
@@ -69,8 +70,40 @@ QString PortListing::format(const QList<SerialDevice>& serial, const QStringList
     lines << QStringLiteral("Printer ports:");
     if (printers.isEmpty())
         lines << QStringLiteral("  none found");
-    for (const QString& port : printers)
+    for (const QString& port : printers) {
         lines << QStringLiteral("  ") + port;
+        if (!probe)
+            continue;
+        const PrinterPortProbe::Report r = probe->probe(port);
+        if (!r.openError.isEmpty()) {
+            lines.last() += QStringLiteral("  cannot be opened: ") + r.openError;
+            continue;
+        }
+        lines << QStringLiteral("    device ID: ") +
+                     (r.deviceId ? PrinterPortProbe::deviceIdWords(*r.deviceId) + QStringLiteral(" (") +
+                                       QString::fromLatin1(*r.deviceId) + QLatin1Char(')')
+                                 : r.deviceIdError);
+        lines << QStringLiteral("    status: ") +
+                     (r.status ? PrinterPortProbe::statusWords(*r.status) +
+                                     QStringLiteral(" (0x%1)").arg(*r.status & 0xff, 2, 16, QLatin1Char('0'))
+                               : r.statusError);
+        QString reads;
+        switch (r.reads) {
+        case PrinterPortProbe::Reads::Answered:
+            reads = QStringLiteral("answers (%1 bytes waited)").arg(r.answered.size());
+            break;
+        case PrinterPortProbe::Reads::Nothing:
+            reads = QStringLiteral("takes reads, nothing waits now");
+            break;
+        case PrinterPortProbe::Reads::OneWay:
+            reads = QStringLiteral("one-way: the driver refuses reads");
+            break;
+        case PrinterPortProbe::Reads::Unknown:
+            reads = QStringLiteral("not known (opened for writing only)");
+            break;
+        }
+        lines << QStringLiteral("    reads: ") + reads;
+    }
     lines << QStringLiteral("Port names:");
     const QStringList described = map.describe().split(QLatin1Char('\n'));
     for (std::size_t i = 0; i < PortMap::kNames.size(); ++i) {

@@ -4,6 +4,7 @@
 
 // platform
 #include "platform/comm/portmap.h"
+#include "platform/comm/printerportprobe.h"
 
 // program
 #include "program/commandline.h"
@@ -12,12 +13,15 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // system
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(qv::PrinterPortProbe::Report)
 
 class TestCommandLine : public QObject
 {
@@ -30,6 +34,9 @@ private slots:
     void portsFileThatIsNoFileIsPassedOver_data();
     void portsFileThatIsNoFileIsPassedOver();
     void formatsTheListing();
+    void printerPortsSayWhatTheyAre_data();
+    void printerPortsSayWhatTheyAre();
+    void realProbeOnWhatIsNoPrinterPort();
     void findsPrinterPorts();
     void logFileFromTheOptionOrTheEnvironment_data();
     void logFileFromTheOptionOrTheEnvironment();
@@ -258,6 +265,94 @@ void TestCommandLine::formatsTheListing()
     QVERIFY(lines.value(6).endsWith(QStringLiteral("), from --com1")));
     QCOMPARE(qv::PortListing::format({}, {}, map).split(QLatin1Char('\n')).value(1),
              QStringLiteral("  none found"));
+}
+
+namespace
+{
+
+// Printer ports as the kernel's drivers answer, by path.
+class FakeProbe : public qv::PrinterPortProbe
+{
+public:
+    QMap<QString, Report> reports;
+    Report probe(const QString& path) const override { return reports.value(path); }
+};
+
+} // namespace
+
+void TestCommandLine::printerPortsSayWhatTheyAre_data()
+{
+    using Probe = qv::PrinterPortProbe;
+    QTest::addColumn<Probe::Report>("report");
+    QTest::addColumn<QStringList>("lines");
+    Probe::Report usb;
+    usb.deviceId = QByteArray("MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;CLS:PRINTER;");
+    usb.status = 0x18; // select, not error
+    usb.reads = Probe::Reads::Nothing;
+    QTest::newRow("a USB printer, ready")
+        << usb
+        << QStringList{"  /dev/usb/lp0",
+                       "    device ID: maker EPSON, model TM-T20II, command set ESC/POS "
+                       "(MFG:EPSON;CMD:ESC/POS;MDL:TM-T20II;CLS:PRINTER;)",
+                       "    status: selected, paper present, no error (0x18)",
+                       "    reads: takes reads, nothing waits now"};
+    Probe::Report oneWay;
+    oneWay.deviceId = QByteArray("MANUFACTURER:Generic;MODEL:POS-58;");
+    oneWay.status = 0x20; // paper empty, not selected, error
+    oneWay.reads = Probe::Reads::OneWay;
+    QTest::newRow("a one-way printer out of paper")
+        << oneWay
+        << QStringList{"  /dev/usb/lp0",
+                       "    device ID: maker Generic, model POS-58, command set - "
+                       "(MANUFACTURER:Generic;MODEL:POS-58;)",
+                       "    status: not selected, paper out, error (0x20)",
+                       "    reads: one-way: the driver refuses reads"};
+    Probe::Report answering;
+    answering.deviceIdError = QStringLiteral("none (only USB printers report one)");
+    answering.status = 0xd8; // a parallel port's register: not busy, no acknowledge, selected, no error
+    answering.reads = Probe::Reads::Answered;
+    answering.answered = QByteArray("\x12", 1);
+    QTest::newRow("a parallel port that answers")
+        << answering
+        << QStringList{"  /dev/usb/lp0", "    device ID: none (only USB printers report one)",
+                       "    status: selected, paper present, no error (0xd8)",
+                       "    reads: answers (1 bytes waited)"};
+    Probe::Report closed;
+    closed.openError = QStringLiteral("permission denied: the user is not in the group that owns it (lp)");
+    QTest::newRow("a port the user may not open")
+        << closed
+        << QStringList{"  /dev/usb/lp0  cannot be opened: permission denied: the user is not in the group "
+                       "that owns it (lp)"};
+}
+
+void TestCommandLine::printerPortsSayWhatTheyAre()
+{
+    QFETCH(qv::PrinterPortProbe::Report, report);
+    QFETCH(QStringList, lines);
+    FakeProbe probe;
+    report.path = QStringLiteral("/dev/usb/lp0");
+    probe.reports.insert(report.path, report);
+    const qv::PortMap map;
+    const QStringList text = qv::PortListing::format({}, {report.path}, map, &probe).split(QLatin1Char('\n'));
+    const qsizetype at = text.indexOf(QStringLiteral("Printer ports:"));
+    QVERIFY(at >= 0);
+    QCOMPARE(text.mid(at + 1, lines.size()), lines);
+    QCOMPARE(text.value(at + 1 + lines.size()), QStringLiteral("Port names:"));
+}
+
+// The real probe on what is no printer port: the drivers' requests are refused, and said so.
+void TestCommandLine::realProbeOnWhatIsNoPrinterPort()
+{
+    const qv::PrinterPortProbe probe;
+    const qv::PrinterPortProbe::Report null = probe.probe(QStringLiteral("/dev/null"));
+    QVERIFY(null.openError.isEmpty());
+    QVERIFY(!null.deviceId);
+    QCOMPARE(null.deviceIdError, QStringLiteral("none (only USB printers report one)"));
+    QVERIFY(!null.status);
+    QCOMPARE(null.statusError, QStringLiteral("not a printer port"));
+    QCOMPARE(null.reads, qv::PrinterPortProbe::Reads::Nothing);
+    const qv::PrinterPortProbe::Report missing = probe.probe(QStringLiteral("/dev/usb/no-such-lp"));
+    QCOMPARE(missing.openError, QStringLiteral("no such device"));
 }
 
 void TestCommandLine::findsPrinterPorts()
