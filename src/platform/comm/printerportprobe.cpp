@@ -68,8 +68,8 @@ PrinterPortProbe::Report PrinterPortProbe::probe(const QString& path) const
     if (::ioctl(fd, LPGETSTATUS, &status) == 0)
         report.status = status;
     else
-        report.statusError = errno == ENOTTY || errno == EINVAL ? QStringLiteral("not a printer port")
-                                                                : systemWords(errno);
+        report.statusError =
+            errno == ENOTTY || errno == EINVAL ? QStringLiteral("not a printer port") : systemWords(errno);
     if (readable) {
         char answer[64];
         const ssize_t n = ::read(fd, answer, sizeof answer);
@@ -114,7 +114,8 @@ QString PrinterPortProbe::deviceIdWords(const QByteArray& id)
             commands = value;
     }
     const auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
-    return QStringLiteral("maker %1, model %2, command set %3").arg(orDash(maker), orDash(model), orDash(commands));
+    return QStringLiteral("maker %1, model %2, command set %3")
+        .arg(orDash(maker), orDash(model), orDash(commands));
 }
 
 } // namespace qv
