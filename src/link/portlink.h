@@ -19,6 +19,28 @@ class TrafficLog;
 
 // The link to the port chosen in Combo1, and keep-open mode (Check1). It sees the window only through its
 // view (PortLinkView).
+//
+// Principles of operation
+// - One link at a time, to the port Combo1 names; linkOpen says whether it is open. COM1 and COM2 go through
+//   the serial component (MSComm1), opened by CommOpening from the lists (the port number, then the
+//   Settings text), one property a step, the first failure kept. LPT1 is a device file (linkFile), made at
+//   the open and dropped at the close; it only writes, so that the receive reads find nothing there.
+// - Keep-open mode: ticking Check1 locks the six lists and opens the link, which stays open until the box
+//   is unticked (the lists unlock, the link closes); unticked, a send opens the link for itself and closes it
+//   afterwards. A close that fails on unticking is told in a box and the link counts as gone.
+// - Holds: an open, a write and a close may wait on the line, yielding to the event loop meanwhile; a
+//   LinkHold disables the controls that could change or close the link for as long as such a wait yields.
+//   A window that closed during the wait gets no message and no further change.
+// - Failures, in this order: first the one line on stderr and in the log (PortFailure: the port, its
+//   target, the reason in the system's words), then the window's box for a failed open ("... 포트를 열 수
+//   없습니다 ..."), then the failed open's end (Check1 unticked, the focus on Combo1, linkOpen 0). A write or
+//   read that fails returns its code after the line; the caller (the send or the receive loop) ends the
+//   transfer, and the log notes the program's end when the window's abort begins.
+//
+// Index: OpenLink and CloseLink open and close; write and writeText are the one write path; holdControls
+// holds the controls for a write outside a send; inBufferCount, input, receivedRun and takeReceived are the
+// receive loop's reads; setTrafficLog names the log; LockLineSettings and UnlockLineSettings lock and unlock
+// the lists; Check1_Click is keep-open mode's click.
 class PortLink : public QObject
 {
     Q_OBJECT

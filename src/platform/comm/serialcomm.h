@@ -60,6 +60,23 @@ class SerialKernel;
 // the port (output, inBufferCount, input, PortOpen = false) returns the failure code (ReadFailed,
 // WriteFailed or DeviceUnavailable). PortOpen = false reports the code one last time and clears the
 // failure; PortOpen = true clears it and opens afresh.
+//
+// Index
+// - lastFailureReason: why the last failing step failed, in the system's words.
+// - setKernelWrapper: the kernel side a test or benchmark puts in place of the device's own.
+// - setCommPort / commPort, deviceName: the port number (not while open) and the device it maps to.
+// - setSettings / settings, settingsValid: "baud,parity,databits,stopbits"; refused ones fail with
+// BadSettings.
+// - setDTREnable / dtrEnable, setRTSEnable / rtsEnable: the modem lines, applied at once when open.
+// - setHandshaking / handshaking: none, XON/XOFF or RTS/CTS.
+// - setInBufferSize, setOutBufferSize, setInputLen, setInputMode, setNullDiscard, setParityReplace,
+//   setRThreshold, setSThreshold (and their getters): the classic properties, checked and kept.
+// - setPortOpen / portOpen: open as above; closing drains the line first (bounded, yielding).
+// - output: the one write, text in CP949 or bytes unchanged; waits (bounded, yielding) on a full queue.
+// - inBufferCount, input: how many bytes wait, and the next InputLen of them (every one for 0) taken.
+// - receivedRun, takeReceived: the oldest waiting bytes that lie together, in place, and n of them taken.
+// - setTrafficTap: who sees every byte read and written, where the component reads and writes it.
+// - OnComm (signal): bytes wait, or the device failed.
 class SerialComm : public QObject
 {
     Q_OBJECT
