@@ -1,5 +1,8 @@
 #include "printer/paper/receiptprinter.h"
 
+// status
+#include "status/statusdecoder.h"
+
 namespace qv::printer
 {
 namespace
@@ -30,6 +33,31 @@ QString stoppingFaults(const PrinterStatus& status)
             names << PrinterStatus::name(fault);
     }
     return names.join(QStringLiteral(", "));
+}
+
+using Answer = status::StatusDecoder::Answer;
+using status::StatusDecoder;
+
+// DLE EOT n asks for one of four answers.
+Answer realTimeAnswer(int n)
+{
+    switch (n) {
+    case 1:
+        return Answer::Printer;
+    case 2:
+        return Answer::OfflineCause;
+    case 3:
+        return Answer::ErrorCause;
+    default:
+        return Answer::PaperRoll;
+    }
+}
+
+// "answered 12: online": the byte sent and the state in words, read back as a host would read it.
+QString answered(Answer kind, QByteArrayView reply)
+{
+    return QStringLiteral("answered ") + spacedHex(reply) + QStringLiteral(": ") +
+           StatusDecoder::describe(kind, reply);
 }
 
 // What a held command costs in memory, roughly: the command itself and what its arrays and strings hold.
@@ -136,7 +164,7 @@ void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answe
     } else if (command.kind == Kind::StatusRequest) {
         const char reply = status_.realTimeStatus(command.n);
         send(answer, QByteArrayView(&reply, 1));
-        remark = QStringLiteral("answered ") + hexByte(static_cast<unsigned char>(reply));
+        remark = answered(realTimeAnswer(command.n), QByteArrayView(&reply, 1));
     } else if (request.at(1) == 0x05) {
         if (command.n == 0) {
             remark = QStringLiteral("ignored");
@@ -188,7 +216,7 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
         const char reply = drawer ? PrinterStatus::drawerStatus() : status_.paperSensorStatus();
         if (canAnswer_) {
             answer.append(reply);
-            remark = QStringLiteral("answered ") + hexByte(static_cast<unsigned char>(reply));
+            remark = answered(drawer ? Answer::Drawer : Answer::PaperSensor, QByteArrayView(&reply, 1));
         } else {
             remark = QStringLiteral("not answered: no back channel");
         }
@@ -198,7 +226,8 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
         if (automaticKinds_ != 0) {
             const QByteArray block = status_.automaticStatus();
             send(answer, block);
-            remark = canAnswer_ ? QStringLiteral("sent ") + spacedHex(block)
+            remark = canAnswer_ ? QStringLiteral("sent ") + spacedHex(block) + QStringLiteral(": ") +
+                                      StatusDecoder::describe(Answer::Automatic, block)
                                 : QStringLiteral("not sent: no back channel");
         }
     } else if (command.kind == Kind::RealTimeRequest) {

@@ -203,8 +203,9 @@ void TestPrinterLines::halfClosedClientGetsItsAnswer()
     QCOMPARE(answer, QByteArray("\x12\x12"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 5000);
     QVERIFY(sim.terminate());
-    QCOMPARE(sim.log(1), QStringList({"TEXT \"RECEIPT\"", "LF", "DLE EOT 01 (printer status) [answered 12]",
-                                      "DLE EOT 04 (paper sensor) [answered 12]"}));
+    QCOMPARE(sim.log(1),
+             QStringList({"TEXT \"RECEIPT\"", "LF", "DLE EOT 01 (printer status) [answered 12: online]",
+                          "DLE EOT 04 (paper sensor) [answered 12: paper present]"}));
     QVERIFY(!QFile::exists(sim.file(2, "log")));
 }
 
@@ -231,7 +232,8 @@ void TestPrinterLines::idleClientIsDroppedAndTheNextJobPrints()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
     QVERIFY(sim.terminate());
     QCOMPARE(sim.log(1), QStringList({"TEXT \"FIRST\"", "LF", "[connection closed: idle for 1.0 s]"}));
-    QCOMPARE(sim.log(2), QStringList({"TEXT \"SECOND\"", "LF", "DLE EOT 01 (printer status) [answered 12]"}));
+    QCOMPARE(sim.log(2),
+             QStringList({"TEXT \"SECOND\"", "LF", "DLE EOT 01 (printer status) [answered 12: online]"}));
 }
 
 void TestPrinterLines::nothingPrintedIsNoReceipt()
@@ -253,8 +255,8 @@ void TestPrinterLines::nothingPrintedIsNoReceipt()
                           "receipt-002.png"}));
     QCOMPARE(sim.log(1), QStringList({"TEXT \"ONE\"", "LF", "GS V 41 10 (feed and full cut)"}));
     QCOMPARE(sim.log(2), QStringList({"TEXT \"TWO\"", "LF", "GS V 41 10 (feed and full cut)"}));
-    QCOMPARE(sim.printerLog(),
-             QStringList({"ESC @ (initialize)", "LF", "CR", "DLE EOT 01 (printer status) [answered 12]"}));
+    QCOMPARE(sim.printerLog(), QStringList({"ESC @ (initialize)", "LF", "CR",
+                                            "DLE EOT 01 (printer status) [answered 12: online]"}));
 }
 
 void TestPrinterLines::timelineChangesTheStatusAtThePlannedMoment_data()
@@ -341,8 +343,8 @@ void TestPrinterLines::timelineInTime()
     QVERIFY2(secondsIn(cleared.first()) - secondsIn(set.first()) >= 0.5, qPrintable(cleared.first()));
     // In the order of the stream: ready answers, the change, off-line answers, the change back.
     const qsizetype first = log.indexOf(set.first());
-    QVERIFY(log.mid(0, first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 12]")));
-    QVERIFY(log.mid(first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 1A]")));
+    QVERIFY(log.mid(0, first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 12: online]")));
+    QVERIFY(log.mid(first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 1A: offline]")));
 }
 
 void TestPrinterLines::controlChannelSetsAndClearsFaults_data()
@@ -387,18 +389,18 @@ void TestPrinterLines::controlChannelSetsAndClearsFaults()
     QVERIFY(sim.terminate());
     const QStringList log = sim.log(1);
     QCOMPARE(log.size(), 13);
-    QCOMPARE(log.mid(0, 3),
-             QStringList({"TEXT \"BEFORE\"", "LF", "DLE EOT 04 (paper sensor) [answered 12]"}));
+    QCOMPARE(log.mid(0, 3), QStringList({"TEXT \"BEFORE\"", "LF",
+                                         "DLE EOT 04 (paper sensor) [answered 12: paper present]"}));
     QVERIFY2(log[3].startsWith(QStringLiteral("[fault paper-end set at ")) &&
                  log[3].endsWith(QStringLiteral(" s by the control channel]")),
              qPrintable(log[3]));
     QCOMPARE(log.mid(4, 2), QStringList({"[printing stopped by paper-end: holding what arrives]",
-                                         "DLE EOT 04 (paper sensor) [answered 72]"}));
+                                         "DLE EOT 04 (paper sensor) [answered 72: paper end]"}));
     QVERIFY(log[6].startsWith(QStringLiteral("[fault paper-end cleared at ")));
-    QCOMPARE(log.mid(7),
-             QStringList({"[printing again: 2 commands held]", "TEXT \"HELD\"", "LF",
-                          "[feed button: one line fed]", "DLE EOT 04 (paper sensor) [answered 12]",
-                          "GS V 41 10 (feed and full cut)"}));
+    QCOMPARE(log.mid(7), QStringList({"[printing again: 2 commands held]", "TEXT \"HELD\"", "LF",
+                                      "[feed button: one line fed]",
+                                      "DLE EOT 04 (paper sensor) [answered 12: paper present]",
+                                      "GS V 41 10 (feed and full cut)"}));
 }
 
 void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()

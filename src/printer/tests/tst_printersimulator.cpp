@@ -211,12 +211,13 @@ void TestPrinterSimulator::answersStatusRequestsOnTheLine()
     QVERIFY(line.send("TEXT\x0a"));
     QCOMPARE(line.read(1, 300), QByteArray());
     QVERIFY(sim.terminate());
-    QCOMPARE(
-        sim.log(1),
-        QStringList({"DLE EOT 01 (printer status) [answered 12]", "DLE EOT 02 (off-line cause) [answered 12]",
-                     "DLE EOT 03 (error cause) [answered 12]", "DLE EOT 04 (paper sensor) [answered 12]",
-                     "DLE EOT 01 (printer status) [answered 12]",
-                     "GS r 01 (paper sensor status) [answered 00]", "TEXT \"TEXT\"", "LF"}));
+    QCOMPARE(sim.log(1), QStringList({"DLE EOT 01 (printer status) [answered 12: online]",
+                                      "DLE EOT 02 (off-line cause) [answered 12: cover closed]",
+                                      "DLE EOT 03 (error cause) [answered 12: no error]",
+                                      "DLE EOT 04 (paper sensor) [answered 12: paper present]",
+                                      "DLE EOT 01 (printer status) [answered 12: online]",
+                                      "GS r 01 (paper sensor status) [answered 00: paper present]",
+                                      "TEXT \"TEXT\"", "LF"}));
 }
 
 void TestPrinterSimulator::terminationWritesTheReceiptInProgress()
@@ -372,7 +373,7 @@ void TestPrinterSimulator::statusAnswerReachesTheDump()
     QVERIFY(sim.terminate());
     // A status request alone prints nothing: no receipt, its line in the printer's own log.
     QVERIFY(!QFile::exists(sim.file(1, "log")));
-    QCOMPARE(sim.printerLog(), QStringList({"DLE EOT 01 (printer status) [answered 12]"}));
+    QCOMPARE(sim.printerLog(), QStringList({"DLE EOT 01 (printer status) [answered 12: online]"}));
 }
 
 void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens_data()
@@ -503,8 +504,9 @@ void TestPrinterSimulator::tcpClientsPrintInTurn()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
     QVERIFY(sim.terminate());
     QCOMPARE(sim.log(1), QStringList({"TEXT \"A1\"", "LF", "TEXT \"A2\"", "LF",
-                                      "DLE EOT 01 (printer status) [answered 12]"}));
-    QCOMPARE(sim.log(2), QStringList({"TEXT \"B1\"", "LF", "DLE EOT 01 (printer status) [answered 12]"}));
+                                      "DLE EOT 01 (printer status) [answered 12: online]"}));
+    QCOMPARE(sim.log(2),
+             QStringList({"TEXT \"B1\"", "LF", "DLE EOT 01 (printer status) [answered 12: online]"}));
 }
 
 void TestPrinterSimulator::tcpClientVanishingMidCommand()
@@ -530,7 +532,8 @@ void TestPrinterSimulator::tcpClientVanishingMidCommand()
     next.close();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
     QVERIFY(sim.terminate());
-    QCOMPARE(sim.log(2), QStringList({"TEXT \"NEXT\"", "LF", "DLE EOT 04 (paper sensor) [answered 12]"}));
+    QCOMPARE(sim.log(2),
+             QStringList({"TEXT \"NEXT\"", "LF", "DLE EOT 04 (paper sensor) [answered 12: paper present]"}));
 }
 
 void TestPrinterSimulator::faultOptionSetsTheStatus()

@@ -100,7 +100,7 @@ void TestPrinterWindow::shutDownReadsWhatIsWaiting()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().value<Receipt>().log,
              QStringList({"TEXT \"FIRST\"", "LF", "TEXT \"LAST\"", "LF",
-                          "DLE EOT 01 (printer status) [answered 12]", "truncated 1D"}));
+                          "DLE EOT 01 (printer status) [answered 12: online]", "truncated 1D"}));
     QCOMPARE(line.written, QByteArray("\x12"));
 }
 

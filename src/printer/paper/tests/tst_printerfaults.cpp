@@ -256,7 +256,8 @@ void TestPrinterFaults::realTimeRequestInsideParameters()
         QCOMPARE(answer, QByteArray(1, '\x1e'));
         QCOMPARE(printer.receive(after), QByteArray());
         const QStringList log = printer.currentLog();
-        QCOMPARE(log.value(1), QStringLiteral("DLE EOT 04 (paper sensor) inside a command [answered 1E]"));
+        QCOMPARE(log.value(1),
+                 QStringLiteral("DLE EOT 04 (paper sensor) inside a command [answered 1E: paper near end]"));
         QVERIFY2(log.value(2).startsWith(enclosing), qPrintable(log.join(QLatin1Char('\n'))));
     }
 }

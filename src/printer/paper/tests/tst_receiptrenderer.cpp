@@ -657,7 +657,8 @@ void TestReceiptRenderer::statusRequestsAreAnswered()
     QCOMPARE(printer.receive("\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04"),
              QByteArray("\x12\x12\x12\x12"));
     QCOMPARE(printer.receive("\x1d\x72\x01"), QByteArray(1, '\0'));
-    QCOMPARE(printer.currentLog().first(), QStringLiteral("DLE EOT 01 (printer status) [answered 12]"));
+    QCOMPARE(printer.currentLog().first(),
+             QStringLiteral("DLE EOT 01 (printer status) [answered 12: online]"));
     ReceiptPrinter parallel(false);
     QVERIFY(parallel.receive("\x10\x04\x01").isEmpty());
     QCOMPARE(parallel.currentLog(),
