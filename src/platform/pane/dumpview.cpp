@@ -508,15 +508,9 @@ void DumpView::userType(const QString& text)
 {
     if (locked_)
         return;
-    // What a user types takes the look of the text at the caret (the character before it, or at a line's
-    // start the one after it), as in any rich text editor; the insertion look is code's alone.
-    const qint64 at = active_;
-    const bool lineStart = at == 0 || text_.at(at - 1) == QLatin1Char('\n');
-    const bool emptyLine = at >= text_.textLength() || text_.at(at) == QLatin1Char('\r');
-    const DumpText::Look look = at == 0 && emptyLine      ? DumpText::Look{}
-                                : lineStart && !emptyLine ? text_.lookAt(at)
-                                                          : text_.lookAt(at - 1);
-    text_.typeText(text, look);
+    // What a user types or pastes comes from outside the pane and takes the default look, as in the upper
+    // pane: never the dump's colours beside the caret; the insertion look is code's alone.
+    text_.typeText(text, DumpText::Look{});
     changed(true);
 }
 

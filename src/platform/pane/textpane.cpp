@@ -10,6 +10,7 @@
 // Qt
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -623,10 +624,39 @@ bool TextPane::canInsertFromMimeData(const QMimeData* source) const
     return PaneInput::hasPlainText(source);
 }
 
+void TextPane::keyPressEvent(QKeyEvent* event)
+{
+    // What the user types comes from outside the pane and takes the default look, as a paste does, in both
+    // panes: never the colour or underline of the text beside the caret (a dump's green, the mark's red).
+    const QString typed = event->text();
+    const bool types = !typed.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+                       (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t') ||
+                        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+    if (types && !isReadOnly())
+        takeDefaultLook();
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextPane::takeDefaultLook()
+{
+    settle();
+    // The selection goes first: given a format, a selection would take it itself, and the text that replaces
+    // it would take the look before it.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+    }
+    setCurrentCharFormat(QTextCharFormat());
+}
+
 void TextPane::insertFromMimeData(const QMimeData* source)
 {
     QMimeData plain;
     plain.setText(PaneInput::plainText(source));
+    // Pasted or dropped text takes the default look (see keyPressEvent).
+    if (!plain.text().isEmpty())
+        takeDefaultLook();
     QPlainTextEdit::insertFromMimeData(&plain);
 }
 

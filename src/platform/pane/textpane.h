@@ -111,11 +111,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
+    void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     [[nodiscard]] int readFile(const QString& path, int kind);
     [[nodiscard]] int writeRichText(const QString& path) const;
+    // Text from outside (typed, pasted, dropped) goes in next with the default look, replacing the selection.
+    void takeDefaultLook();
     [[nodiscard]] QTextCursor caret() const;
     void setCaret(const QTextCursor& cursor);
     void scheduleSettle();

@@ -19,6 +19,7 @@
 #include "receive/tests/dumpscenario.h"
 
 // Qt
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -154,6 +155,8 @@ private slots:
     void keysStepOverASurrogatePair_data();
     void keysStepOverASurrogatePair();
     void inputMethodTextIsTyped();
+    void textFromOutsideTakesTheDefaultLook_data();
+    void textFromOutsideTakesTheDefaultLook();
 };
 
 void TestPaneContract::randomOperationsAgree()
@@ -482,6 +485,54 @@ void TestPaneContract::inputMethodTextIsTyped()
         QVERIFY(pane.testAttribute(Qt::WA_InputMethodEnabled));
     });
     QCOMPARE(p.difference(), QString());
+}
+
+void TestPaneContract::textFromOutsideTakesTheDefaultLook_data()
+{
+    QTest::addColumn<bool>("paste"); // pasted with Ctrl+V, or typed
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length"); // selected, replaced by what comes in
+    // The panes hold a green "AB", a line end and a red underlined "CD", as a dump line and a mark do.
+    for (const bool paste : {false, true}) {
+        const char* how = paste ? "pasted" : "typed";
+        QTest::addRow("%s after a coloured run", how) << paste << qint64(2) << qint64(0);
+        QTest::addRow("%s at a line start before a coloured run", how) << paste << qint64(4) << qint64(0);
+        QTest::addRow("%s over a coloured selection", how) << paste << qint64(4) << qint64(2);
+        QTest::addRow("%s inside a coloured run", how) << paste << qint64(1) << qint64(0);
+    }
+}
+
+void TestPaneContract::textFromOutsideTakesTheDefaultLook()
+{
+    QFETCH(bool, paste);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    Panes p;
+    p.both([&](auto& pane, FormState&) {
+        pane.setSelColor(QColor(0x00, 0x80, 0x00));
+        pane.setSelText(QStringLiteral("AB\r\n"));
+        pane.setSelColor(QColor(0xFF, 0x00, 0x00));
+        pane.setSelUnderline(true);
+        pane.setSelText(QStringLiteral("CD"));
+        pane.setSelStart(start);
+        pane.setSelLength(length);
+        if (paste)
+            QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClicks(&pane, QStringLiteral("xy"));
+    });
+    QCOMPARE(p.difference(), QString());
+    // The two characters that came in, counted without line ends as looksOf counts.
+    const qint64 at = start > 2 ? start - 2 : start;
+    const std::vector<Look> looks = looksOf(p.reference);
+    QVERIFY(at + 2 <= qint64(looks.size()));
+    for (qint64 i = at; i < at + 2; ++i)
+        QVERIFY2(looks[std::size_t(i)] == Look{},
+                 qPrintable(QStringLiteral("character %1: colour %2 underline %3")
+                                .arg(i)
+                                .arg(looks[std::size_t(i)].colour, 0, 16)
+                                .arg(looks[std::size_t(i)].underline)));
 }
 
 QTEST_MAIN(TestPaneContract)
