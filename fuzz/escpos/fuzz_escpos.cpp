@@ -98,7 +98,8 @@ Printed print(const std::vector<QByteArrayView>& pieces, unsigned faults)
     for (const auto& r : printer.takeReceipts()) {
         p.log += r.log;
         ++p.receipts;
-        if (r.paper.width() != qv::printer::ReceiptRenderer::PaperWidth)
+        // A receipt with nothing printed on it has no paper (its log goes to the printer's own log).
+        if (!r.paper.isNull() && r.paper.width() != qv::printer::ReceiptRenderer::PaperWidth)
             std::abort();
     }
     p.log += printer.currentLog();
