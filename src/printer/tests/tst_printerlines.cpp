@@ -626,11 +626,12 @@ void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
     for (const QString& name :
          QDir(sim.outDir()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
         all += Simulator::lines(sim.outDir() + QLatin1Char('/') + name);
-    QVERIFY2(
-        all.filter(QStringLiteral("[cannot accept a connection: Too many open files; trying again")).size() ==
-            1,
-        qPrintable(all.join('\n')));
-    QCOMPARE(all.count(QStringLiteral("[accepting connections again]")), 1);
+    // Once accepting again it may run out a second time while the receipts' files take descriptors (how
+    // often depends on the machine's pace); every outage is told once and every one of them ends.
+    const qsizetype outages =
+        all.filter(QStringLiteral("[cannot accept a connection: Too many open files; trying again")).size();
+    QVERIFY2(outages >= 1, qPrintable(all.join('\n')));
+    QCOMPARE(all.count(QStringLiteral("[accepting connections again]")), outages);
     QCOMPARE(all.count(QStringLiteral("TEXT \"WAITING\"")), Waiting);
     QCOMPARE(QDir(sim.outDir()).entryList({QStringLiteral("receipt-*.png")}, QDir::Files).size(),
              Waiting + 1);
