@@ -124,23 +124,13 @@ void FrmSerial::createControls()
         std::min(Check1->height(), Check1->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Check1));
     Check1->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
 
-    Combo1 = combo("Combo1", {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("LPT1")}, 120);
-    Combo2 =
-        combo("Combo2",
-              {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-               QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-               QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")},
-              1320);
-    Combo3 = combo("Combo3", {QStringLiteral("7"), QStringLiteral("8")}, 2520);
-    Combo4 = combo("Combo4",
-                   {QStringLiteral("짝수               E"), QStringLiteral("홀수               O"),
-                    QStringLiteral("없음               N")},
-                   3720);
-    Combo5 = combo("Combo5", {QStringLiteral("1"), QStringLiteral("2")}, 4920);
-    Combo6 = combo("Combo6",
-                   {QStringLiteral("없음"), QStringLiteral("DTR/DSR"), QStringLiteral("CTS/RTS"),
-                    QStringLiteral("Xon/Xoff")},
-                   6120);
+    const std::array<QStringList, 6> entries = WindowTexts::settingEntries();
+    Combo1 = combo("Combo1", entries[0], 120);
+    Combo2 = combo("Combo2", entries[1], 1320);
+    Combo3 = combo("Combo3", entries[2], 2520);
+    Combo4 = combo("Combo4", entries[3], 3720);
+    Combo5 = combo("Combo5", entries[4], 4920);
+    Combo6 = combo("Combo6", entries[5], 6120);
 
     OutputTextBox = new TextPane(client);
     place(OutputTextBox, "OutputTextBox", 120, 600, 7095, 3015);
@@ -160,7 +150,7 @@ void FrmSerial::createControls()
     place(Dir1, "Dir1", 120, 4320, 3495, 1980);
     File1 = new FileListBox(client);
     place(File1, "File1", 3720, 4320, 3495, 1980);
-    File1->setPattern(QStringLiteral("*.txt;*.bat;*.hex;*.rtf"));
+    File1->setPattern(WindowTexts::scriptPattern());
 
     Label7 = label("Label7", QStringLiteral("Line"), 120, 6315, 855, 255);
     Label8 = label("Label8", QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), 950, 6315,

@@ -47,6 +47,7 @@ public:
     {
         return QDir(scratch_.folder()).filePath(name);
     }
+    [[nodiscard]] const Scratch& scratch() const { return scratch_; }
     [[nodiscard]] qv::ScriptedDialogs& dialogs() { return *dialogs_; }
     [[nodiscard]] qv::Program& program() { return *program_; }
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
@@ -58,20 +59,32 @@ public:
         return f.open(QIODevice::WriteOnly) && f.write(digits) == digits.size();
     }
 
+    // COM1, COM2 and LPT1 stand for devices missing in the scratch folder: nothing answers unless a test
+    // puts a device there (or points a port elsewhere).
+    void portsNowhere() const
+    {
+        qputenv("QUORVANE_COM1", QFile::encodeName(filePath(QStringLiteral("none/com1"))));
+        qputenv("QUORVANE_COM2", QFile::encodeName(filePath(QStringLiteral("none/com2"))));
+        qputenv("QUORVANE_LPT1", QFile::encodeName(filePath(QStringLiteral("none/lpt1"))));
+    }
+
     // Creates the program (the window and its handlers) without starting it.
     void create() { program_ = std::make_unique<qv::Program>(); }
-    // Runs the start-up (creating the program first if needed); the window is shown unless the start-up
-    // closed it.
-    void start()
+    // Runs the start-up (creating the program first if needed); the window is shown and active unless show
+    // is false or the start-up closed it.
+    void start(bool show = true)
     {
         if (!program_)
             create();
-        program_->start(true);
-        if (program_->window().unloaded())
+        program_->start(show);
+        if (!show || program_->window().unloaded())
             return;
         program_->window().activateWindow();
         (void)QTest::qWaitForWindowActive(&program_->window());
     }
+
+    // The program goes; the next start makes a new one in the same scratch folder.
+    void end() { program_.reset(); }
 
     // Runs scenario from inside the application's event loop, as main() runs the program, and returns what
     // exec() returned: 0 once the window has closed and every handler has returned. The bound counts from

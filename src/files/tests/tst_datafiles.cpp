@@ -8,14 +8,8 @@
 #include "platform/pane/rtf.h"
 #include "platform/pane/textpane.h"
 
-// app
-#include "app/frmserial.h"
-
 // files
-#include "files/datafiles.h"
-
-// program
-#include "program/formviews.h"
+#include "files/tests/datafilesrig.h"
 
 // support
 #include "support/rtfnormalised.h"
@@ -151,7 +145,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString folder_;
-    std::unique_ptr<qv::FrmSerial> form_;
+    std::unique_ptr<DataFilesRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
@@ -162,34 +156,33 @@ void TestDataFiles::init()
     folder_ = QDir::cleanPath(dir_->filePath(QStringLiteral("데이타")));
     QVERIFY(QDir().mkdir(folder_));
     dialogs_ = &ScriptedDialogs::installNew();
-    form_ = std::make_unique<qv::FrmSerial>();
-    new qv::DataFiles(qv::FormViews::dataFiles(*form_));
-    QCOMPARE(form_->Dir1->setPath(folder_), 0);
+    rig_ = std::make_unique<DataFilesRig>();
+    QCOMPARE(rig_->Dir1->setPath(folder_), 0);
 }
 
 void TestDataFiles::cleanup()
 {
-    form_.reset();
+    rig_.reset();
     dir_.reset();
 }
 
 void TestDataFiles::select(const QString& name)
 {
-    const QList<QListWidgetItem*> found = form_->File1->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = rig_->File1->findItems(name, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(name + " is not listed"));
-    form_->File1->setCurrentItem(found.first());
-    QCOMPARE(form_->File1->fileName(), name);
+    rig_->File1->setCurrentItem(found.first());
+    QCOMPARE(rig_->File1->fileName(), name);
 }
 
 void TestDataFiles::dirChangePointsTheFileList()
 {
-    QCOMPARE(form_->File1->path(), folder_);
+    QCOMPARE(rig_->File1->path(), folder_);
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("scripts")));
     QVERIFY(writeFile(file(QStringLiteral("scripts/feed.bat")), "0a 0a"));
-    form_->Dir1->refresh();
-    QCOMPARE(form_->Dir1->setPath(file(QStringLiteral("scripts"))), 0);
-    QCOMPARE(form_->File1->path(), file(QStringLiteral("scripts")));
-    QCOMPARE(listed(*form_->File1), QStringList{"feed.bat"});
+    rig_->Dir1->refresh();
+    QCOMPARE(rig_->Dir1->setPath(file(QStringLiteral("scripts"))), 0);
+    QCOMPARE(rig_->File1->path(), file(QStringLiteral("scripts")));
+    QCOMPARE(listed(*rig_->File1), QStringList{"feed.bat"});
 }
 
 void TestDataFiles::load_data()
@@ -229,37 +222,37 @@ void TestDataFiles::load()
     QFETCH(QString, text);
     QFETCH(int, firstColour);
     QVERIFY(writeFile(file(name), content));
-    form_->File1->refresh();
-    form_->OutputTextBox->setText(QStringLiteral("former content"));
-    form_->InputTextBox->setText(QStringLiteral("lower pane"));
+    rig_->File1->refresh();
+    rig_->OutputTextBox->setText(QStringLiteral("former content"));
+    rig_->InputTextBox->setText(QStringLiteral("lower pane"));
     select(name);
-    emit form_->File1->DblClick();
-    QCOMPARE(form_->OutputTextBox->text(), text);
-    const qv::rtf::Document doc = form_->OutputTextBox->richDocument();
+    emit rig_->File1->DblClick();
+    QCOMPARE(rig_->OutputTextBox->text(), text);
+    const qv::rtf::Document doc = rig_->OutputTextBox->richDocument();
     QVERIFY(!doc.runs.isEmpty());
     QCOMPARE(doc.runs.first().colour, firstColour);
-    QCOMPARE(form_->InputTextBox->text(), QStringLiteral("lower pane"));
+    QCOMPARE(rig_->InputTextBox->text(), QStringLiteral("lower pane"));
     QVERIFY(dialogs_->records.isEmpty());
 }
 
 void TestDataFiles::loadWithTheMouse()
 {
     QVERIFY(writeFile(file(QStringLiteral("b.hex")), "1b 40"));
-    form_->File1->refresh();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QListWidgetItem* item = form_->File1->findItems(QStringLiteral("b.hex"), Qt::MatchExactly).value(0);
+    rig_->File1->refresh();
+    rig_->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig_->window));
+    QListWidgetItem* item = rig_->File1->findItems(QStringLiteral("b.hex"), Qt::MatchExactly).value(0);
     QVERIFY(item);
-    QTest::mouseDClick(form_->File1->viewport(), Qt::LeftButton, {},
-                       form_->File1->visualItemRect(item).center());
-    QCOMPARE(form_->OutputTextBox->text(), QStringLiteral("1b 40"));
+    QTest::mouseDClick(rig_->File1->viewport(), Qt::LeftButton, {},
+                       rig_->File1->visualItemRect(item).center());
+    QCOMPARE(rig_->OutputTextBox->text(), QStringLiteral("1b 40"));
     // The right button then deletes it, after the question.
     dialogs_->answerButton(qv::MsgYes);
-    QTest::mouseClick(form_->File1->viewport(), Qt::RightButton, {},
-                      form_->File1->visualItemRect(item).center());
+    QTest::mouseClick(rig_->File1->viewport(), Qt::RightButton, {},
+                      rig_->File1->visualItemRect(item).center());
     QCOMPARE(dialogs_->records.size(), 1);
     QVERIFY(!QFile::exists(file(QStringLiteral("b.hex"))));
-    QCOMPARE(form_->File1->count(), 0);
+    QCOMPARE(rig_->File1->count(), 0);
 }
 
 void TestDataFiles::loadFailure_data()
@@ -278,28 +271,28 @@ void TestDataFiles::loadFailure()
     QFETCH(bool, vanish);
     QFETCH(QByteArray, content);
     QVERIFY(writeFile(file(name), content));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(name);
     if (vanish)
         QVERIFY(QFile::remove(file(name)));
-    form_->OutputTextBox->setText(QStringLiteral("former content"));
-    emit form_->File1->DblClick();
-    QCOMPARE(form_->OutputTextBox->text(), QStringLiteral("former content"));
+    rig_->OutputTextBox->setText(QStringLiteral("former content"));
+    emit rig_->File1->DblClick();
+    QCOMPARE(rig_->OutputTextBox->text(), QStringLiteral("former content"));
     QCOMPARE(dialogs_->records.size(), 1);
     const ScriptedDialogs::Record& r = dialogs_->records.first();
     QCOMPARE(r.text, name + QStringLiteral(" 파일을 읽을 수 없습니다."));
     QCOMPARE(r.title, QStringLiteral("오류"));
     QCOMPARE(r.buttons, qv::MsgButtons::Ok);
-    QCOMPARE(listed(*form_->File1).contains(name), !vanish); // the list shows the disk again
+    QCOMPARE(listed(*rig_->File1).contains(name), !vanish); // the list shows the disk again
 }
 
 void TestDataFiles::loadWithNothingSelected()
 {
     QVERIFY(writeFile(file(QStringLiteral("a.txt")), "x"));
-    form_->File1->refresh();
-    form_->OutputTextBox->setText(QStringLiteral("kept"));
-    emit form_->File1->DblClick();
-    QCOMPARE(form_->OutputTextBox->text(), QStringLiteral("kept"));
+    rig_->File1->refresh();
+    rig_->OutputTextBox->setText(QStringLiteral("kept"));
+    emit rig_->File1->DblClick();
+    QCOMPARE(rig_->OutputTextBox->text(), QStringLiteral("kept"));
     QVERIFY(dialogs_->records.isEmpty());
 }
 
@@ -317,10 +310,10 @@ void TestDataFiles::remove()
     QFETCH(bool, removed);
     QVERIFY(writeFile(file(QStringLiteral("a.txt")), "a"));
     QVERIFY(writeFile(file(QStringLiteral("b.txt")), "b"));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(QStringLiteral("a.txt"));
     dialogs_->answerButton(answer);
-    emit form_->File1->MouseUp(2);
+    emit rig_->File1->MouseUp(2);
     QCOMPARE(dialogs_->records.size(), 1);
     const ScriptedDialogs::Record& r = dialogs_->records.first();
     QCOMPARE(r.text, QStringLiteral("선택된 파일을 삭제하시겠습니까?"));
@@ -329,13 +322,13 @@ void TestDataFiles::remove()
     QCOMPARE(r.title, Caption);
     QCOMPARE(QFile::exists(file(QStringLiteral("a.txt"))), !removed);
     QCOMPARE(readFile(file(QStringLiteral("b.txt"))), QByteArray("b"));
-    QCOMPARE(listed(*form_->File1), removed ? QStringList{"b.txt"} : (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(listed(*rig_->File1), removed ? QStringList{"b.txt"} : (QStringList{"a.txt", "b.txt"}));
 }
 
 void TestDataFiles::removeVanished()
 {
     QVERIFY(writeFile(file(QStringLiteral("a.txt")), "a"));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(QStringLiteral("a.txt"));
     dialogs_->answerButton(qv::MsgYes);
     // Another program removes the file while the question is open.
@@ -343,24 +336,24 @@ void TestDataFiles::removeVanished()
         if (r.buttons == qv::MsgButtons::YesNo)
             QFile::remove(file(QStringLiteral("a.txt")));
     };
-    emit form_->File1->MouseUp(2);
+    emit rig_->File1->MouseUp(2);
     QCOMPARE(dialogs_->records.size(), 2);
     QCOMPARE(dialogs_->records.at(1).text, QStringLiteral("a.txt 파일을 삭제할 수 없습니다."));
     QCOMPARE(dialogs_->records.at(1).title, QStringLiteral("오류"));
-    QCOMPARE(form_->File1->count(), 0);
+    QCOMPARE(rig_->File1->count(), 0);
 }
 
 void TestDataFiles::noSelectionNoQuestion()
 {
     QVERIFY(writeFile(file(QStringLiteral("a.txt")), "a"));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     dialogs_->answerButton(qv::MsgYes);
     for (int button : {2, 4, 1, 8})
-        emit form_->File1->MouseUp(button);
+        emit rig_->File1->MouseUp(button);
     QVERIFY(dialogs_->records.isEmpty());
     // With a file selected, the left button still asks nothing.
     select(QStringLiteral("a.txt"));
-    emit form_->File1->MouseUp(1);
+    emit rig_->File1->MouseUp(1);
     QVERIFY(dialogs_->records.isEmpty());
     QVERIFY(QFile::exists(file(QStringLiteral("a.txt"))));
 }
@@ -422,12 +415,12 @@ void TestDataFiles::rename()
     QFETCH(QString, defaultText);
     QFETCH(QString, renamed);
     QVERIFY(writeFile(file(selected), "content"));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(selected);
     dialogs_->answerButton(qv::MsgYes);
     if (answered)
         dialogs_->answerText(answer);
-    emit form_->File1->MouseUp(4);
+    emit rig_->File1->MouseUp(4);
 
     QVERIFY(dialogs_->records.size() >= 2);
     const ScriptedDialogs::Record& question = dialogs_->records.at(0);
@@ -459,17 +452,17 @@ void TestDataFiles::rename()
     QCOMPARE(dialogs_->records.size(), 2);
     QVERIFY(!QFile::exists(file(selected)));
     QCOMPARE(readFile(file(renamed)), QByteArray("content"));
-    QCOMPARE(listed(*form_->File1), QStringList{renamed});
+    QCOMPARE(listed(*rig_->File1), QStringList{renamed});
 }
 
 void TestDataFiles::renameAnsweredNo()
 {
     QVERIFY(writeFile(file(QStringLiteral("a.txt")), "content"));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(QStringLiteral("a.txt"));
     dialogs_->answerButton(qv::MsgNo);
     dialogs_->answerText(QStringLiteral("b"));
-    emit form_->File1->MouseUp(4);
+    emit rig_->File1->MouseUp(4);
     QCOMPARE(dialogs_->records.size(), 1);
     QCOMPARE(QDir(folder_).entryList(QDir::Files), QStringList{"a.txt"});
 }
@@ -501,11 +494,11 @@ void TestDataFiles::renameFailure()
     QVERIFY(writeFile(file(selected), "first"));
     QVERIFY(writeFile(file(QStringLiteral("b.txt")), "second"));
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
-    form_->File1->refresh();
+    rig_->File1->refresh();
     select(selected);
     dialogs_->answerButton(qv::MsgYes);
     dialogs_->answerText(answer);
-    emit form_->File1->MouseUp(4);
+    emit rig_->File1->MouseUp(4);
     QCOMPARE(dialogs_->records.size(), 3);
     const ScriptedDialogs::Record& failure = dialogs_->records.at(2);
     QCOMPARE(failure.text, RenameFailed);
@@ -540,19 +533,19 @@ void TestDataFiles::save()
     QFETCH(QString, name);
     QFETCH(bool, rich);
     QFETCH(bool, shown);
-    form_->OutputTextBox->setText(QStringLiteral("1b 40 \"한글\"\r\n0a"));
-    append(*form_->InputTextBox, QStringLiteral("00000000"), Blue);
-    append(*form_->InputTextBox, QStringLiteral(" 41"), Green, true);
-    append(*form_->InputTextBox, QStringLiteral("\r\nA"), LightGreen);
+    rig_->OutputTextBox->setText(QStringLiteral("1b 40 \"한글\"\r\n0a"));
+    append(*rig_->InputTextBox, QStringLiteral("00000000"), Blue);
+    append(*rig_->InputTextBox, QStringLiteral(" 41"), Green, true);
+    append(*rig_->InputTextBox, QStringLiteral("\r\nA"), LightGreen);
     const auto sourceText = [&] {
-        return pane == 1 ? form_->OutputTextBox->text() : form_->InputTextBox->text();
+        return pane == 1 ? rig_->OutputTextBox->text() : rig_->InputTextBox->text();
     };
     const auto sourceRich = [&] {
-        return pane == 1 ? form_->OutputTextBox->richDocument() : form_->InputTextBox->richDocument();
+        return pane == 1 ? rig_->OutputTextBox->richDocument() : rig_->InputTextBox->richDocument();
     };
-    form_->state().focusPane = static_cast<std::int16_t>(pane);
+    rig_->focusPane = static_cast<std::int16_t>(pane);
     dialogs_->answerFile(file(name));
-    form_->TextSave->click();
+    rig_->TextSave->click();
 
     QCOMPARE(dialogs_->records.size(), 1);
     const ScriptedDialogs::Record& r = dialogs_->records.first();
@@ -573,31 +566,31 @@ void TestDataFiles::save()
         QCOMPARE(normalised(probe.richDocument()), normalised(sourceRich()));
     QCOMPARE(QDir(folder_).entryList(QDir::Files),
              QStringList{name}); // exactly that name, no extension added
-    QCOMPARE(listed(*form_->File1), shown ? QStringList{name} : QStringList{});
+    QCOMPARE(listed(*rig_->File1), shown ? QStringList{name} : QStringList{});
 }
 
 void TestDataFiles::saveGivesTheFocusBack()
 {
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->File1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form_->File1);
-    form_->state().focusPane = 2;
+    rig_->window.show();
+    QApplication::setActiveWindow(&rig_->window);
+    QVERIFY(QTest::qWaitForWindowActive(&rig_->window));
+    rig_->File1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), rig_->File1);
+    rig_->focusPane = 2;
     QWidget* focusedWhileOpen = nullptr;
     dialogs_->onShow = [&focusedWhileOpen](const ScriptedDialogs::Record&) {
         focusedWhileOpen = QApplication::focusWidget();
     };
-    form_->TextSave->click();
-    QCOMPARE(focusedWhileOpen, form_->InputTextBox);
+    rig_->TextSave->click();
+    QCOMPARE(focusedWhileOpen, rig_->InputTextBox);
 }
 
 void TestDataFiles::saveWithNoPane()
 {
-    form_->OutputTextBox->setText(QStringLiteral("upper"));
-    form_->state().focusPane = 0;
+    rig_->OutputTextBox->setText(QStringLiteral("upper"));
+    rig_->focusPane = 0;
     dialogs_->answerFile(file(QStringLiteral("x.txt")));
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.size(), 1);
     QCOMPARE(dialogs_->records.first().request.title, QString());
     QCOMPARE(dialogs_->records.first().request.filter, Filter);
@@ -606,16 +599,16 @@ void TestDataFiles::saveWithNoPane()
 
 void TestDataFiles::saveCancelled()
 {
-    form_->OutputTextBox->setText(QStringLiteral("upper"));
-    form_->state().focusPane = 1;
+    rig_->OutputTextBox->setText(QStringLiteral("upper"));
+    rig_->focusPane = 1;
     // Files and folders that appeared since the lists were read show after the click, Cancel or not.
     QVERIFY(writeFile(file(QStringLiteral("late.txt")), "x"));
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("later")));
     dialogs_->answerFile(std::nullopt);
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.size(), 1); // no message
-    QCOMPARE(listed(*form_->File1), QStringList{"late.txt"});
-    QVERIFY(!form_->Dir1->findItems(QStringLiteral("later"), Qt::MatchExactly).isEmpty());
+    QCOMPARE(listed(*rig_->File1), QStringList{"late.txt"});
+    QVERIFY(!rig_->Dir1->findItems(QStringLiteral("later"), Qt::MatchExactly).isEmpty());
 }
 
 void TestDataFiles::saveFailure_data()
@@ -637,8 +630,8 @@ void TestDataFiles::saveFailure()
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
     const QStringList before =
         QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    form_->OutputTextBox->setText(QString(200, QLatin1Char('x')));
-    form_->state().focusPane = 1;
+    rig_->OutputTextBox->setText(QString(200, QLatin1Char('x')));
+    rig_->focusPane = 1;
     dialogs_->answerFile(file(name));
     {
         std::optional<FileSizeLimit> limit;
@@ -646,7 +639,7 @@ void TestDataFiles::saveFailure()
             limit.emplace(64);
             QVERIFY(limit->ok());
         }
-        form_->TextSave->click();
+        rig_->TextSave->click();
     }
     QCOMPARE(dialogs_->records.size(), 2);
     const ScriptedDialogs::Record& failure = dialogs_->records.at(1);
@@ -662,41 +655,41 @@ void TestDataFiles::saveFailure()
 void TestDataFiles::saveDialogOpensInTheListedFolder()
 {
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
-    form_->state().focusPane = 1;
-    form_->TextSave->click();
-    QCOMPARE(form_->Dir1->path(), folder_);
+    rig_->focusPane = 1;
+    rig_->TextSave->click();
+    QCOMPARE(rig_->Dir1->path(), folder_);
     QCOMPARE(dialogs_->records.last().request.directory, folder_);
     QCOMPARE(dialogs_->records.last().request.fileName, QString());
 
     // The user opened another folder in the directory list: the dialog follows it.
-    QCOMPARE(form_->Dir1->setPath(file(QStringLiteral("sub"))), qv::err::Ok);
-    form_->TextSave->click();
+    QCOMPARE(rig_->Dir1->setPath(file(QStringLiteral("sub"))), qv::err::Ok);
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.last().request.directory, file(QStringLiteral("sub")));
 }
 
 void TestDataFiles::failedSaveOffersTheNameAgain()
 {
     QVERIFY(QDir(folder_).mkdir(QStringLiteral("taken.txt")));
-    form_->OutputTextBox->setText(QStringLiteral("1b 40"));
-    form_->state().focusPane = 1;
+    rig_->OutputTextBox->setText(QStringLiteral("1b 40"));
+    rig_->focusPane = 1;
     const QString failing = file(QStringLiteral("taken.txt"));
     dialogs_->answerFile(failing);
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.size(), 2); // the dialog and the failure
     QCOMPARE(dialogs_->records.last().text, failing + QStringLiteral(" 파일을 저장할 수 없습니다."));
 
     // The next dialog offers the name that failed; Cancel keeps it offered.
     dialogs_->answerFile(std::nullopt);
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.last().kind, ScriptedDialogs::Kind::Save);
     QCOMPARE(dialogs_->records.last().request.fileName, failing);
     dialogs_->answerFile(file(QStringLiteral("taken2.txt")));
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.last().request.fileName, failing);
     QCOMPARE(readFile(file(QStringLiteral("taken2.txt"))), QByteArray("1b 40"));
 
     // A save that succeeded clears the name.
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.last().request.fileName, QString());
 }
 
@@ -704,7 +697,7 @@ void TestDataFiles::dumpRoundTrip()
 {
     // A received dump with the caret mark underlined in both columns, saved as rich text from the lower pane
     // and loaded into the upper one.
-    qv::DumpView& dump = *form_->InputTextBox;
+    qv::DumpView& dump = *rig_->InputTextBox;
     append(dump, QStringLiteral("00000000"), Blue);
     append(dump, QStringLiteral(" 1B 40 "), Green);
     append(dump, QStringLiteral("41"), Green, true);
@@ -715,17 +708,17 @@ void TestDataFiles::dumpRoundTrip()
     append(dump, QStringLiteral("B가{\\}\r\n"), LightGreen);
     append(dump, QStringLiteral("00000001"), Blue);
     append(dump, QStringLiteral(" 0A"), Green);
-    form_->state().focusPane = 2;
+    rig_->focusPane = 2;
     dialogs_->answerFile(file(QStringLiteral("dump.rtf")));
-    form_->TextSave->click();
+    rig_->TextSave->click();
     QCOMPARE(dialogs_->records.size(), 1);
 
     select(QStringLiteral("dump.rtf"));
-    emit form_->File1->DblClick();
+    emit rig_->File1->DblClick();
     QCOMPARE(dialogs_->records.size(), 1);
-    QCOMPARE(form_->OutputTextBox->text(), dump.text());
+    QCOMPARE(rig_->OutputTextBox->text(), dump.text());
     const qv::rtf::Document saved = normalised(dump.richDocument());
-    const qv::rtf::Document loaded = normalised(form_->OutputTextBox->richDocument());
+    const qv::rtf::Document loaded = normalised(rig_->OutputTextBox->richDocument());
     QCOMPARE(loaded, saved);
     // Not equal by accident: the three colours and both marks are there.
     int underlined = 0;

@@ -1,0 +1,111 @@
+#pragma once
+
+// platform
+#include "platform/controls/combolist.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/pane/dumpview.h"
+#include "platform/pane/textpane.h"
+
+// app
+#include "app/windowtexts.h"
+
+// settings
+#include "settings/linesettings.h"
+#include "settings/linesettingsview.h"
+
+// Qt
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// std
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Start-up, closing and Comm Default with nothing but what their view lists: the six lists with the
+// window's entries, the keep-open box, Comm Default, the two folder lists, both panes and the fields of the
+// form state the handler reads and writes, in a window of their own. No port link stands behind the box,
+// and the window's unload is unload() here.
+class LineSettingsRig
+{
+public:
+    LineSettingsRig()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        const std::array<QStringList, 6> entries = qv::WindowTexts::settingEntries();
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            lists[i] = add(new qv::ComboList, layout);
+            lists[i]->addItems(entries[i]);
+            lists[i]->setCurrentIndex(-1);
+        }
+        Check1 = add(new QCheckBox, layout);
+        cmdCommDefault = add(new QPushButton(QStringLiteral("Comm Default")), layout);
+        Dir1 = add(new qv::DirListBox, layout);
+        File1 = add(new qv::FileListBox, layout);
+        OutputTextBox = add(new qv::TextPane, layout);
+        InputTextBox = add(new qv::DumpView, layout);
+
+        qv::LineSettingsView view;
+        view.window = &window;
+        view.onUnload = [this](QObject*, std::function<void()> call) {
+            unloadCalls_.push_back(std::move(call));
+        };
+        view.linkOpen = &linkOpen;
+        view.appDir = &appDir;
+        view.focusPane = &focusPane;
+        view.savedPort = &saved[0];
+        view.savedBaud = &saved[1];
+        view.savedDataBits = &saved[2];
+        view.savedParity = &saved[3];
+        view.savedStopBits = &saved[4];
+        view.savedFlow = &saved[5];
+        view.savedKeepOpen = &saved[6];
+        view.settingLists = lists;
+        view.Combo6 = lists[5];
+        view.Check1 = Check1;
+        view.cmdCommDefault = cmdCommDefault;
+        view.Dir1 = Dir1;
+        view.File1 = File1;
+        view.OutputTextBox = OutputTextBox;
+        view.InputTextBox = InputTextBox;
+        settings = new qv::LineSettings(view); // parented to the window
+    }
+    LineSettingsRig(const LineSettingsRig&) = delete;
+    LineSettingsRig& operator=(const LineSettingsRig&) = delete;
+
+    // What the window's unload runs.
+    void unload()
+    {
+        for (const std::function<void()>& call : unloadCalls_)
+            call();
+    }
+
+    QWidget window;
+    qv::LineSettings* settings = nullptr;
+    std::int16_t linkOpen = 0;
+    QString appDir;
+    std::int16_t focusPane = 0;
+    // savedPort, savedBaud, savedDataBits, savedParity, savedStopBits, savedFlow, savedKeepOpen.
+    std::array<std::int16_t, 7> saved{};
+
+    std::array<qv::ComboList*, 6> lists{}; // Combo1 ... Combo6
+    QCheckBox* Check1 = nullptr;
+    QPushButton* cmdCommDefault = nullptr;
+    qv::DirListBox* Dir1 = nullptr;
+    qv::FileListBox* File1 = nullptr;
+    qv::TextPane* OutputTextBox = nullptr;
+    qv::DumpView* InputTextBox = nullptr;
+
+private:
+    template <typename Control> static Control* add(Control* control, QVBoxLayout* layout)
+    {
+        layout->addWidget(control);
+        return control;
+    }
+
+    std::vector<std::function<void()>> unloadCalls_;
+};
