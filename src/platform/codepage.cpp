@@ -2,6 +2,7 @@
 
 // std
 #include <cerrno>
+#include <cstring>
 
 // system
 #include <iconv.h>
@@ -11,15 +12,49 @@ namespace qv::codepage
 namespace
 {
 
+// The conversion descriptor for a direction, opened once a thread: opening one loads the converter's
+// module, which costs more than most conversions do.
+iconv_t descriptor(const char* to, const char* from)
+{
+    struct Cached {
+        const char* to = nullptr;
+        const char* from = nullptr;
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    };
+    struct Cache {
+        Cached entries[2];
+        ~Cache()
+        {
+            for (const Cached& c : entries) {
+                if (c.cd != reinterpret_cast<iconv_t>(-1))
+                    iconv_close(c.cd);
+            }
+        }
+    };
+    thread_local Cache cache;
+    for (Cached& c : cache.entries) {
+        if (c.to && std::strcmp(c.to, to) == 0 && std::strcmp(c.from, from) == 0)
+            return c.cd;
+    }
+    for (Cached& c : cache.entries) {
+        if (!c.to) {
+            c = Cached{to, from, iconv_open(to, from)};
+            return c.cd;
+        }
+    }
+    return reinterpret_cast<iconv_t>(-1);
+}
+
 // One iconv conversion; an unconvertible input unit is replaced (or reported when replacement is empty).
 // Returns false when the input held something unconvertible and no replacement was given.
 bool convert(const char* to, const char* from, const QByteArray& in, int unitBytes,
              const QByteArray& replacement, QByteArray& out)
 {
     out.clear();
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = descriptor(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // a conversion cut short left its state behind
     bool clean = true;
     QByteArray buffer(in.size() * 4 + 16, Qt::Uninitialized);
     char* inPtr = const_cast<char*>(in.constData());
@@ -35,10 +70,8 @@ bool convert(const char* to, const char* from, const QByteArray& in, int unitByt
             continue;
         // EILSEQ or EINVAL: skip one unit (a surrogate pair counts as one character) and replace it.
         clean = false;
-        if (replacement.isEmpty()) {
-            iconv_close(cd);
+        if (replacement.isEmpty())
             return false;
-        }
         size_t skip = static_cast<size_t>(unitBytes);
         if (unitBytes == 2 && inLeft >= 4) {
             // A high surrogate is one character with the low one after it; alone, the unit after it is a
@@ -60,7 +93,6 @@ bool convert(const char* to, const char* from, const QByteArray& in, int unitByt
     size_t outLeft = static_cast<size_t>(buffer.size());
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(outLeft));
-    iconv_close(cd);
     return clean;
 }
 
