@@ -2,7 +2,6 @@
 
 // std
 #include <cerrno>
-#include <cstring>
 
 // system
 #include <iconv.h>
@@ -12,49 +11,54 @@ namespace qv::codepage
 namespace
 {
 
-// The conversion descriptor for a direction, opened once a thread: opening one loads the converter's
-// module, which costs more than most conversions do.
-iconv_t descriptor(const char* to, const char* from)
+enum class Direction { ToAnsi, FromAnsi };
+
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// The conversion descriptors of a thread, one a direction, opened at their first use and closed when the
+// thread ends: opening one costs more than most conversions do. A failed open is not kept: a shortage of
+// file descriptors (loading the converter opens a file) passes, and the next conversion opens again.
+class Descriptors
 {
-    struct Cached {
-        const char* to = nullptr;
-        const char* from = nullptr;
-        iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    };
-    struct Cache {
-        Cached entries[2];
-        ~Cache()
-        {
-            for (const Cached& c : entries) {
-                if (c.cd != reinterpret_cast<iconv_t>(-1))
-                    iconv_close(c.cd);
-            }
-        }
-    };
-    thread_local Cache cache;
-    for (Cached& c : cache.entries) {
-        if (c.to && std::strcmp(c.to, to) == 0 && std::strcmp(c.from, from) == 0)
-            return c.cd;
-    }
-    for (Cached& c : cache.entries) {
-        if (!c.to) {
-            c = Cached{to, from, iconv_open(to, from)};
-            return c.cd;
+public:
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors()
+    {
+        for (iconv_t cd : open_) {
+            if (cd != kNoDescriptor)
+                iconv_close(cd);
         }
     }
-    return reinterpret_cast<iconv_t>(-1);
-}
+
+    // The descriptor in its initial state, or kNoDescriptor when it cannot be opened.
+    [[nodiscard]] iconv_t get(Direction direction)
+    {
+        iconv_t& cd = open_[direction == Direction::ToAnsi ? 0 : 1];
+        if (cd == kNoDescriptor) {
+            cd = direction == Direction::ToAnsi ? iconv_open("CP949", "UTF-16LE")
+                                                : iconv_open("UTF-16LE", "CP949");
+            return cd;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // a conversion cut short left its state behind
+        return cd;
+    }
+
+private:
+    iconv_t open_[2] = {kNoDescriptor, kNoDescriptor};
+};
 
 // One iconv conversion; an unconvertible input unit is replaced (or reported when replacement is empty).
 // Returns false when the input held something unconvertible and no replacement was given.
-bool convert(const char* to, const char* from, const QByteArray& in, int unitBytes,
-             const QByteArray& replacement, QByteArray& out)
+bool convert(Direction direction, const QByteArray& in, int unitBytes, const QByteArray& replacement,
+             QByteArray& out)
 {
     out.clear();
-    iconv_t cd = descriptor(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    thread_local Descriptors descriptors;
+    iconv_t cd = descriptors.get(direction);
+    if (cd == kNoDescriptor)
         return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr); // a conversion cut short left its state behind
     bool clean = true;
     QByteArray buffer(in.size() * 4 + 16, Qt::Uninitialized);
     char* inPtr = const_cast<char*>(in.constData());
@@ -107,21 +111,21 @@ QByteArray utf16le(const QString& text)
 QByteArray toAnsi(const QString& text)
 {
     QByteArray out;
-    convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArrayLiteral("?"), out);
+    convert(Direction::ToAnsi, utf16le(text), 2, QByteArrayLiteral("?"), out);
     return out;
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
     QByteArray out;
-    convert("UTF-16LE", "CP949", bytes, 1, QByteArray("\xFD\xFF", 2), out);
+    convert(Direction::FromAnsi, bytes, 1, QByteArray("\xFD\xFF", 2), out);
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
 }
 
 std::optional<QString> fromAnsiExact(const QByteArray& bytes)
 {
     QByteArray out;
-    if (!convert("UTF-16LE", "CP949", bytes, 1, QByteArray(), out))
+    if (!convert(Direction::FromAnsi, bytes, 1, QByteArray(), out))
         return std::nullopt;
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
 }
@@ -129,7 +133,7 @@ std::optional<QString> fromAnsiExact(const QByteArray& bytes)
 std::optional<QByteArray> toAnsiExact(const QString& text)
 {
     QByteArray out;
-    if (!convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArray(), out))
+    if (!convert(Direction::ToAnsi, utf16le(text), 2, QByteArray(), out))
         return std::nullopt;
     return out;
 }
@@ -137,7 +141,7 @@ std::optional<QByteArray> toAnsiExact(const QString& text)
 bool representable(const QString& text)
 {
     QByteArray out;
-    return convert("CP949", "UTF-16LE", utf16le(text), 2, QByteArray(), out);
+    return convert(Direction::ToAnsi, utf16le(text), 2, QByteArray(), out);
 }
 
 } // namespace qv::codepage

@@ -4,6 +4,11 @@
 // Qt
 #include <QTest>
 
+// std
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace cp = qv::codepage;
 
 class TestCodepage : public QObject
@@ -16,6 +21,7 @@ private slots:
     void fromAnsi_data();
     void fromAnsi();
     void roundTripOfEveryHangulSyllable();
+    void threadsConvertAtOnceBetweenConversionsCutShort();
 };
 
 void TestCodepage::toAnsi_data()
@@ -94,6 +100,39 @@ void TestCodepage::roundTripOfEveryHangulSyllable()
     const QByteArray bytes = cp::toAnsi(all);
     QCOMPARE(bytes.size(), all.size() * 2);
     QCOMPARE(cp::fromAnsi(bytes), all);
+}
+
+void TestCodepage::threadsConvertAtOnceBetweenConversionsCutShort()
+{
+    // Threads converting at the same time, each syllable between two conversions that stop at a fault
+    // (a lead byte without its trail, a high surrogate without its low one): every answer is what one
+    // conversion alone gives, and a thread that ends leaves no converter open (the leak check sees it).
+    QString all;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        all.append(QChar(c));
+    const QByteArray bytes = cp::toAnsi(all);
+    QCOMPARE(bytes.size(), all.size() * 2);
+    std::atomic<int> wrong{0};
+    std::atomic<int> firstWrong{-1};
+    const auto work = [&] {
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QString syllable(all.at(i));
+            const QByteArray pair = bytes.mid(i * 2, 2);
+            const bool ok = !cp::fromAnsiExact(pair + pair.left(1)) && cp::toAnsi(syllable) == pair &&
+                            !cp::toAnsiExact(syllable + QChar(0xD83D)) && cp::fromAnsi(pair) == syllable &&
+                            cp::fromAnsiExact(pair) == syllable;
+            if (!ok && wrong.fetch_add(1) == 0)
+                firstWrong = static_cast<int>(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(work);
+    for (std::thread& thread : threads)
+        thread.join();
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong answers, the first for U+%2")
+                                        .arg(wrong.load())
+                                        .arg(0xAC00 + firstWrong.load(), 0, 16)));
 }
 
 QTEST_GUILESS_MAIN(TestCodepage)
