@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 // std
+#include <algorithm>
 #include <cerrno>
 
 // system
@@ -85,19 +86,32 @@ int read(const QString& path, QByteArray* data)
         ::close(fd);
         return err::OutOfMemory;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return err::PathFileAccess;
+    // A buffer of the file's size and one byte more, grown only when the file grows while it is read: asking
+    // for the limit at once would reserve the largest file's memory for every file, however small.
+    QByteArray content(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == content.size()) {
+            if (size > kMaxFileBytes) {
+                ::close(fd);
+                return err::OutOfMemory; // it grew past the limit
+            }
+            content.resize(static_cast<qsizetype>(std::min<qint64>(qint64(size) * 2, kMaxFileBytes + 1)));
+        }
+        const ssize_t n = ::read(fd, content.data() + size, static_cast<size_t>(content.size() - size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return err::DeviceIo;
+        }
+        if (n == 0)
+            break;
+        size += n;
     }
-    // A file that grows while it is read is cut at the limit.
-    *data = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return err::DeviceIo;
-    if (data->size() > kMaxFileBytes) {
-        *data = QByteArray();
-        return err::OutOfMemory;
-    }
+    ::close(fd);
+    content.truncate(size);
+    *data = std::move(content);
     return err::Ok;
 }
 

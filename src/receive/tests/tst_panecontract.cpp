@@ -335,11 +335,6 @@ void TestPaneContract::saveStreamsWhatTextHolds()
 
 void TestPaneContract::koreanPlainFilesReadBack()
 {
-#ifdef QV_SANITIZED
-    // Thousands of flushed saves spend minutes in the kernel in the instrumented build (not found why):
-    // the plain build runs every syllable, and the sanitizers see these files' code in the pane tests.
-    QSKIP("minutes of saves in the instrumented build: the plain build reads every syllable back");
-#endif
     // Every KS X 1001 syllable alone and in a script line, in each pane: what the pane saves as plain text
     // loads back as the same text into either pane, and so do a CP949 file of an older tool and a UTF-8 file
     // of an ordinary editor (no BOM). A tenth of these pairs also read as UTF-8 ("창" C3 A2 is "â").

@@ -4,7 +4,9 @@
 #include "platform/pane/utf8scan.h"
 
 // Qt
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv;
@@ -51,6 +53,8 @@ private slots:
     void encodePlain();
     void everySyllableReadsBackAlone();
     void everySyllableReadsBackInWords();
+    void readHoldsWhatTheFileHolds_data();
+    void readHoldsWhatTheFileHolds();
 };
 
 void TestPaneFile::scanTellsUtf8_data()
@@ -237,6 +241,41 @@ void TestPaneFile::everySyllableReadsBackInWords()
         QCOMPARE(panefile::decodePlain(saved), word);
         QCOMPARE(panefile::decodePlain(word.toUtf8()), word);
     }
+}
+
+void TestPaneFile::readHoldsWhatTheFileHolds_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("a page less one") << qsizetype(4095);
+    QTest::newRow("a page") << qsizetype(4096);
+    QTest::newRow("a script") << qsizetype(70000);
+    QTest::newRow("three MiB and one") << qsizetype(3 * 1024 * 1024 + 1);
+}
+
+void TestPaneFile::readHoldsWhatTheFileHolds()
+{
+    // Every byte of the file and no more memory than it needs: a read that reserved the largest file a
+    // pane loads (half a gigabyte) for each file fails where memory is not overcommitted, and it made
+    // every load of the sanitizer build poison that much shadow memory.
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), size);
+    }
+    QByteArray data;
+    QCOMPARE(panefile::read(path, &data), 0);
+    QCOMPARE(data, bytes);
+    QVERIFY2(data.capacity() <= size + 65536,
+             qPrintable(QStringLiteral("%1 bytes held").arg(data.capacity())));
 }
 
 QTEST_GUILESS_MAIN(TestPaneFile)
