@@ -7,12 +7,15 @@
 #include <QSocketNotifier>
 
 // std
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 // system
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +27,31 @@ namespace
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// 0 when `count` more descriptors can be had now (each is had for a moment, as copies of `fd`), or why not.
+int descriptorsFree(int fd, int count)
+{
+    std::array<int, TcpLine::ReservedDescriptors + 1> taken{};
+    int error = 0;
+    int had = 0;
+    for (; had < count && had < static_cast<int>(taken.size()); ++had) {
+        taken[had] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (taken[had] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < had; ++i)
+        ::close(taken[i]);
+    return error;
+}
+
+// Whether a connection waits to be accepted, without taking it (nor a descriptor).
+bool connectionQueued(int listener)
+{
+    pollfd queued{listener, POLLIN, 0};
+    return ::poll(&queued, 1, 0) > 0 && (queued.revents & POLLIN) != 0;
 }
 
 } // namespace
@@ -135,7 +163,11 @@ void TcpLine::acceptWaiting()
 {
     // Room for MaxWaiting: the kernel keeps the rest, and the line looks again when one has had its turn.
     while (waiting_.size() < MaxWaiting) {
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        // Only a connection that is there is worth the look for room: the others are not in want of one.
+        if (!connectionQueued(listener_))
+            break;
+        int e = descriptorsFree(listener_, ReservedDescriptors + 1);
+        const int fd = e == 0 ? ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC) : -1;
         if (fd >= 0) {
             if (retryMs_ != FirstRetryMs)
                 emit note(QStringLiteral("[accepting connections again]"));
@@ -143,13 +175,15 @@ void TcpLine::acceptWaiting()
             waiting_.push_back(fd);
             continue;
         }
-        const int e = errno;
+        if (e == 0)
+            e = errno;
         if (e == EINTR || e == ECONNABORTED || e == EPROTO)
             continue;
         if (e == EAGAIN || e == EWOULDBLOCK)
             break;
-        // Out of descriptors or memory: the connection stays in the kernel's queue and would wake the
-        // notifier again at once, so the line sleeps instead (and says so once a run of failures).
+        // No room beside the reserve, or out of descriptors or memory: the connection stays in the kernel's
+        // queue and would wake the notifier again at once, so the line sleeps instead (and says so once a
+        // run of failures).
         if (retryMs_ == FirstRetryMs)
             emit note(QStringLiteral("[cannot accept a connection: %1; trying again, up to every %2 ms]")
                           .arg(errorText(e))

@@ -22,8 +22,11 @@ class TcpConnection;
 // A connection ends its job when the client has sent its last byte (its answers still reach it, also after
 // a half-close) or after an idle timeout without bytes either way, and the next one's bytes are read.
 // At most MaxWaiting connections wait accepted (each holds a descriptor); further ones wait in the
-// kernel's queue. When accepting fails all the same (out of file descriptors) the line tries again after a
-// pause, doubled up to LastRetryMs, rather than being woken again at once by the connection still queued.
+// kernel's queue. Nor does a connection take one of the last ReservedDescriptors: those stay free for the
+// rest of the printer while every client waits (the receipt files written meanwhile, a control client, the
+// pipe a sanitizer's type check opens on each new object). When there is no room for one more, or accepting
+// fails all the same, the line tries again after a pause, doubled up to LastRetryMs, rather than being woken
+// again at once by the connection still queued.
 class TcpLine : public PrinterLine
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
     static constexpr size_t MaxWaiting = 32;
     static constexpr int FirstRetryMs = 100;
     static constexpr int LastRetryMs = 1600;
+    static constexpr int ReservedDescriptors = 4;
 
     explicit TcpLine(QObject* parent = nullptr);
     ~TcpLine() override;

@@ -1,4 +1,5 @@
 // printer
+#include "printer/lines/tcpline.h"
 #include "printer/tests/simulator.h"
 
 // Qt
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using qv::printer::TcpLine;
 using qv::printer::test::Client;
 using qv::printer::test::Simulator;
 
@@ -576,7 +578,8 @@ void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
                                           .size());
     QVERIFY(sim.terminate());
     QVERIFY(open > 3);
-    const QString limit = QStringLiteral("--nofile=%1:%1").arg(open + 8);
+    // Room for four connections beside the descriptors the line leaves free.
+    const QString limit = QStringLiteral("--nofile=%1:%1").arg(open + TcpLine::ReservedDescriptors + 4);
     const QStringList urls = sim.launch(
         {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--idle-timeout"), QStringLiteral("0")},
         1, {tool("prlimit"), limit});
@@ -600,6 +603,12 @@ void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
     QTest::qWait(2000);
     const long used = sim.cpuTicks() - before;
     QVERIFY2(used < sysconf(_SC_CLK_TCK) / 2, qPrintable(QStringLiteral("%1 ticks in 2 s").arg(used)));
+    // A receipt that ends by a pause, while every client still waits, is written all the same: the
+    // connections have not taken the descriptors its files need.
+    QVERIFY(first.send("PAUSED\x0a"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 10000);
+    QVERIFY(QFile::exists(sim.file(2, "png")));
+    QVERIFY(sim.log(2).contains(QStringLiteral("TEXT \"PAUSED\"")));
     // As they end, every one of them is taken in turn, and a new client is answered.
     first.shutdownWrite();
     QCOMPARE(first.readToEnd(10000), QByteArray());
@@ -608,12 +617,6 @@ void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
         QCOMPARE(c->readToEnd(10000), QByteArray());
     }
     clients.clear();
-#ifdef QV_SANITIZED
-    QEXPECT_FAIL("",
-                 "the sanitizer build stops the program on a member call through a stale object once it has "
-                 "run out of descriptors; not found yet",
-                 Abort);
-#endif
     QCOMPARE(
         runClient(tool("nc"),
                   {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), QString::number(QUrl(urls[0]).port())},
@@ -634,7 +637,7 @@ void TestPrinterLines::acceptBacksOffWhenOutOfDescriptors()
     QCOMPARE(all.count(QStringLiteral("[accepting connections again]")), outages);
     QCOMPARE(all.count(QStringLiteral("TEXT \"WAITING\"")), Waiting);
     QCOMPARE(QDir(sim.outDir()).entryList({QStringLiteral("receipt-*.png")}, QDir::Files).size(),
-             Waiting + 1);
+             Waiting + 2);
 }
 
 QTEST_GUILESS_MAIN(TestPrinterLines)
