@@ -14,7 +14,7 @@
 #include "program/program.h"
 
 // support
-#include "support/scratch.h"
+#include "support/programrig.h"
 #include "support/testpty.h"
 
 // Qt
@@ -70,48 +70,43 @@ private:
     void selectLists(const QList<int>& indices);
     void verifyLocked(bool locked);
 
-    std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<qv::Program> program_;
+    std::unique_ptr<ProgramRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
 void TestPortLink::init()
 {
-    scratch_ = std::make_unique<Scratch>();
-    QVERIFY(scratch_->isValid());
+    rig_ = std::make_unique<ProgramRig>();
+    QVERIFY(rig_->isValid());
     // Nothing answers unless a test puts a device there.
-    qputenv("QUORVANE_COM1", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com1"))));
-    qputenv("QUORVANE_COM2", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com2"))));
-    qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(QStringLiteral("none/lpt1"))));
-    dialogs_ = &ScriptedDialogs::installNew();
+    rig_->portsNowhere();
+    dialogs_ = &rig_->dialogs();
 }
 
 void TestPortLink::cleanup()
 {
-    program_.reset();
-    scratch_.reset();
+    rig_.reset();
 }
 
 void TestPortLink::startProgram(bool show)
 {
-    program_ = std::make_unique<qv::Program>();
-    program_->start(show);
+    rig_->start(show);
     QCOMPARE(dialogs_->records.size(), 0);
-    QCOMPARE(program_->window().Combo1->currentIndex(), 0);
+    QCOMPARE(rig_->w().Combo1->currentIndex(), 0);
     if (show)
-        QVERIFY(QTest::qWaitForWindowActive(&program_->window()));
+        QVERIFY(QTest::qWaitForWindowActive(&rig_->w()));
 }
 
 void TestPortLink::selectLists(const QList<int>& indices)
 {
-    const auto lists = program_->window().settingLists();
+    const auto lists = rig_->w().settingLists();
     for (qsizetype i = 0; i < indices.size(); ++i)
         lists[static_cast<std::size_t>(i)]->setCurrentIndex(indices[i]);
 }
 
 void TestPortLink::verifyLocked(bool locked)
 {
-    for (qv::ComboList* list : program_->window().settingLists()) {
+    for (qv::ComboList* list : rig_->w().settingLists()) {
         QVERIFY2(list->isEnabled() != locked, qPrintable(list->objectName()));
         QCOMPARE(list->backColor(), locked ? kLightGreen : kBrightWhite);
     }
@@ -141,7 +136,7 @@ void TestPortLink::tickingHoldsAFreePortOpen()
     qputenv(commPort == 1 ? "QUORVANE_COM1" : "QUORVANE_COM2", QFile::encodeName(pty.path()));
 
     startProgram(true);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     selectLists(lists);
     QTest::mouseClick(w.Check1, Qt::LeftButton);
 
@@ -192,15 +187,15 @@ void TestPortLink::tickingWithAMissingPortGivesOneMessage()
     QFETCH(int, port);
     QFETCH(QString, device);
     if (device == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(scratch_->filePath(device)).constData(), 0600), 0);
-        qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(device)));
+        QCOMPARE(::mkfifo(QFile::encodeName(rig_->scratch().filePath(device)).constData(), 0600), 0);
+        qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->scratch().filePath(device)));
     } else if (device == QLatin1String("folder")) {
-        QVERIFY(QDir().mkdir(scratch_->filePath(device)));
-        qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(device)));
+        QVERIFY(QDir().mkdir(rig_->scratch().filePath(device)));
+        qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->scratch().filePath(device)));
     }
 
     startProgram(true);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     w.Combo1->setCurrentIndex(port);
     const QString portName = w.Combo1->currentText();
     QSignalSpy toggled(w.Check1, &QCheckBox::toggled);
@@ -234,10 +229,10 @@ void TestPortLink::tickingWithAMissingPortGivesOneMessage()
 
 void TestPortLink::parallelPortWritesAPlainFile()
 {
-    const QString printer = scratch_->filePath(QStringLiteral("printer.out"));
+    const QString printer = rig_->scratch().filePath(QStringLiteral("printer.out"));
     qputenv("QUORVANE_LPT1", QFile::encodeName(printer));
     startProgram(false);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     w.Combo1->setCurrentIndex(2);
 
     w.Check1->setChecked(true);
@@ -261,13 +256,13 @@ void TestPortLink::openLinkWhileOpenChangesNothing()
     QVERIFY(pty.isValid());
     qputenv("QUORVANE_COM1", QFile::encodeName(pty.path()));
     startProgram(false);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     w.Check1->setChecked(true);
     QCOMPARE(w.state().linkOpen, 1);
 
     // New settings selected by code while open are not applied by a second open.
     w.Combo2->setCurrentIndex(9);
-    program_->link().OpenLink();
+    rig_->program().link().OpenLink();
     QCOMPARE(w.MSComm1->settings(), QStringLiteral("9600,N,8,1"));
     QVERIFY(w.MSComm1->portOpen());
     QCOMPARE(w.state().linkOpen, 1);
@@ -277,11 +272,11 @@ void TestPortLink::openLinkWhileOpenChangesNothing()
 void TestPortLink::closeLinkWhileClosedDoesNothing()
 {
     startProgram(false);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     // With LPT1 selected and no device file a close would fail; while closed it is not even tried.
     w.Combo1->setCurrentIndex(2);
     QVERIFY(!w.state().linkFile);
-    QCOMPARE(program_->link().CloseLink(), qv::err::Ok);
+    QCOMPARE(rig_->program().link().CloseLink(), qv::err::Ok);
     QCOMPARE(w.state().linkOpen, 0);
     QCOMPARE(dialogs_->records.size(), 0);
 }
@@ -289,11 +284,11 @@ void TestPortLink::closeLinkWhileClosedDoesNothing()
 void TestPortLink::failedOpenOutsideKeepOpenLeavesCheck1Alone()
 {
     startProgram(false);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     QSignalSpy toggled(w.Check1, &QCheckBox::toggled);
     const QColor before = w.Combo1->backColor();
 
-    program_->link().OpenLink(); // as a send does before it writes
+    rig_->program().link().OpenLink(); // as a send does before it writes
     QCOMPARE(dialogs_->records.size(), 1);
     QCOMPARE(dialogs_->records.first().text, openFailure(QStringLiteral("COM1")));
     QVERIFY(!w.Check1->isChecked());
@@ -309,7 +304,7 @@ void TestPortLink::failingCloseInTheClickIsReported()
     QVERIFY(pty.isValid());
     qputenv("QUORVANE_COM1", QFile::encodeName(pty.path()));
     startProgram(false);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     w.Check1->setChecked(true);
     QCOMPARE(w.state().linkOpen, 1);
 
@@ -333,17 +328,17 @@ void TestPortLink::combo1TooltipNamesTargetsAndWhetherTheyAreThere()
     qputenv("QUORVANE_COM2", "tcp://[::1]:9101");
     startProgram(false);
     qunsetenv("QUORVANE_COM2");
-    qv::FrmSerial& w = program_->window();
-    const QString com1 = scratch_->filePath(QStringLiteral("none/com1"));
-    const QString lpt1 = scratch_->filePath(QStringLiteral("none/lpt1"));
+    qv::FrmSerial& w = rig_->w();
+    const QString com1 = rig_->scratch().filePath(QStringLiteral("none/com1"));
+    const QString lpt1 = rig_->scratch().filePath(QStringLiteral("none/lpt1"));
     QCOMPARE(w.Combo1->toolTip(),
              QStringLiteral("COM1: %1 (missing)\nCOM2: tcp://[::1]:9101 (network address)\n"
                             "LPT1: %2 (missing)")
                  .arg(com1, lpt1));
 
     // The device comes while the window is open: the tooltip says so the next time it shows.
-    QVERIFY(QDir().mkpath(scratch_->filePath(QStringLiteral("none"))));
-    QVERIFY(scratch_->write(QStringLiteral("none/lpt1"), QByteArray()));
+    QVERIFY(QDir().mkpath(rig_->scratch().filePath(QStringLiteral("none"))));
+    QVERIFY(rig_->scratch().write(QStringLiteral("none/lpt1"), QByteArray()));
     QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), w.Combo1->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(w.Combo1, &help);
     QVERIFY2(w.Combo1->toolTip().endsWith(QStringLiteral("LPT1: %1 (present)").arg(lpt1)),

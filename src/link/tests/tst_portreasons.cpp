@@ -19,7 +19,7 @@
 #include "program/program.h"
 
 // support
-#include "support/scratch.h"
+#include "support/programrig.h"
 #include "support/testpty.h"
 
 // Qt
@@ -104,38 +104,34 @@ private:
     // Ticks Check1 for a port that does not open: exactly the one box, and the stderr line it returns.
     QString failingTick(const QString& port);
 
-    std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<qv::Program> program_;
+    std::unique_ptr<ProgramRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
 void TestPortReasons::init()
 {
-    scratch_ = std::make_unique<Scratch>();
-    QVERIFY(scratch_->isValid());
-    qputenv("QUORVANE_COM1", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com1"))));
-    qputenv("QUORVANE_COM2", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com2"))));
-    qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(QStringLiteral("lpt1.out"))));
-    dialogs_ = &ScriptedDialogs::installNew();
+    rig_ = std::make_unique<ProgramRig>();
+    QVERIFY(rig_->isValid());
+    rig_->portsNowhere();
+    qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->filePath(QStringLiteral("lpt1.out"))));
+    dialogs_ = &rig_->dialogs();
 }
 
 void TestPortReasons::cleanup()
 {
-    program_.reset();
-    scratch_.reset();
+    rig_.reset();
 }
 
 void TestPortReasons::startProgram()
 {
-    program_ = std::make_unique<qv::Program>();
-    program_->start(true);
-    QVERIFY(QTest::qWaitForWindowActive(&program_->window()));
+    rig_->start(true);
+    QVERIFY(QTest::qWaitForWindowActive(&rig_->w()));
     QCOMPARE(dialogs_->records.size(), 0);
 }
 
 void TestPortReasons::selectPort(const QString& name)
 {
-    qv::ComboList* list = program_->window().Combo1;
+    qv::ComboList* list = rig_->w().Combo1;
     list->setCurrentIndex(list->findText(name));
     QCOMPARE(list->currentText(), name);
 }
@@ -143,13 +139,13 @@ void TestPortReasons::selectPort(const QString& name)
 QString TestPortReasons::failingTick(const QString& port)
 {
     StderrCapture err;
-    QTest::mouseClick(program_->window().Check1, Qt::LeftButton);
+    QTest::mouseClick(rig_->w().Check1, Qt::LeftButton);
     err.restore();
     [&] {
         QCOMPARE(dialogs_->records.size(), 1);
         QCOMPARE(dialogs_->records.at(0).text, openFailure(port));
-        QVERIFY(!program_->window().Check1->isChecked());
-        QCOMPARE(program_->window().state().linkOpen, 0);
+        QVERIFY(!rig_->w().Check1->isChecked());
+        QCOMPARE(rig_->w().state().linkOpen, 0);
     }();
     return err.text();
 }
@@ -213,7 +209,7 @@ void TestPortReasons::missingDeviceSaysSo()
     if (!device.isEmpty())
         qputenv("QUORVANE_" + port.toLatin1(), QFile::encodeName(device));
     else
-        device = scratch_->filePath(QStringLiteral("none/") + port.toLower());
+        device = rig_->scratch().filePath(QStringLiteral("none/") + port.toLower());
     startProgram();
     selectPort(port);
     QCOMPARE(failingTick(port), QStringLiteral("quorvane: %1 (%2): %3\n").arg(port, device, reason));
@@ -222,8 +218,8 @@ void TestPortReasons::missingDeviceSaysSo()
 void TestPortReasons::forbiddenDeviceNamesItsGroup()
 {
     // A printer port of another owner that only its group may write, as udev makes them.
-    const QString device = scratch_->filePath(QStringLiteral("lp-forbidden"));
-    QVERIFY(scratch_->write(QStringLiteral("lp-forbidden"), QByteArray()));
+    const QString device = rig_->scratch().filePath(QStringLiteral("lp-forbidden"));
+    QVERIFY(rig_->scratch().write(QStringLiteral("lp-forbidden"), QByteArray()));
     const struct group* lp = ::getgrnam("lp");
     const struct passwd* nobody = ::getpwnam("nobody");
     QVERIFY2(lp && nobody, "the lp group and the nobody user");
@@ -267,11 +263,11 @@ void TestPortReasons::failedWriteSaysWhy()
     qputenv("QUORVANE_LPT1", "/dev/full");
     startProgram();
     selectPort(QStringLiteral("LPT1"));
-    program_->window().OutputTextBox->setText(QStringLiteral("41"));
+    rig_->w().OutputTextBox->setText(QStringLiteral("41"));
     StderrCapture err;
-    QTest::mouseClick(program_->window().cmdPrinting, Qt::LeftButton);
+    QTest::mouseClick(rig_->w().cmdPrinting, Qt::LeftButton);
     err.restore();
-    QTRY_VERIFY(program_->window().unloaded());
+    QTRY_VERIFY(rig_->w().unloaded());
     // The abort's box, then the unload's offer to keep the changed port choice.
     QVERIFY(!dialogs_->records.isEmpty());
     QCOMPARE(dialogs_->records.at(0).text, qv::WindowTexts::abortMessage(qv::err::DiskFull));
