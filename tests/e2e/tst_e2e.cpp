@@ -1,21 +1,17 @@
 // The real program under Xvfb, driven with xdotool: a script typed and printed, a feed, keep-open mode with
 // bytes read back from the dump through the clipboard, and closing with the settings saved.
 // e2e
-#include "e2e/xsession.h"
+#include "e2e/usersession.h"
 
 // Qt
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 // std
 #include <csignal>
 
 // system
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 class E2E : public QObject
@@ -28,47 +24,27 @@ private slots:
     void userSession();
 
 private:
-    void xdo(const QStringList& args) { x_.xdo(args); }
-    void click(int leftTwips, int topTwips, int button = 1) { x_.click(leftTwips, topTwips, button); }
-    void shot(const QString& name) { x_.shot(QStringLiteral(QV_SHOT_DIR), name); }
+    void xdo(const QStringList& args) { session_.x().xdo(args); }
+    void click(int leftTwips, int topTwips, int button = 1)
+    {
+        session_.x().click(leftTwips, topTwips, button);
+    }
+    void shot(const QString& name) { session_.x().shot(QStringLiteral(QV_SHOT_DIR), name); }
     QByteArray readMaster(int count, int timeoutMs);
     void writeMaster(const QByteArray& bytes);
 
-    XSession x_;
-    QProcess app_;
-    QTemporaryDir work_;
-    int master_ = -1;
-    QString slavePath_;
+    UserSession session_;
 };
 
 void E2E::initTestCase()
 {
-    const QStringList missing = XSession::missingTools();
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' ')) +
-                                           QStringLiteral(" not installed (make test installs them)")));
-    QVERIFY(work_.isValid());
-    QVERIFY(x_.start());
-
-    int slave = -1;
-    char name[256] = {};
-    QVERIFY(openpty(&master_, &slave, name, nullptr, nullptr) == 0);
-    termios tio{};
-    tcgetattr(master_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(master_, TCSANOW, &tio);
-    ::close(slave); // the program opens the slave by its path
-    slavePath_ = QString::fromLocal8Bit(name);
+    const QString missing = session_.prepare();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void E2E::cleanupTestCase()
 {
-    if (app_.state() != QProcess::NotRunning) {
-        app_.kill();
-        app_.waitForFinished(3000);
-    }
-    x_.stop();
-    if (master_ >= 0)
-        ::close(master_);
+    session_.end();
 }
 
 QByteArray E2E::readMaster(int count, int timeoutMs)
@@ -77,10 +53,10 @@ QByteArray E2E::readMaster(int count, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (got.size() < count && clock.elapsed() < timeoutMs) {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{session_.master(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
             char buffer[4096];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(session_.master(), buffer, sizeof buffer);
             if (n > 0)
                 got.append(buffer, n);
         }
@@ -90,27 +66,18 @@ QByteArray E2E::readMaster(int count, int timeoutMs)
 
 void E2E::writeMaster(const QByteArray& bytes)
 {
-    QCOMPARE(::write(master_, bytes.constData(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    QCOMPARE(::write(session_.master(), bytes.constData(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
 void E2E::userSession()
 {
-    QProcessEnvironment env = x_.programEnvironment();
-    env.insert(QStringLiteral("QUORVANE_COM1"), slavePath_);
-    app_.setProcessEnvironment(env);
-    app_.setWorkingDirectory(work_.path());
-    // What the program writes goes on to the test's output, stderr too once the window is there; before,
-    // a window that does not appear shows it in the failure.
-    app_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    app_.start(QStringLiteral(QV_PROGRAM), {});
-    QVERIFY(app_.waitForStarted());
-
-    QString report;
-    QVERIFY2(x_.findWindow(&report, &app_, QStringLiteral(QV_SHOT_DIR)),
-             qPrintable(QStringLiteral("the window did not appear: ") + report));
+    const QString failure = session_.launch(QStringLiteral(QV_PROGRAM), QStringLiteral(QV_SHOT_DIR));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QTemporaryDir& work = session_.work();
+    QProcess& app = session_.app();
     shot(QStringLiteral("01-start"));
-    QVERIFY(QFile::exists(work_.filePath(QStringLiteral("데이타"))));
-    QCOMPARE(QFile(work_.filePath(QStringLiteral("Serial.cfg"))).open(QIODevice::ReadOnly), true);
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("데이타"))));
+    QCOMPARE(QFile(work.filePath(QStringLiteral("Serial.cfg"))).open(QIODevice::ReadOnly), true);
 
     // A script typed into the upper pane and printed.
     click(120 + 3500, 600 + 1500);
@@ -137,7 +104,7 @@ void E2E::userSession()
     xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdo({QStringLiteral("key"), QStringLiteral("ctrl+c")});
     QThread::msleep(300);
-    const QString dump = x_.clipboard();
+    const QString dump = session_.x().clipboard();
     shot(QStringLiteral("04-dump"));
     const QStringList lines = dump.split(QRegularExpression(QStringLiteral("\r?\n")));
     QVERIFY2(lines.size() >= 2, qPrintable(dump));
@@ -147,13 +114,13 @@ void E2E::userSession()
     QVERIFY2(lines.at(1).endsWith(QStringLiteral("..!")), qPrintable(lines.at(1)));
 
     // Closing (as a session logout does, with SIGTERM): the changed keep-open box is offered for saving.
-    ::kill(static_cast<pid_t>(app_.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     QThread::msleep(1000);
     shot(QStringLiteral("05-save-question"));
     xdo({QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY2(app_.waitForFinished(10000), "the program did not end");
-    QCOMPARE(app_.exitStatus(), QProcess::NormalExit);
-    QFile cfg(work_.filePath(QStringLiteral("Serial.cfg")));
+    QVERIFY2(app.waitForFinished(10000), "the program did not end");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QFile cfg(work.filePath(QStringLiteral("Serial.cfg")));
     QVERIFY(cfg.open(QIODevice::ReadOnly));
     QCOMPARE(cfg.readAll(), QByteArray("0512001"));
 }

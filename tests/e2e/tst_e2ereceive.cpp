@@ -5,12 +5,11 @@
 // once and in order (read back from the dump saved through the same window), and the send reached the line
 // whole.
 // e2e
-#include "e2e/xsession.h"
+#include "e2e/usersession.h"
 
 // Qt
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 // std
 #include <atomic>
@@ -19,10 +18,7 @@
 #include <thread>
 
 // system
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -135,38 +131,23 @@ private slots:
 private:
     void click(int leftTwips, int topTwips, int button = 1) { x_.click(leftTwips, topTwips, button); }
     void shot(const QString& name) { x_.shot(QStringLiteral(QV_SHOT_DIR), name); }
+    [[nodiscard]] QString filePath(const QString& name) const { return session_.work().filePath(name); }
     [[nodiscard]] bool waitForWindow(const QString& name, bool shown, int timeoutMs);
     // The dump as the window saves it, read back as bytes; a malformed line fails.
     [[nodiscard]] QByteArray savedDump();
 
-    XSession x_;
-    QProcess app_;
-    QTemporaryDir work_;
-    int master_ = -1;
-    QString slavePath_;
+    UserSession session_{UserSession::NonBlockingMaster};
+    XSession& x_ = session_.x();
 };
 
 void E2EReceive::initTestCase()
 {
-    const QStringList missing = XSession::missingTools();
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' ')) +
-                                           QStringLiteral(" not installed (make test installs them)")));
-    QVERIFY(work_.isValid());
-    QVERIFY(x_.start());
-    int slave = -1;
-    char name[256] = {};
-    QVERIFY(openpty(&master_, &slave, name, nullptr, nullptr) == 0);
-    termios tio{};
-    tcgetattr(master_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(master_, TCSANOW, &tio);
-    ::close(slave);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    slavePath_ = QString::fromLocal8Bit(name);
+    const QString missing = session_.prepare();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 
     // The data folder holds only the long script, the first entry of the file list.
-    QVERIFY(QDir(work_.path()).mkdir(QStringLiteral("데이타")));
-    QFile script(work_.filePath(QStringLiteral("데이타/long.txt")));
+    QVERIFY(QDir(session_.work().path()).mkdir(QStringLiteral("데이타")));
+    QFile script(filePath(QStringLiteral("데이타/long.txt")));
     QVERIFY(script.open(QIODevice::WriteOnly));
     QByteArray text;
     for (int i = 0; i < kScriptBytes; ++i)
@@ -176,13 +157,7 @@ void E2EReceive::initTestCase()
 
 void E2EReceive::cleanupTestCase()
 {
-    if (app_.state() != QProcess::NotRunning) {
-        app_.kill();
-        app_.waitForFinished(3000);
-    }
-    x_.stop();
-    if (master_ >= 0)
-        ::close(master_);
+    session_.end();
 }
 
 bool E2EReceive::waitForWindow(const QString& name, bool shown, int timeoutMs)
@@ -203,7 +178,7 @@ bool E2EReceive::waitForWindow(const QString& name, bool shown, int timeoutMs)
 
 QByteArray E2EReceive::savedDump()
 {
-    const QString path = work_.filePath(QStringLiteral("dump.txt"));
+    const QString path = filePath(QStringLiteral("dump.txt"));
     QFile::remove(path);
     click(120 + 3500, 6480 + 1400); // the lower pane is the one saved
     click(5880 + 667, 3720 + 247);
@@ -239,16 +214,9 @@ QByteArray E2EReceive::savedDump()
 
 void E2EReceive::lineIsReadWhileABoxOrASendRunsInsideAReceiveEvent()
 {
-    QProcessEnvironment env = x_.programEnvironment();
-    env.insert(QStringLiteral("QUORVANE_COM1"), slavePath_);
-    app_.setProcessEnvironment(env);
-    app_.setWorkingDirectory(work_.path());
-    app_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    app_.start(QStringLiteral(QV_PROGRAM), {});
-    QVERIFY(app_.waitForStarted());
-    QString report;
-    QVERIFY2(x_.findWindow(&report, &app_, QStringLiteral(QV_SHOT_DIR)), qPrintable(report));
-    Device device(master_);
+    const QString failure = session_.launch(QStringLiteral(QV_PROGRAM), QStringLiteral(QV_SHOT_DIR));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Device device(session_.master());
 
     // Keep-open at 115200 baud (a pty moves bytes at memory speed whatever the rate); the lower pane chosen.
     click(960 + 127, 25 + 97);
@@ -313,10 +281,10 @@ void E2EReceive::lineIsReadWhileABoxOrASendRunsInsideAReceiveEvent()
                                  .arg(quint8(dump.at(i)))
                                  .arg(quint8(streamByte(i)))));
     }
-    ::kill(static_cast<pid_t>(app_.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(session_.app().processId()), SIGTERM);
     QThread::msleep(1000);
     x_.xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-    app_.waitForFinished(10000);
+    session_.app().waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(E2EReceive)
