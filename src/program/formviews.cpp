@@ -6,16 +6,41 @@
 namespace qv
 {
 
+namespace
+{
+
+// What several views take of the window besides their controls: whether it has unloaded, its abort, and a
+// connection to one of its signals for as long as a receiver lives. Each view still names its controls one
+// by one, so that its builder shows all a handler may touch.
+std::function<bool()> unloadedOf(FrmSerial& form)
+{
+    return [&form] { return form.unloaded(); };
+}
+
+std::function<void(int)> abortOf(FrmSerial& form)
+{
+    return [&form](int code) { form.AbortOnTransferError(code); };
+}
+
+template <typename... Args>
+std::function<void(QObject*, std::function<void(Args...)>)> connectorOf(FrmSerial& form,
+                                                                        void (FrmSerial::*signal)(Args...))
+{
+    return [&form, signal](QObject* receiver, std::function<void(Args...)> call) {
+        QObject::connect(&form, signal, receiver, std::move(call));
+    };
+}
+
+} // namespace
+
 PortLinkView FormViews::portLink(FrmSerial& form)
 {
     PortLinkView view;
     view.window = &form;
     view.linkOpen = &form.state().linkOpen;
     view.linkFile = &form.state().linkFile;
-    view.unloaded = [&form] { return form.unloaded(); };
-    view.onTransferAborting = [&form](QObject* receiver, std::function<void(int)> call) {
-        QObject::connect(&form, &FrmSerial::transferAborting, receiver, std::move(call));
-    };
+    view.unloaded = unloadedOf(form);
+    view.onTransferAborting = connectorOf(form, &FrmSerial::transferAborting);
     view.Combo1 = form.Combo1;
     view.Combo2 = form.Combo2;
     view.Combo3 = form.Combo3;
@@ -36,9 +61,7 @@ LineSettingsView FormViews::lineSettings(FrmSerial& form)
     LineSettingsView view;
     FormState& state = form.state();
     view.window = &form;
-    view.onUnload = [&form](QObject* receiver, std::function<void()> call) {
-        QObject::connect(&form, &FrmSerial::Unload, receiver, std::move(call));
-    };
+    view.onUnload = connectorOf(form, &FrmSerial::Unload);
     view.linkOpen = &state.linkOpen;
     view.appDir = &state.appDir;
     view.focusPane = &state.focusPane;
@@ -65,8 +88,8 @@ SendView FormViews::send(FrmSerial& form)
     SendView view;
     view.window = &form;
     view.sending = &form.state().sending;
-    view.unloaded = [&form] { return form.unloaded(); };
-    view.abortOnTransferError = [&form](int code) { form.AbortOnTransferError(code); };
+    view.unloaded = unloadedOf(form);
+    view.abortOnTransferError = abortOf(form);
     view.mnuTEST = form.mnuTEST;
     view.OutputTextBox = form.OutputTextBox;
     view.cmdPrinting = form.cmdPrinting;
@@ -90,8 +113,8 @@ ReceiveView FormViews::receive(FrmSerial& form)
     ReceiveView view;
     FormState& state = form.state();
     view.window = &form;
-    view.unloaded = [&form] { return form.unloaded(); };
-    view.abortOnTransferError = [&form](int code) { form.AbortOnTransferError(code); };
+    view.unloaded = unloadedOf(form);
+    view.abortOnTransferError = abortOf(form);
     view.dumpColumn = &state.dumpColumn;
     view.markLine = &state.markLine;
     view.markHex = &state.markHex;
