@@ -20,6 +20,7 @@
 
 // std
 #include <cstdint>
+#include <initializer_list>
 
 // The data folder browser with nothing but what its view lists: the two lists (the file list with the
 // window's pattern), Save, both panes and the focus field, in a window of their own. Which pane had the focus
@@ -29,13 +30,17 @@ class DataFilesRig
 public:
     DataFilesRig()
     {
-        auto* layout = new QVBoxLayout(&window);
-        Dir1 = add(new qv::DirListBox, layout);
-        File1 = add(new qv::FileListBox, layout);
+        Dir1 = new qv::DirListBox;
+        File1 = new qv::FileListBox;
         File1->setPattern(qv::WindowTexts::scriptPattern());
-        TextSave = add(new QPushButton(QStringLiteral("Save")), layout);
-        OutputTextBox = add(new qv::TextPane, layout);
-        InputTextBox = add(new qv::DumpView, layout);
+        TextSave = new QPushButton(QStringLiteral("Save"));
+        OutputTextBox = new qv::TextPane;
+        InputTextBox = new qv::DumpView;
+        // One above the other: a click meant for one control never lands on another.
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{Dir1, File1, TextSave, OutputTextBox, InputTextBox})
+            layout->addWidget(control);
 
         qv::DataFilesView view;
         view.window = &window;
@@ -57,11 +62,4 @@ public:
     QPushButton* TextSave = nullptr;
     qv::TextPane* OutputTextBox = nullptr;
     qv::DumpView* InputTextBox = nullptr;
-
-private:
-    template <typename Control> static Control* add(Control* control, QVBoxLayout* layout)
-    {
-        layout->addWidget(control);
-        return control;
-    }
 };

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Start-up, closing and Comm Default with nothing but what their view lists: the six lists with the
@@ -35,19 +36,24 @@ class LineSettingsRig
 public:
     LineSettingsRig()
     {
+        // One above the other: a click meant for one control never lands on another.
         auto* layout = new QVBoxLayout(&window);
         const std::array<QStringList, 6> entries = qv::WindowTexts::settingEntries();
         for (std::size_t i = 0; i < lists.size(); ++i) {
-            lists[i] = add(new qv::ComboList, layout);
+            lists[i] = new qv::ComboList;
             lists[i]->addItems(entries[i]);
             lists[i]->setCurrentIndex(-1);
+            layout->addWidget(lists[i]);
         }
-        Check1 = add(new QCheckBox, layout);
-        cmdCommDefault = add(new QPushButton(QStringLiteral("Comm Default")), layout);
-        Dir1 = add(new qv::DirListBox, layout);
-        File1 = add(new qv::FileListBox, layout);
-        OutputTextBox = add(new qv::TextPane, layout);
-        InputTextBox = add(new qv::DumpView, layout);
+        Check1 = new QCheckBox;
+        cmdCommDefault = new QPushButton(QStringLiteral("Comm Default"));
+        Dir1 = new qv::DirListBox;
+        File1 = new qv::FileListBox;
+        OutputTextBox = new qv::TextPane;
+        InputTextBox = new qv::DumpView;
+        for (QWidget* control : std::initializer_list<QWidget*>{Check1, cmdCommDefault, Dir1, File1,
+                                                                OutputTextBox, InputTextBox})
+            layout->addWidget(control);
 
         qv::LineSettingsView view;
         view.window = &window;
@@ -101,11 +107,5 @@ public:
     qv::DumpView* InputTextBox = nullptr;
 
 private:
-    template <typename Control> static Control* add(Control* control, QVBoxLayout* layout)
-    {
-        layout->addWidget(control);
-        return control;
-    }
-
     std::vector<std::function<void()>> unloadCalls_;
 };
