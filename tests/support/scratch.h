@@ -11,12 +11,13 @@
 class Scratch
 {
 public:
-    Scratch() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    Scratch() : previous_(QDir::currentPath()) { entered_ = dir_.isValid() && QDir::setCurrent(dir_.path()); }
     ~Scratch() { QDir::setCurrent(previous_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    [[nodiscard]] bool isValid() const { return dir_.isValid(); }
+    // The folder was made and is the working directory now.
+    [[nodiscard]] bool isValid() const { return entered_; }
     [[nodiscard]] QString path() const { return QDir::currentPath(); }
     // The scratch folder itself, wherever the working directory has gone since.
     [[nodiscard]] QString folder() const { return dir_.path(); }
@@ -36,4 +37,5 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+    bool entered_ = false;
 };

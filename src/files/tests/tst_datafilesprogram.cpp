@@ -10,11 +10,13 @@
 // program
 #include "program/program.h"
 
+// support
+#include "support/scratch.h"
+
 // Qt
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The data folder browser as the program wires it: start-up points both lists at the data folder.
@@ -27,23 +29,19 @@ private slots:
     void browsesTheDataFolder();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString previous_;
+    std::unique_ptr<Scratch> scratch_;
 };
 
 void TestDataFilesProgram::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    previous_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
     qv::ScriptedDialogs::installNew();
 }
 
 void TestDataFilesProgram::cleanup()
 {
-    QDir::setCurrent(previous_);
-    dir_.reset();
+    scratch_.reset();
 }
 
 void TestDataFilesProgram::browsesTheDataFolder()
@@ -51,7 +49,7 @@ void TestDataFilesProgram::browsesTheDataFolder()
     qv::Program program;
     program.start(false);
     qv::FrmSerial& form = program.window();
-    const QString data = QDir::cleanPath(dir_->filePath(QStringLiteral("데이타")));
+    const QString data = QDir::cleanPath(scratch_->filePath(QStringLiteral("데이타")));
     QCOMPARE(form.Dir1->path(), data);
     QCOMPARE(form.File1->path(), data);
 

@@ -17,10 +17,12 @@
 // program
 #include "program/program.h"
 
+// support
+#include "support/scratch.h"
+
 // Qt
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using qv::SampleScripts;
@@ -42,10 +44,9 @@ private slots:
     void existingDataFolderGetsNone();
 
 private:
-    [[nodiscard]] QString dataFolder() const { return dir_->filePath(QStringLiteral("데이타")); }
+    [[nodiscard]] QString dataFolder() const { return scratch_->filePath(QStringLiteral("데이타")); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString previous_;
+    std::unique_ptr<Scratch> scratch_;
 };
 
 namespace
@@ -77,17 +78,14 @@ QByteArray sentBytes(const QByteArray& file, bool* clean = nullptr)
 
 void TestSampleScripts::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    previous_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
     qv::ScriptedDialogs::installNew();
 }
 
 void TestSampleScripts::cleanup()
 {
-    QDir::setCurrent(previous_);
-    dir_.reset();
+    scratch_.reset();
 }
 
 void TestSampleScripts::sendsWhatItsNameSays_data()
@@ -115,8 +113,8 @@ void TestSampleScripts::sendsWhatItsNameSays()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(SampleScripts::write(dir_->path()), qv::err::Ok);
-    const QByteArray file = readFile(dir_->filePath(name));
+    QCOMPARE(SampleScripts::write(scratch_->folder()), qv::err::Ok);
+    const QByteArray file = readFile(scratch_->filePath(name));
     bool clean = false;
     QCOMPARE(sentBytes(file, &clean).toHex(' '), bytes.toHex(' '));
     QVERIFY2(clean, "the script ends inside a quote or with half a byte");
@@ -128,23 +126,23 @@ void TestSampleScripts::sendsWhatItsNameSays()
 void TestSampleScripts::keepsAFileThatExists()
 {
     {
-        QFile mine(dir_->filePath(QStringLiteral("상태 조회.txt")));
+        QFile mine(scratch_->filePath(QStringLiteral("상태 조회.txt")));
         QVERIFY(mine.open(QIODevice::WriteOnly));
         mine.write("1b,40");
     }
-    QVERIFY(SampleScripts::write(dir_->path()) != qv::err::Ok);
-    QCOMPARE(readFile(dir_->filePath(QStringLiteral("상태 조회.txt"))), QByteArray("1b,40"));
+    QVERIFY(SampleScripts::write(scratch_->folder()) != qv::err::Ok);
+    QCOMPARE(readFile(scratch_->filePath(QStringLiteral("상태 조회.txt"))), QByteArray("1b,40"));
     // The others are written all the same.
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), qsizetype(SampleScripts::all().size()));
-    QVERIFY(readFile(dir_->filePath(QStringLiteral("용지 자르기.txt"))).contains("1d,56,42,00"));
+    QCOMPARE(QDir(scratch_->folder()).entryList(QDir::Files).size(), qsizetype(SampleScripts::all().size()));
+    QVERIFY(readFile(scratch_->filePath(QStringLiteral("용지 자르기.txt"))).contains("1d,56,42,00"));
 }
 
 void TestSampleScripts::missingFolderGetsNothing()
 {
-    const QString gone = dir_->filePath(QStringLiteral("gone"));
+    const QString gone = scratch_->filePath(QStringLiteral("gone"));
     QCOMPARE(SampleScripts::write(gone), qv::err::FileNotFound);
     QVERIFY(!QFileInfo::exists(gone));
-    QVERIFY(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QDir(scratch_->folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestSampleScripts::newDataFolderGetsTheSamples()
@@ -163,7 +161,7 @@ void TestSampleScripts::newDataFolderGetsTheSamples()
 void TestSampleScripts::existingDataFolderGetsNone()
 {
     // An empty data folder stays empty: the user may have deleted the samples.
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("데이타")));
+    QVERIFY(QDir(scratch_->folder()).mkdir(QStringLiteral("데이타")));
     {
         qv::Program program;
         program.start(false);

@@ -12,6 +12,9 @@
 #include "program/qttranslations.h"
 #include "program/sessionend.h"
 
+// support
+#include "support/scratch.h"
+
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -22,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -51,24 +53,20 @@ private slots:
     void qtTranslations();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString previousDir_;
+    std::unique_ptr<Scratch> scratch_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
 void TestProgram::init()
 {
-    previousDir_ = QDir::currentPath();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
     dialogs_ = &ScriptedDialogs::installNew();
 }
 
 void TestProgram::cleanup()
 {
-    QDir::setCurrent(previousDir_);
-    dir_.reset();
+    scratch_.reset();
 }
 
 void TestProgram::startShowsWindowCentredWithOutputFocused()
@@ -213,7 +211,7 @@ void TestProgram::signalEndsTheBoxOfAFailedStartUpOpen()
         QVERIFY(cfg.open(QIODevice::WriteOnly));
         cfg.write("0912001");
     }
-    qputenv("QUORVANE_COM1", QFile::encodeName(dir_->filePath(QStringLiteral("none/com1"))));
+    qputenv("QUORVANE_COM1", QFile::encodeName(scratch_->filePath(QStringLiteral("none/com1"))));
     Program program;
     const qv::SessionEnd sessionEnd(program.window());
     int boxEnd = -2;
