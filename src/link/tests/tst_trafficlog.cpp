@@ -18,7 +18,7 @@
 #include "program/program.h"
 
 // support
-#include "support/scratch.h"
+#include "support/programrig.h"
 #include "support/testpty.h"
 
 // Qt
@@ -128,27 +128,27 @@ private slots:
 private:
     void startWithLog(const QString& logPath, const QString& com1);
 
-    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<ProgramRig> rig_;
     std::unique_ptr<TrafficLog> log_;
-    std::unique_ptr<qv::Program> program_;
     ScriptedDialogs* dialogs_ = nullptr;
     QStringList stopReports_;
 };
 
 void TestTrafficLog::init()
 {
-    scratch_ = std::make_unique<Scratch>();
-    QVERIFY(scratch_->isValid());
-    qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(QStringLiteral("lpt1.out"))));
-    dialogs_ = &ScriptedDialogs::installNew();
+    rig_ = std::make_unique<ProgramRig>();
+    QVERIFY(rig_->isValid());
+    qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->filePath(QStringLiteral("lpt1.out"))));
+    dialogs_ = &rig_->dialogs();
     stopReports_.clear();
 }
 
 void TestTrafficLog::cleanup()
 {
-    program_.reset();
+    // The program goes before the log it writes to.
+    rig_->end();
     log_.reset();
-    scratch_.reset();
+    rig_.reset();
 }
 
 void TestTrafficLog::startWithLog(const QString& logPath, const QString& com1)
@@ -158,10 +158,10 @@ void TestTrafficLog::startWithLog(const QString& logPath, const QString& com1)
     log_ = TrafficLog::open(logPath, &error);
     QVERIFY2(log_, qPrintable(error));
     log_->setStopReport([this](const QString& line) { stopReports_ << line; });
-    program_ = std::make_unique<qv::Program>();
-    program_->link().setTrafficLog(log_.get());
-    program_->start(true);
-    QVERIFY(QTest::qWaitForWindowActive(&program_->window()));
+    rig_->create();
+    rig_->program().link().setTrafficLog(log_.get());
+    rig_->start();
+    QVERIFY(QTest::qWaitForWindowActive(&rig_->w()));
 }
 
 void TestTrafficLog::dumpsHexAndText_data()
@@ -184,8 +184,8 @@ void TestTrafficLog::dumpsHexAndText()
 
 void TestTrafficLog::stampsEachLineAndAppends()
 {
-    const QString path = scratch_->filePath(QStringLiteral("traffic.log"));
-    QVERIFY(scratch_->write(QStringLiteral("traffic.log"), "an earlier run\n"));
+    const QString path = rig_->scratch().filePath(QStringLiteral("traffic.log"));
+    QVERIFY(rig_->scratch().write(QStringLiteral("traffic.log"), "an earlier run\n"));
     QString error;
     auto log = TrafficLog::open(path, &error);
     QVERIFY(log);
@@ -243,7 +243,8 @@ void TestTrafficLog::stopsOnceWhenItCannotWrite()
 {
     QFETCH(QString, how);
     QFETCH(QString, why);
-    const QString path = how == QLatin1String("remove") ? scratch_->filePath(QStringLiteral("t.log")) : how;
+    const QString path =
+        how == QLatin1String("remove") ? rig_->scratch().filePath(QStringLiteral("t.log")) : how;
     QString error;
     auto log = TrafficLog::open(path, &error);
     QVERIFY(log);
@@ -265,7 +266,7 @@ void TestTrafficLog::stopsOnceWhenItCannotWrite()
 
 void TestTrafficLog::neverWaitsForASlowReader()
 {
-    const QString fifo = scratch_->filePath(QStringLiteral("log.fifo"));
+    const QString fifo = rig_->scratch().filePath(QStringLiteral("log.fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
@@ -292,9 +293,9 @@ void TestTrafficLog::neverWaitsForASlowReader()
 void TestTrafficLog::unopenableFileIsAnError()
 {
     QString error;
-    QVERIFY(!TrafficLog::open(scratch_->filePath(QStringLiteral("no/such/folder/t.log")), &error));
+    QVERIFY(!TrafficLog::open(rig_->scratch().filePath(QStringLiteral("no/such/folder/t.log")), &error));
     QCOMPARE(error, QStringLiteral("No such file or directory"));
-    QVERIFY(!TrafficLog::open(scratch_->path(), &error));
+    QVERIFY(!TrafficLog::open(rig_->scratch().path(), &error));
     QCOMPARE(error, QStringLiteral("Is a directory"));
 }
 
@@ -302,9 +303,9 @@ void TestTrafficLog::logsTheBytesBothWaysAsThePtySawThem()
 {
     Pty pty;
     QVERIFY(pty.ok());
-    const QString logPath = scratch_->filePath(QStringLiteral("traffic.log"));
+    const QString logPath = rig_->scratch().filePath(QStringLiteral("traffic.log"));
     startWithLog(logPath, pty.path());
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     QTest::mouseClick(w.Check1, Qt::LeftButton);
     QCOMPARE(w.state().linkOpen, 1);
 
@@ -346,7 +347,7 @@ void TestTrafficLog::logOnAFullDiskLeavesTheProgramWorking()
     Pty pty;
     QVERIFY(pty.ok());
     startWithLog(QStringLiteral("/dev/full"), pty.path());
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     w.OutputTextBox->setText(QStringLiteral("41 42 43"));
     QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
     QCOMPARE(pty.receive(3), QByteArray("ABC"));
@@ -366,7 +367,7 @@ void TestTrafficLog::logOnAFullDiskLeavesTheProgramWorking()
 // short write, then a refusal) leaves the file ending in the last whole line.
 void TestTrafficLog::aDiskThatFillsMidLineLeavesNoTornLine()
 {
-    const QString path = scratch_->filePath(QStringLiteral("full.log"));
+    const QString path = rig_->scratch().filePath(QStringLiteral("full.log"));
     QString error;
     auto log = TrafficLog::open(path, &error);
     QVERIFY(log);
@@ -406,9 +407,9 @@ void TestTrafficLog::lastLinesSayWhyTheProgramEnds()
     auto pty = std::make_unique<Pty>();
     QVERIFY(pty->ok());
     const QString device = pty->path();
-    const QString logPath = scratch_->filePath(QStringLiteral("traffic.log"));
+    const QString logPath = rig_->scratch().filePath(QStringLiteral("traffic.log"));
     startWithLog(logPath, device);
-    qv::FrmSerial& w = program_->window();
+    qv::FrmSerial& w = rig_->w();
     QTest::mouseClick(w.Check1, Qt::LeftButton);
     QCOMPARE(w.state().linkOpen, 1);
     // The device goes away while keep-open mode holds the line.

@@ -18,6 +18,7 @@
 #include "program/program.h"
 
 // support
+#include "support/programrig.h"
 #include "support/testpty.h"
 
 // Qt
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -162,44 +162,35 @@ private slots:
 private:
     void send(const QByteArray& bytes, qint64 expectedLength);
     void click(qint64 position, Qt::MouseButton button = Qt::LeftButton);
-    [[nodiscard]] DumpView& pane() { return *program_->window().InputTextBox; }
+    [[nodiscard]] DumpView& pane() { return *rig_->w().InputTextBox; }
 
-    QString previousDir_;
-    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Pty> pty_;
-    std::unique_ptr<Program> program_;
+    std::unique_ptr<ProgramRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
 void TestReceiver::init()
 {
-    previousDir_ = QDir::currentPath();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    rig_ = std::make_unique<ProgramRig>();
+    QVERIFY(rig_->isValid());
     pty_ = std::make_unique<Pty>();
     QVERIFY(!pty_->path().isEmpty());
     qputenv("QUORVANE_COM1", QFile::encodeName(pty_->path()));
     // COM1, 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, keep-open.
-    QFile cfg(QStringLiteral("Serial.cfg"));
-    QVERIFY(cfg.open(QIODevice::WriteOnly));
-    cfg.write("0912001");
-    cfg.close();
-    dialogs_ = &ScriptedDialogs::installNew();
-    program_ = std::make_unique<Program>();
-    program_->start(true);
-    QVERIFY(QTest::qWaitForWindowExposed(&program_->window()));
-    QCOMPARE(program_->window().state().linkOpen, 1);
-    QVERIFY(program_->window().MSComm1->portOpen());
+    QVERIFY(rig_->writeSettings("0912001"));
+    dialogs_ = &rig_->dialogs();
+    rig_->start();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig_->w()));
+    QCOMPARE(rig_->w().state().linkOpen, 1);
+    QVERIFY(rig_->w().MSComm1->portOpen());
     QCOMPARE(dialogs_->records.size(), 0);
 }
 
 void TestReceiver::cleanup()
 {
-    program_.reset();
+    // The program goes before its line.
+    rig_.reset();
     pty_.reset();
-    QDir::setCurrent(previousDir_);
-    dir_.reset();
 }
 
 void TestReceiver::send(const QByteArray& bytes, qint64 expectedLength)
@@ -227,7 +218,7 @@ void TestReceiver::click(qint64 position, Qt::MouseButton button)
 void TestReceiver::workedExample()
 {
     send(bytesOf({0x41, 0x0D, 0x7F}), 62);
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     QCOMPARE(pane().text(), QStringLiteral("00000001  41 0D 7F") + QString(41, QLatin1Char(' ')) +
                                 QStringLiteral("A.") + QChar(0x7F));
     const PlainPane seen = snapshot(pane());
@@ -291,7 +282,7 @@ void TestReceiver::linesOf16Bytes()
 
 void TestReceiver::clearStartsAgainAtLine1()
 {
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     send(QByteArray(20, 'x'), 77 + 59 + 4);
     click(3); // the input pane takes the focus: Clear acts on it
     QCOMPARE(w.state().focusPane, 2);
@@ -305,7 +296,7 @@ void TestReceiver::clearStartsAgainAtLine1()
 
 void TestReceiver::barCountsTo160AndClears()
 {
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     // 160 bytes are 10 lines: the last ends at 9 * 77 + 75.
     send(QByteArray(160, 'b'), 9 * 77 + 75);
     QCOMPARE(w.InputProgressBar->value(), 160);
@@ -329,7 +320,7 @@ void TestReceiver::clickMarksTheByte_data()
 void TestReceiver::clickMarksTheByte()
 {
     QFETCH(qint64, position);
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     send(QByteArray(40, 'm'), 154 + 59 + 8);
     click(position);
     QCOMPARE(w.state().markLine, qint64(77));
@@ -363,7 +354,7 @@ void TestReceiver::otherButtonsDoNothing_data()
 void TestReceiver::otherButtonsDoNothing()
 {
     QFETCH(int, button);
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     send(QByteArray(40, 'm'), 154 + 59 + 8);
     const PlainPane before = snapshot(pane());
     click(102, static_cast<Qt::MouseButton>(button));
@@ -376,7 +367,7 @@ void TestReceiver::otherButtonsDoNothing()
 
 void TestReceiver::lostFocusMarksAgain()
 {
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     send(QByteArray(40, 'm'), 154 + 59 + 8);
     click(77 + 58);
     QCOMPARE(w.state().markText, qint64(77 + 58));
@@ -389,7 +380,7 @@ void TestReceiver::lostFocusMarksAgain()
 
 void TestReceiver::clickBeyond16Bits()
 {
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     send(QByteArray(450 * 16, 'k'), 449 * 77 + 75);
     const qint64 line = 429 * 77;
     click(line + 10 + 3 * 2);
@@ -404,7 +395,7 @@ void TestReceiver::clickBeyond16Bits()
 void TestReceiver::marksDuringAStreamLeaveTheDumpWhole()
 {
     // Clicks run inside the yields of a long burst; the following bytes still go to the end.
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     QByteArray bytes;
     for (int i = 0; i < 20000; ++i)
         bytes.append(static_cast<char>((i * 7) & 0xFF));
@@ -415,7 +406,7 @@ void TestReceiver::marksDuringAStreamLeaveTheDumpWhole()
         if (pane().textLength() < 200)
             return;
         pane().setSelStart(77 + 25 + (marks % 3));
-        program_->receiver().MarkDumpCaret();
+        rig_->program().receiver().MarkDumpCaret();
         ++marks;
     });
     clicker.start();
@@ -433,7 +424,7 @@ void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
 {
     // Clear runs from a timer inside a yield of a long burst: the bytes after it make a dump of their own
     // from line 1, nothing of what came before survives or shifts it.
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     click(0);
     send(QByteArray("x"), 60);
     QCOMPARE(w.state().focusPane, 2);
@@ -470,7 +461,7 @@ void TestReceiver::clearDuringAStreamStartsAgainAtLine1()
 void TestReceiver::untickingKeepOpenDuringAStreamEndsTheEventQuietly()
 {
     // The port closes inside a yield of the receive event: the event ends, the program goes on.
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     QTimer untick;
     connect(&untick, &QTimer::timeout, this, [&] {
         if (pane().textLength() > 20000 && w.Check1->isChecked())
@@ -492,7 +483,7 @@ void TestReceiver::untickingKeepOpenDuringAStreamEndsTheEventQuietly()
 
 void TestReceiver::deviceFailureDuringABurstEndsTheProgram()
 {
-    FrmSerial& w = program_->window();
+    FrmSerial& w = rig_->w();
     // The receive event lasts as long as the stream: the timer runs inside its yields.
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {

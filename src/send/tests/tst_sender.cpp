@@ -23,6 +23,7 @@
 #include "program/program.h"
 
 // support
+#include "support/programrig.h"
 #include "support/testpty.h"
 
 // Qt
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -169,7 +169,7 @@ private slots:
     void closingTheWindowDuringASend();
 
 private:
-    FrmSerial& w() { return program_->window(); }
+    FrmSerial& w() { return rig_->w(); }
     void selectPort(const QString& port);
     void tickKeepOpen();
     // Everything the link put out so far: the pty's bytes, or the LPT1 file.
@@ -179,11 +179,9 @@ private:
     void atProgress(int value, std::function<void()> action);
     void verifyLocked(bool keepOpen);
     void verifyRestored(bool keepOpen);
-    void clickPrinting(const QString& script);
 
-    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Pty> pty_;
-    std::unique_ptr<Program> program_;
+    std::unique_ptr<ProgramRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
     QString lptPath_;
     QMetaObject::Connection hook_;
@@ -197,18 +195,15 @@ void TestSender::initTestCase()
 
 void TestSender::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    rig_ = std::make_unique<ProgramRig>();
+    QVERIFY(rig_->isValid());
     pty_ = std::make_unique<Pty>();
     QVERIFY(pty_->ok());
     qputenv("QUORVANE_COM1", pty_->path().toLocal8Bit());
-    lptPath_ = dir_->filePath(QStringLiteral("lpt1.out"));
+    lptPath_ = rig_->filePath(QStringLiteral("lpt1.out"));
     qputenv("QUORVANE_LPT1", lptPath_.toLocal8Bit());
-    dialogs_ = &ScriptedDialogs::installNew();
-    program_ = std::make_unique<Program>();
-    program_->start(true);
-    w().activateWindow();
+    dialogs_ = &rig_->dialogs();
+    rig_->start();
     QVERIFY(QTest::qWaitForWindowActive(&w()));
     QCOMPARE(w().Combo1->currentText(), QStringLiteral("COM1"));
     QCOMPARE(w().state().linkOpen, 0);
@@ -217,10 +212,9 @@ void TestSender::init()
 void TestSender::cleanup()
 {
     QObject::disconnect(hook_);
-    program_.reset();
+    // The program goes before its line.
+    rig_.reset();
     pty_.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
 }
 
 void TestSender::selectPort(const QString& port)
@@ -280,7 +274,7 @@ void TestSender::verifyLocked(bool keepOpen)
     QVERIFY(!f.Dir1->isEnabled());
     QVERIFY(!f.File1->isEnabled());
     QVERIFY(!f.InputTextBox->isEnabled());
-    QVERIFY(program_->sender().walkRunning());
+    QVERIFY(rig_->program().sender().walkRunning());
 }
 
 void TestSender::verifyRestored(bool keepOpen)
@@ -306,13 +300,7 @@ void TestSender::verifyRestored(bool keepOpen)
     QVERIFY(f.InputTextBox->isEnabled());
     QCOMPARE(f.state().linkOpen, keepOpen ? 1 : 0);
     QCOMPARE(f.state().focusPane, 1);
-    QVERIFY(!program_->sender().walkRunning());
-}
-
-void TestSender::clickPrinting(const QString& script)
-{
-    w().OutputTextBox->setText(script);
-    QTest::mouseClick(w().cmdPrinting, Qt::LeftButton);
+    QVERIFY(!rig_->program().sender().walkRunning());
 }
 
 void TestSender::bytesOnTheWire_data()
@@ -348,7 +336,7 @@ void TestSender::bytesOnTheWire()
     QFETCH(QByteArray, bytes);
 
     selectPort(port);
-    clickPrinting(script);
+    rig_->clickPrinting(script);
 
     QCOMPARE(received(port).toHex(' '), bytes.toHex(' '));
     QVERIFY(dialogs_->records.isEmpty());
@@ -363,7 +351,7 @@ void TestSender::bytesOnTheWire()
 void TestSender::progressBar()
 {
     QSignalSpy values(w().OutputProgressBar, &QProgressBar::valueChanged);
-    clickPrinting(QStringLiteral("1b,40 \"AB\" 0A 4 1 x7"));
+    rig_->clickPrinting(QStringLiteral("1b,40 \"AB\" 0A 4 1 x7"));
 
     QCOMPARE(w().OutputProgressBar->minimum(), 0);
     QCOMPARE(w().OutputProgressBar->maximum(), 20);
@@ -380,7 +368,7 @@ void TestSender::progressBar()
 
 void TestSender::shorterSendKeepsTheLastValueUntilTheWalkMovesIt()
 {
-    clickPrinting(QStringLiteral("11 22 33 44"));
+    rig_->clickPrinting(QStringLiteral("11 22 33 44"));
     QCOMPARE(w().OutputProgressBar->value(), 11);
 
     // A shorter script follows before the bar's reset tick: until its walk handles a character the bar
@@ -392,7 +380,7 @@ void TestSender::shorterSendKeepsTheLastValueUntilTheWalkMovesIt()
         atFirstYield = w().OutputProgressBar->value();
         maximumAtFirstYield = w().OutputProgressBar->maximum();
     });
-    clickPrinting(QStringLiteral("55"));
+    rig_->clickPrinting(QStringLiteral("55"));
     QCOMPARE(atFirstYield, 11);
     QCOMPARE(maximumAtFirstYield, 11);
     QList<int> seen;
@@ -406,13 +394,13 @@ void TestSender::shorterSendKeepsTheLastValueUntilTheWalkMovesIt()
 
 void TestSender::waitingResetTickDuringTheNextSend()
 {
-    clickPrinting(QStringLiteral("11"));
+    rig_->clickPrinting(QStringLiteral("11"));
     QCOMPARE(w().OutputProgressBarTimer->interval(), 500);
 
     // The second send waits long enough inside one of its yields for the first one's tick.
     QSignalSpy values(w().OutputProgressBar, &QProgressBar::valueChanged);
     atProgress(2, [] { QTest::qWait(700); });
-    clickPrinting(QStringLiteral("22 33"));
+    rig_->clickPrinting(QStringLiteral("22 33"));
     QList<int> seen;
     for (const QList<QVariant>& args : values)
         seen << args.at(0).toInt();
@@ -439,7 +427,7 @@ void TestSender::progressOnALongScript()
         });
     }
     QSignalSpy values(w().OutputProgressBar, &QProgressBar::valueChanged);
-    clickPrinting(script);
+    rig_->clickPrinting(script);
 
     QCOMPARE(w().OutputProgressBar->maximum(), 21000);
     // The bar never lags the walk by a pixel or more, and ends on the exact value.
@@ -484,7 +472,7 @@ void TestSender::lockSeenFromInsideTheWalk()
     });
     w().InputTextBox->setText(QStringLiteral("earlier\r\ndump"));
     w().InputTextBox->setSelStart(0);
-    clickPrinting(QStringLiteral("41 42 43"));
+    rig_->clickPrinting(QStringLiteral("41 42 43"));
     QVERIFY(inspected);
     QCOMPARE(received(QStringLiteral("COM1")), hex("41 42 43"));
     verifyRestored(keepOpen);
@@ -537,7 +525,7 @@ void TestSender::stopDuringASend()
         QCOMPARE(w().state().sending, 0);
         QTest::mouseClick(w().cmdFeeding, Qt::LeftButton);
     });
-    clickPrinting(script);
+    rig_->clickPrinting(script);
 
     QCOMPARE(received(QStringLiteral("COM1")).toHex(' '), bytes.toHex(' '));
     verifyRestored(false);
@@ -550,10 +538,10 @@ void TestSender::stopDuringASend()
 void TestSender::emptyPane()
 {
     // A port that cannot open shows that nothing tries to open it.
-    qputenv("QUORVANE_COM1", dir_->filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+    qputenv("QUORVANE_COM1", rig_->filePath(QStringLiteral("no-such-device")).toLocal8Bit());
     const int maximum = w().OutputProgressBar->maximum();
     w().cmdClear->setFocus();
-    clickPrinting(QString());
+    rig_->clickPrinting(QString());
 
     QVERIFY(dialogs_->records.isEmpty());
     QCOMPARE(QApplication::focusWidget(), w().OutputTextBox);
@@ -574,12 +562,12 @@ void TestSender::portFailsToOpen_data()
 void TestSender::portFailsToOpen()
 {
     QFETCH(QString, action);
-    qputenv("QUORVANE_COM1", dir_->filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+    qputenv("QUORVANE_COM1", rig_->filePath(QStringLiteral("no-such-device")).toLocal8Bit());
     const int maximum = w().OutputProgressBar->maximum();
     LockRecorder recorder(w());
 
     if (action == QLatin1String("send"))
-        clickPrinting(QStringLiteral("41"));
+        rig_->clickPrinting(QStringLiteral("41"));
     else if (action == QLatin1String("feed"))
         QTest::mouseClick(w().cmdFeeding, Qt::LeftButton);
     else
@@ -618,7 +606,7 @@ void TestSender::keepOpenMode()
         verifyLocked(true);
         inspected = true;
     });
-    clickPrinting(QStringLiteral("1b,40 \"AB\" 0A 4 1 x7"));
+    rig_->clickPrinting(QStringLiteral("1b,40 \"AB\" 0A 4 1 x7"));
     QVERIFY(inspected);
     verifyRestored(true);
     // Neither opened again nor closed: the same device file, the same open port.
@@ -681,7 +669,7 @@ void TestSender::noSendInsideAFeedThatWaits()
 
     bool waited = false;
     QTimer::singleShot(0, this, [&] {
-        waited = program_->sender().feedRunning();
+        waited = rig_->program().sender().feedRunning();
         QTest::mouseClick(w().cmdPrinting, Qt::LeftButton);
         w().mnuTEST[0]->trigger();
         pty_->resumeReading();
@@ -694,7 +682,7 @@ void TestSender::noSendInsideAFeedThatWaits()
     const QByteArray expected = QByteArray(filled, 'f') + QByteArray(512, 'x') + "\n\n";
     QTRY_COMPARE(received(QStringLiteral("COM1")).size(), expected.size());
     QCOMPARE(received(QStringLiteral("COM1")), expected);
-    QVERIFY(!program_->sender().feedRunning());
+    QVERIFY(!rig_->program().sender().feedRunning());
     QVERIFY(w().cmdFeeding->isEnabled());
     QCOMPARE(w().state().linkOpen, 1);
 }
@@ -714,7 +702,7 @@ void TestSender::unclosedQuote()
 
     bool lockedWhileShown = false;
     dialogs_->onShow = [&](const ScriptedDialogs::Record&) { lockedWhileShown = w().state().sending == 1; };
-    clickPrinting(script);
+    rig_->clickPrinting(script);
 
     QCOMPARE(received(QStringLiteral("COM1")).toHex(' '), bytes.toHex(' '));
     QCOMPARE(dialogs_->records.size(), 1);
@@ -772,7 +760,7 @@ void TestSender::failingWriteAborts()
     qputenv("QUORVANE_LPT1", "/dev/full");
     selectPort(QStringLiteral("LPT1"));
     QSignalSpy unload(&w(), &FrmSerial::Unload);
-    clickPrinting(QStringLiteral("41 42 43"));
+    rig_->clickPrinting(QStringLiteral("41 42 43"));
 
     QVERIFY(!dialogs_->records.isEmpty());
     QCOMPARE(dialogs_->records.at(0).text,
@@ -789,7 +777,7 @@ void TestSender::deviceGoneMidSendAborts()
         script += QStringLiteral("5a ");
     QSignalSpy unload(&w(), &FrmSerial::Unload);
     atProgress(30, [this] { pty_->closeMaster(); });
-    clickPrinting(script);
+    rig_->clickPrinting(script);
 
     QVERIFY(!dialogs_->records.isEmpty());
     // The far end gone: the serial component reports the device as unavailable.
@@ -815,7 +803,7 @@ void TestSender::closingTheWindowDuringASend()
     if (selfTest) {
         w().mnuTEST[0]->trigger();
     } else {
-        clickPrinting(QStringLiteral("11 22 33 44"));
+        rig_->clickPrinting(QStringLiteral("11 22 33 44"));
     }
 
     QVERIFY(w().unloaded());
@@ -827,7 +815,7 @@ void TestSender::closingTheWindowDuringASend()
     QTest::qWait(50);
     const QByteArray expected = selfTest ? hex("BDC3B8AEBEF320C5EBBDC5C1DFC0D4B4CFB4D9 0A") : hex("11");
     QTRY_COMPARE(received(QStringLiteral("COM1")).toHex(' '), expected.toHex(' '));
-    QVERIFY(!program_->sender().walkRunning());
+    QVERIFY(!rig_->program().sender().walkRunning());
 }
 
 QTEST_MAIN(TestSender)
