@@ -4,13 +4,13 @@
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/printerhost.h"
 #include "printer/paper/receiptrenderer.h"
+#include "printer/paperview.h"
 
 // Qt
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -21,12 +21,6 @@
 
 namespace qv::printer
 {
-namespace
-{
-
-constexpr int CutGap = 24;
-
-} // namespace
 
 PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget* parent)
     : QMainWindow(parent), host_(host)
@@ -36,7 +30,8 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     paperArea_ = new QScrollArea(splitter);
     paperArea_->setBackgroundRole(QPalette::Dark);
     paperArea_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    paper_ = new QLabel(paperArea_);
+    paper_ = new PaperView([this](int from, int rows) { return host_.printer().currentPaper(from, rows); },
+                           paperArea_);
     paper_->setObjectName(QStringLiteral("paper"));
     paperArea_->setWidget(paper_);
     paperArea_->setWidgetResizable(false);
@@ -84,7 +79,7 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     connect(&host_, &PrinterHost::printed, this, &PrinterWindow::showPrinted);
     connect(&host_, &PrinterHost::receiptFinished, this, &PrinterWindow::keepReceipt);
     connect(&host_, &PrinterHost::statusChanged, this, &PrinterWindow::showStatus);
-    redrawPaper();
+    paper_->setCurrentHeight(host_.printer().currentHeight());
     showStatus();
 }
 
@@ -104,41 +99,19 @@ void PrinterWindow::showPrinted(const QStringList& newLogLines)
 {
     for (const QString& line : newLogLines)
         log_->appendPlainText(line);
-    redrawPaper();
+    paper_->setCurrentHeight(host_.printer().currentHeight());
+    followPaper();
 }
 
 void PrinterWindow::keepReceipt(const Receipt& receipt)
 {
-    receipts_.append(receipt.paper);
-    while (receipts_.size() > KeptReceipts)
-        receipts_.removeFirst();
+    paper_->addReceipt(receipt.paper, host_.printer().currentHeight());
     log_->appendPlainText(QStringLiteral("---- receipt %1 ended ----").arg(host_.printer().receiptCount()));
-    redrawPaper();
+    followPaper();
 }
 
-void PrinterWindow::redrawPaper()
+void PrinterWindow::followPaper()
 {
-    const QImage current = host_.printer().currentPaper();
-    int height = current.height();
-    for (const QImage& r : receipts_)
-        height += r.height() + CutGap;
-    QImage roll(ReceiptRenderer::PaperWidth, std::max(height, 1), QImage::Format_RGB32);
-    roll.fill(Qt::white);
-    {
-        QPainter painter(&roll);
-        int y = 0;
-        for (const QImage& r : receipts_) {
-            painter.drawImage(0, y, r);
-            y += r.height();
-            painter.fillRect(0, y, roll.width(), CutGap, palette().color(QPalette::Dark));
-            painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
-            painter.drawLine(0, y + CutGap / 2, roll.width(), y + CutGap / 2);
-            y += CutGap;
-        }
-        painter.drawImage(0, y, current);
-    }
-    paper_->setPixmap(QPixmap::fromImage(roll));
-    paper_->resize(roll.size());
     paperArea_->verticalScrollBar()->setValue(paperArea_->verticalScrollBar()->maximum());
 }
 

@@ -15,32 +15,30 @@ class QScrollArea;
 namespace qv::printer
 {
 
+class PaperView;
 class PrinterHost;
 
 // The simulator's window: the paper roll growing as bytes arrive, finished receipts above the one in
-// progress with a cut line between them, the log of decoded commands, and a panel of the faults a
-// tester may put the printer into.
+// progress with a cut line between them (as many as the roll's budget of memory keeps), the log of decoded
+// commands, and a panel of the faults a tester may put the printer into.
 class PrinterWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr int KeptReceipts = 20;
-
     PrinterWindow(PrinterHost& host, const QString& linePath, QWidget* parent = nullptr);
 
 private:
     void showPrinted(const QStringList& newLogLines);
     void keepReceipt(const Receipt& receipt);
-    void redrawPaper();
+    void followPaper();
     void showStatus();
 
     PrinterHost& host_;
     QScrollArea* paperArea_ = nullptr;
-    QLabel* paper_ = nullptr;
+    PaperView* paper_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     QList<QCheckBox*> faults_; // one a fault, in the order of PrinterStatus::Fault
     QLabel* held_ = nullptr;
-    QList<QImage> receipts_;
 };
 
 } // namespace qv::printer

@@ -84,6 +84,9 @@ public:
     [[nodiscard]] QStringList takeNewLogLines(std::vector<qsizetype>* receiptEnds = nullptr);
     [[nodiscard]] const QStringList& currentLog() const { return log_; }
     [[nodiscard]] QImage currentPaper() const { return renderer_.paper(); }
+    // Rows [from, from + rows) of currentPaper(), as far as it reaches, and its height.
+    [[nodiscard]] QImage currentPaper(int from, int rows) const { return renderer_.paper(from, rows); }
+    [[nodiscard]] int currentHeight() const { return renderer_.paperHeight(); }
     // Receipts with something printed on them.
     [[nodiscard]] int receiptCount() const { return receiptCount_; }
     [[nodiscard]] static bool hasInk(const QImage& paper);

@@ -740,7 +740,14 @@ QString ReceiptRenderer::graphics(const EscPosCommand& c)
 
 QImage ReceiptRenderer::paper() const
 {
-    return paper_.copy(0, 0, PaperWidth, std::min(y_, paper_.height()));
+    return paper_.copy(0, 0, PaperWidth, paperHeight());
+}
+
+QImage ReceiptRenderer::paper(int from, int rows) const
+{
+    const int first = std::clamp(from, 0, paperHeight());
+    const int last = std::clamp(from + rows, first, paperHeight());
+    return paper_.copy(0, first, PaperWidth, last - first);
 }
 
 QImage ReceiptRenderer::takeReceipt()

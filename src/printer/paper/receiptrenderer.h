@@ -8,6 +8,7 @@
 #include <QImage>
 
 // std
+#include <algorithm>
 #include <vector>
 
 namespace qv::printer
@@ -42,6 +43,11 @@ public:
 
     // The paper printed since the receipt began (the line buffer is not on it yet), a bit a dot.
     [[nodiscard]] QImage paper() const;
+    // Rows [from, from + rows) of it, as far as it reaches: a view draws what it shows without a copy of the
+    // whole.
+    [[nodiscard]] QImage paper(int from, int rows) const;
+    // The height of paper().
+    [[nodiscard]] int paperHeight() const { return std::min(y_, paper_.height()); }
     // Height of the printed part in dots.
     [[nodiscard]] int printedHeight() const { return y_; }
     [[nodiscard]] bool lineBufferEmpty() const { return items_.empty(); }

@@ -2,14 +2,18 @@
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/printerhost.h"
 #include "printer/lines/printerline.h"
+#include "printer/paperview.h"
 #include "printer/printerwindow.h"
 
 // Qt
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +43,43 @@ private:
     bool answers_;
 };
 
+// The resident size of this process in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A receipt close to the limit of one picture: a line, 117300 dots of feed (ESC J 255), a line and a cut.
+QByteArray longReceipt(int number)
+{
+    QByteArray job = "LONG " + QByteArray::number(number) + "\x0a";
+    for (int i = 0; i < 460; ++i)
+        job += "\x1b\x4a\xff";
+    return job + "END\x0a" + QByteArray("\x1d\x56\x00", 3);
+}
+
+// What a widget is asked to paint, from the moment it is made.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestPrinterWindow : public QObject
@@ -53,6 +94,8 @@ private slots:
     void faultsAloneEndNoReceipt();
     void switchingOffEndsAHeldReceipt();
     void screenshotOfAReceiptWithQrCodeImageAndFaults();
+    void manyLongReceiptsKeepTheWindowWithinItsBudget();
+    void aLineRepaintsOnlyTheReceiptInProgress();
 };
 
 void TestPrinterWindow::answersGoBackOnTheLine()
@@ -111,18 +154,18 @@ void TestPrinterWindow::windowShowsLogAndGrowingPaper()
     PrinterWindow window(host, line.path());
     window.show();
     auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("log"));
-    auto* paper = window.findChild<QLabel*>(QStringLiteral("paper"));
+    auto* paper = window.findChild<PaperView*>(QStringLiteral("paper"));
     QVERIFY(log && paper);
-    const int blank = paper->pixmap().height();
+    const int blank = paper->height();
 
     line.deliver("HELLO");
     // Text waits in the line buffer: no paper yet, but nothing is logged before the text ends either.
-    QCOMPARE(paper->pixmap().height(), blank);
+    QCOMPARE(paper->height(), blank);
     line.deliver("\x0a");
     QCOMPARE(log->toPlainText(), QStringLiteral("TEXT \"HELLO\"\nLF"));
-    const int oneLine = paper->pixmap().height();
+    const int oneLine = paper->height();
     QVERIFY(oneLine > blank);
-    QCOMPARE(paper->pixmap().width(), 640);
+    QCOMPARE(paper->width(), 640);
 
     line.deliver(QByteArray("\x1d\x56\x00"
                             "NEXT\x0a",
@@ -130,7 +173,8 @@ void TestPrinterWindow::windowShowsLogAndGrowingPaper()
     QVERIFY(log->toPlainText().contains(
         QLatin1String("GS V 00 (full cut)\n---- receipt 1 ended ----\nTEXT \"NEXT\"")));
     // The finished receipt stays above the one in progress.
-    QVERIFY(paper->pixmap().height() > oneLine + 20);
+    QVERIFY(paper->height() > oneLine + 20);
+    QCOMPARE(paper->roll().size(), 1);
 }
 
 void TestPrinterWindow::faultPanelPutsThePrinterIntoFaults()
@@ -248,6 +292,87 @@ void TestPrinterWindow::screenshotOfAReceiptWithQrCodeImageAndFaults()
     QVERIFY2(zbar.waitForFinished(30000), "zbarimg (Debian package zbar-tools) is needed");
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
              QStringLiteral("https://example.com/r/000123"));
+}
+
+void TestPrinterWindow::manyLongReceiptsKeepTheWindowWithinItsBudget()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    PrinterWindow window(host, line.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* paper = window.findChild<PaperView*>(QStringLiteral("paper"));
+    QVERIFY(paper);
+    const PaperRoll& roll = paper->roll();
+    // Each receipt is 9 MiB of paper: the budget holds three, forty would be 360 MiB.
+    constexpr int Receipts = 40;
+    constexpr int Warm = 8;
+    const long startKb = residentKb();
+    long warmKb = -1;
+    for (int i = 1; i <= Receipts; ++i) {
+        line.deliver(longReceipt(i));
+        // Painted as it goes, as a window on the screen is.
+        QCoreApplication::processEvents();
+        QVERIFY2(roll.keptBytes() <= roll.budget(), qPrintable(QString::number(roll.keptBytes())));
+        if (i == Warm)
+            warmKb = residentKb();
+    }
+    QCOMPARE(host.printer().receiptCount(), Receipts);
+    QVERIFY2(roll.size() >= 3, qPrintable(QString::number(roll.size())));
+    QCOMPARE(roll.dropped() + roll.size(), Receipts);
+    QVERIFY(roll.receipt(roll.size() - 1).height() > 117300);
+    // The top of the roll says what is no longer there.
+    auto* area = window.findChild<QScrollArea*>();
+    QVERIFY(area);
+    area->verticalScrollBar()->setValue(0);
+    const QImage top = paper->grab(QRect(0, 0, paper->width(), PaperRoll::NoticeHeight)).toImage();
+    QCOMPARE(top.pixelColor(2, 2).rgb(), paper->palette().color(QPalette::Dark).rgb());
+#ifndef QV_SANITIZED
+    // Once the budget is full the window grows no more, whatever follows: not by a receipt's 9 MiB for
+    // each (besides what the allocator keeps of the last ones freed). In all, the budget and what the
+    // printer holds of the receipt in progress (its paper, the copy handed on, the allocator's keep).
+    const long grownKb = residentKb() - warmKb;
+    QVERIFY2(warmKb > 0 && grownKb < 24 * 1024, qPrintable(QStringLiteral("%1 kB grown").arg(grownKb)));
+    const long allKb = residentKb() - startKb;
+    QVERIFY2(startKb > 0 && allKb < roll.budget() / 1024 + 64 * 1024,
+             qPrintable(QStringLiteral("%1 kB grown in all").arg(allKb)));
+#else
+    Q_UNUSED(startKb)
+    Q_UNUSED(warmKb)
+#endif
+}
+
+void TestPrinterWindow::aLineRepaintsOnlyTheReceiptInProgress()
+{
+    FakeLine line;
+    PrinterHost host(line);
+    PrinterWindow window(host, line.path());
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* paper = window.findChild<PaperView*>(QStringLiteral("paper"));
+    QVERIFY(paper);
+    for (int r = 0; r < 3; ++r) {
+        QByteArray receipt;
+        for (int i = 0; i < 20; ++i)
+            receipt += "RECEIPT " + QByteArray::number(r) + " LINE " + QByteArray::number(i) + "\x0a";
+        line.deliver(receipt + QByteArray("\x1d\x56\x00", 3));
+    }
+    line.deliver("FIRST LINE\x0a");
+    QTest::qWait(100);
+    // The screen shows the end of the last finished receipt above the one in progress.
+    const int currentTop = paper->roll().currentTop();
+    QVERIFY(paper->visibleRegion().boundingRect().top() < currentTop - PaperRoll::CutGap);
+    const auto* recorder = new PaintRecorder(paper);
+    line.deliver("SECOND LINE\x0a");
+    QTRY_VERIFY(!recorder->painted.isEmpty());
+    QTest::qWait(100);
+    // The roll moved up by a line; the finished receipts on the screen were moved, not painted again.
+    QVERIFY2(recorder->painted.boundingRect().top() >= currentTop,
+             qPrintable(QStringLiteral("painted from row %1, the receipt in progress begins at %2")
+                            .arg(recorder->painted.boundingRect().top())
+                            .arg(currentTop)));
+    QCOMPARE(paper->roll().currentTop(), currentTop);
 }
 
 QTEST_MAIN(TestPrinterWindow)
