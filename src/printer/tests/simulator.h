@@ -9,9 +9,24 @@
 
 // std
 #include <algorithm>
+#include <utility>
 
 namespace qv::printer::test
 {
+
+// The printed lines of a receipt's log: the texts between line feeds, whatever code tables they came in.
+inline QStringList printedLines(const QStringList& log)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& entry : log) {
+        if (entry.startsWith(QStringLiteral("TEXT \"")))
+            line += entry.mid(6).chopped(1);
+        else if (entry == QLatin1String("LF") && !line.isEmpty())
+            lines << std::exchange(line, QString());
+    }
+    return lines;
+}
 
 // The quorvane-printer program, started headless for one test, writing its receipts into a scratch folder.
 class Simulator

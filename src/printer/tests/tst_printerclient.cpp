@@ -1,3 +1,6 @@
+// printer
+#include "printer/tests/simulator.h"
+
 // Qt
 #include <QDir>
 #include <QFile>
@@ -13,24 +16,7 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
-namespace
-{
-
-// The printed lines of a receipt's log: the texts between line feeds, whatever code tables they came in.
-QStringList printedLines(const QStringList& log)
-{
-    QStringList lines;
-    QString line;
-    for (const QString& entry : log) {
-        if (entry.startsWith(QStringLiteral("TEXT \"")))
-            line += entry.mid(6).chopped(1);
-        else if (entry == QLatin1String("LF") && !line.isEmpty())
-            lines << std::exchange(line, QString());
-    }
-    return lines;
-}
-
-} // namespace
+using qv::printer::test::printedLines;
 
 // The printer driven by a real client: a receipt encoder library from npm (installed by make npm-deps into
 // build-npm/) writes the job, quorvane-printer prints it from standard input.
