@@ -21,6 +21,21 @@
 
 namespace qv::printer
 {
+namespace
+{
+
+QString shownLogLine(const QString& line)
+{
+    if (line.size() <= PrinterWindow::MaxLogLineChars)
+        return line;
+    // Never half a character: a surrogate pair is kept whole or left out.
+    qsizetype kept = PrinterWindow::MaxLogLineChars;
+    if (line.at(kept - 1).isHighSurrogate())
+        --kept;
+    return line.left(kept) + QStringLiteral("… (%1 of %2 characters)").arg(kept).arg(line.size());
+}
+
+} // namespace
 
 PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget* parent)
     : QMainWindow(parent), host_(host)
@@ -61,7 +76,7 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     log_->setObjectName(QStringLiteral("log"));
     log_->setReadOnly(true);
     log_->setUndoRedoEnabled(false);
-    log_->setMaximumBlockCount(100000);
+    log_->setMaximumBlockCount(MaxLogLines);
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("D2Coding"));
     mono.setStyleHint(QFont::Monospace);
@@ -98,7 +113,7 @@ void PrinterWindow::showStatus()
 void PrinterWindow::showPrinted(const QStringList& newLogLines)
 {
     for (const QString& line : newLogLines)
-        log_->appendPlainText(line);
+        log_->appendPlainText(shownLogLine(line));
     paper_->setCurrentHeight(host_.printer().currentHeight());
     followPaper();
 }

@@ -25,6 +25,11 @@ class PrinterWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The log shows the last MaxLogLines lines, each up to MaxLogLineChars characters (a longer one is cut
+    // and says by how much): what it holds is bounded however long the text runs that arrive.
+    static constexpr int MaxLogLines = 100000;
+    static constexpr qsizetype MaxLogLineChars = 300;
+
     PrinterWindow(PrinterHost& host, const QString& linePath, QWidget* parent = nullptr);
 
 private:

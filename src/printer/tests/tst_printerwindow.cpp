@@ -96,6 +96,8 @@ private slots:
     void screenshotOfAReceiptWithQrCodeImageAndFaults();
     void manyLongReceiptsKeepTheWindowWithinItsBudget();
     void aLineRepaintsOnlyTheReceiptInProgress();
+    void longLogLinesAreCutToTheirBound_data();
+    void longLogLinesAreCutToTheirBound();
 };
 
 void TestPrinterWindow::answersGoBackOnTheLine()
@@ -373,6 +375,42 @@ void TestPrinterWindow::aLineRepaintsOnlyTheReceiptInProgress()
                             .arg(recorder->painted.boundingRect().top())
                             .arg(currentTop)));
     QCOMPARE(paper->roll().currentTop(), currentTop);
+}
+
+void TestPrinterWindow::longLogLinesAreCutToTheirBound_data()
+{
+    QTest::addColumn<int>("length");
+    // The log line of a text run is TEXT "...": seven characters besides the text.
+    constexpr int Frame = 7;
+    QTest::newRow("a short run") << 10;
+    QTest::newRow("a line that just fits") << static_cast<int>(PrinterWindow::MaxLogLineChars) - Frame;
+    QTest::newRow("one character more") << static_cast<int>(PrinterWindow::MaxLogLineChars) - Frame + 1;
+    QTest::newRow("the longest run the decoder makes") << 4096;
+}
+
+void TestPrinterWindow::longLogLinesAreCutToTheirBound()
+{
+    QFETCH(int, length);
+    FakeLine line;
+    PrinterHost host(line);
+    PrinterWindow window(host, line.path());
+    auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("log"));
+    QVERIFY(log);
+    QCOMPARE(log->maximumBlockCount(), PrinterWindow::MaxLogLines);
+    const QString text(length, QLatin1Char('A'));
+    line.deliver(text.toLatin1() + "\x0a");
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(1), QStringLiteral("LF"));
+    const QString full = QStringLiteral("TEXT \"%1\"").arg(text);
+    QCOMPARE(host.printer().currentLog().value(0), full);
+    const QString shown = lines.value(0);
+    if (full.size() <= PrinterWindow::MaxLogLineChars) {
+        QCOMPARE(shown, full);
+    } else {
+        const QString tail =
+            QStringLiteral("… (%1 of %2 characters)").arg(PrinterWindow::MaxLogLineChars).arg(full.size());
+        QCOMPARE(shown, full.left(PrinterWindow::MaxLogLineChars) + tail);
+    }
 }
 
 QTEST_MAIN(TestPrinterWindow)
