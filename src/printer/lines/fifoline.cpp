@@ -17,7 +17,7 @@
 namespace qv::printer
 {
 
-FifoLine::FifoLine(QObject* parent) : PrinterLine(parent) {}
+FifoLine::FifoLine(QObject* parent) : OneWayLine(parent) {}
 
 FifoLine::~FifoLine()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/lines/printerline.h"
+#include "printer/lines/onewayline.h"
 
 class QSocketNotifier;
 
@@ -11,7 +11,7 @@ namespace qv::printer
 // A named pipe standing in for the parallel port: the tool opens it for writing, once per send. A writer
 // end is held open here as well, so that a writer closing does not leave the pipe at end-of-file; should
 // the pipe report end-of-file anyway, it is opened again. A parallel port has no way back.
-class FifoLine : public PrinterLine
+class FifoLine : public OneWayLine
 {
     Q_OBJECT
 public:
@@ -23,9 +23,6 @@ public:
     // Makes the FIFO when it is missing (anything else at the path is reported) and opens it.
     bool open(const QString& path, QString* error);
 
-    [[nodiscard]] QString path() const override { return path_; }
-    [[nodiscard]] bool canAnswer() const override { return false; }
-    void write(const QByteArray&) override {}
     [[nodiscard]] QByteArray drain(qint64 max) override;
     void setReading(bool on) override;
 
@@ -34,7 +31,6 @@ private:
     void closeEnds();
     void readAvailable();
 
-    QString path_;
     int reader_ = -1;
     int keepAlive_ = -1;
     QSocketNotifier* notifier_ = nullptr;

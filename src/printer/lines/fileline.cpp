@@ -26,7 +26,7 @@ constexpr qsizetype MaxDrain = 1 << 20;
 
 } // namespace
 
-FileLine::FileLine(QObject* parent) : PrinterLine(parent)
+FileLine::FileLine(QObject* parent) : OneWayLine(parent)
 {
     turn_.setInterval(0);
     connect(&turn_, &QTimer::timeout, this, &FileLine::readChunk);

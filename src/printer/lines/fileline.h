@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/lines/printerline.h"
+#include "printer/lines/onewayline.h"
 
 // Qt
 #include <QTimer>
@@ -13,7 +13,7 @@ namespace qv::printer
 
 // A job read from a file, or from standard input ("-"): its bytes arrive as from a line, and the end of the
 // file is the end of the job (ended), after which a headless printer ends too. Nothing is answered.
-class FileLine : public PrinterLine
+class FileLine : public OneWayLine
 {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ public:
     // Opens the file (or takes standard input); reading starts once the event loop runs.
     bool open(const QString& path, QString* error);
 
-    [[nodiscard]] QString path() const override { return path_; }
-    [[nodiscard]] bool canAnswer() const override { return false; }
-    void write(const QByteArray&) override {}
     [[nodiscard]] QByteArray drain(qint64 max) override;
     void setReading(bool on) override;
 
@@ -35,7 +32,6 @@ private:
     // One read: a chunk on, or the end of the file.
     void readChunk();
 
-    QString path_;
     int fd_ = -1;
     bool ownsFd_ = false;
     // A regular file is always readable: it is read a chunk at each turn of the event loop. A pipe or a
