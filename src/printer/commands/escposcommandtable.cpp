@@ -21,6 +21,15 @@ unsigned at(const QByteArray& b, qsizetype i)
     return static_cast<unsigned char>(b.at(i));
 }
 
+// The number in the `bytes` bytes from `i` on, low byte first (nL nH, or p1 p2 p3 p4).
+qint64 number(const QByteArray& b, qsizetype i, int bytes = 2)
+{
+    qint64 n = 0;
+    for (int k = bytes - 1; k >= 0; --k)
+        n = n * 256 + at(b, i + k);
+    return n;
+}
+
 Step needMore(qsizetype total = 0)
 {
     Step s;
@@ -157,26 +166,38 @@ Step parseTabPositions(const QByteArray& buf, const CommandRow&)
     return s;
 }
 
+// ESC & and FS q: `count` records from byte `start` on, each a header of `header` bytes that tells how many
+// data bytes follow it (`size` of the header's offset; -1 for a header out of range). The whole run is one
+// command, which the printer ignores.
+Step parseRecords(const QByteArray& buf, const CommandRow& row, qsizetype start, unsigned count,
+                  qsizetype header, qint64 (*size)(const QByteArray&, qsizetype), const char* tooLarge)
+{
+    qsizetype i = start;
+    for (unsigned record = 0; record < count; ++record) {
+        if (buf.size() < i + header)
+            return needMore(i + header);
+        const qint64 data = size(buf, i);
+        if (data < 0 || i + header + data > EscPosDecoder::MaxData)
+            return malformed(buf, i + header, row.name(), tooLarge);
+        i += header + static_cast<qsizetype>(data);
+    }
+    if (buf.size() < i)
+        return needMore(i);
+    return named(buf, i, Kind::Ignored, row.name(), row.note);
+}
+
 Step parseUserCharacters(const QByteArray& buf, const CommandRow& row)
 {
-    // ESC & y c1 c2, then for each character c1..c2 a width x and y*x bytes.
+    // ESC & y c1 c2, then for each character c1..c2 a width x (at most 12) and y*x bytes.
     if (buf.size() < 5)
         return needMore(5);
     const unsigned y = at(buf, 2), c1 = at(buf, 3), c2 = at(buf, 4);
     if (y < 1 || y > 3 || c1 < 32 || c2 > 126 || c1 > c2)
         return malformed(buf, 5, row.name(), "bad user-defined character range");
-    qsizetype i = 5;
-    for (unsigned c = c1; c <= c2; ++c) {
-        if (i >= buf.size())
-            return needMore(i + 1);
-        const unsigned x = at(buf, i);
-        if (x > 12)
-            return malformed(buf, i + 1, row.name(), "user-defined character too wide");
-        i += 1 + static_cast<qsizetype>(y * x);
-    }
-    if (buf.size() < i)
-        return needMore(i);
-    return named(buf, i, Kind::Ignored, row.name(), row.note);
+    const auto size = [](const QByteArray& b, qsizetype i) -> qint64 {
+        return at(b, i) > 12 ? -1 : qint64(at(b, 2)) * at(b, i);
+    };
+    return parseRecords(buf, row, 5, c2 - c1 + 1, 1, size, "user-defined character too wide");
 }
 
 Step parseBitImage(const QByteArray& buf, const CommandRow& row)
@@ -185,7 +206,7 @@ Step parseBitImage(const QByteArray& buf, const CommandRow& row)
     if (buf.size() < 5)
         return needMore(5);
     const unsigned m = at(buf, 2);
-    const qint64 columns = at(buf, 3) + at(buf, 4) * 256;
+    const qint64 columns = number(buf, 3);
     qint64 k;
     if (m == 0 || m == 1)
         k = columns;
@@ -204,21 +225,10 @@ Step parseNvBitImages(const QByteArray& buf, const CommandRow& row)
     // FS q n, then n images: xL xH yL yH and x*y*8 bytes each.
     if (buf.size() < 3)
         return needMore(3);
-    const unsigned images = at(buf, 2);
-    qsizetype i = 3;
-    for (unsigned image = 0; image < images; ++image) {
-        if (buf.size() < i + 4)
-            return needMore(i + 4);
-        const qint64 x = at(buf, i) + at(buf, i + 1) * 256;
-        const qint64 y = at(buf, i + 2) + at(buf, i + 3) * 256;
-        const qint64 size = x * y * 8;
-        if (i + 4 + size > EscPosDecoder::MaxData)
-            return malformed(buf, i + 4, row.name(), "NV bit images too large");
-        i += 4 + static_cast<qsizetype>(size);
-    }
-    if (buf.size() < i)
-        return needMore(i);
-    return named(buf, i, Kind::Ignored, row.name(), row.note);
+    const auto size = [](const QByteArray& b, qsizetype i) -> qint64 {
+        return number(b, i) * number(b, i + 2) * 8;
+    };
+    return parseRecords(buf, row, 3, at(buf, 2), 4, size, "NV bit images too large");
 }
 
 // FS ( fn pL pH ... and GS ( fn pL pH ...: a function byte, then a two-byte length of what follows.
@@ -227,7 +237,7 @@ Step parseExtended(const QByteArray& buf, const CommandRow& row)
     if (buf.size() < 5)
         return needMore(5);
     const unsigned fn = at(buf, 2);
-    Step s = withData(buf, 5, at(buf, 3) + at(buf, 4) * 256, Kind::Ignored, row.name(), row.note);
+    Step s = withData(buf, 5, number(buf, 3), Kind::Ignored, row.name(), row.note);
     s.command.name = functionName(row.prefix[0] == 0x1C ? "FS (" : "GS (", fn);
     return s;
 }
@@ -256,16 +266,14 @@ Step parseGraphics(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 5)
         return needMore(5);
-    return graphics(buf, row, 5, at(buf, 3) + at(buf, 4) * 256);
+    return graphics(buf, row, 5, number(buf, 3));
 }
 
 Step parseLongGraphics(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 7)
         return needMore(7);
-    const qint64 p =
-        at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
-    return graphics(buf, row, 7, p);
+    return graphics(buf, row, 7, number(buf, 3, 4));
 }
 
 // GS ( k pL pH cn fn ...: the 2D codes. At least cn and fn follow the length.
@@ -273,7 +281,7 @@ Step parseTwoDimensionCode(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < 5)
         return needMore(5);
-    const qint64 length = at(buf, 3) + at(buf, 4) * 256;
+    const qint64 length = number(buf, 3);
     if (length > EscPosDecoder::MaxData)
         return withData(buf, 5, length, Kind::Ignored, row.name(), "");
     const qsizetype total = 5 + static_cast<qsizetype>(length);
@@ -297,12 +305,10 @@ Step parseDownloadedImage(const QByteArray& buf, const CommandRow& row)
 
 Step parseLongExtended(const QByteArray& buf, const CommandRow& row)
 {
-    // GS 8 L p1 p2 p3 p4 ...: a four-byte length.
+    // GS 8 D p1 p2 p3 p4 ...: a four-byte length.
     if (buf.size() < 7)
         return needMore(7);
-    const qint64 p =
-        at(buf, 3) + (qint64(at(buf, 4)) << 8) + (qint64(at(buf, 5)) << 16) + (qint64(at(buf, 6)) << 24);
-    return withData(buf, 7, p, Kind::Ignored, row.name(), row.note);
+    return withData(buf, 7, number(buf, 3, 4), Kind::Ignored, row.name(), row.note);
 }
 
 Step parseCut(const QByteArray& buf, const CommandRow& row)
@@ -360,8 +366,8 @@ Step parseRasterImage(const QByteArray& buf, const CommandRow& row)
     // GS v 0 m xL xH yL yH d1 ... dk: x bytes a row, y rows.
     if (buf.size() < 8)
         return needMore(8);
-    const qint64 widthBytes = at(buf, 4) + at(buf, 5) * 256;
-    const qint64 height = at(buf, 6) + at(buf, 7) * 256;
+    const qint64 widthBytes = number(buf, 4);
+    const qint64 height = number(buf, 6);
     Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, row.name(), "");
     s.command.n = static_cast<int>(widthBytes);
     s.command.m = static_cast<int>(height);
@@ -536,7 +542,7 @@ Step fixedLength(const QByteArray& buf, const CommandRow& row)
         n = static_cast<int>(at(buf, p));
         break;
     case Word:
-        n = static_cast<int>(at(buf, p) + at(buf, p + 1) * 256);
+        n = static_cast<int>(number(buf, p));
         break;
     case One:
         n = 1;

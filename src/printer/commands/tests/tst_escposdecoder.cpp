@@ -481,6 +481,24 @@ void TestEscPosDecoder::rejectsMalformedAndTruncated_data()
         {"malformed ESC * 05 01 00 (no such bit image mode)", "TEXT \"A\""});
     row("bad user character range", "\x1b\x26\x03\x50\x41",
         {"malformed ESC & 03 50 41 (bad user-defined character range)"});
+    row("user character too wide",
+        "\x1b\x26\x03\x41\x41\x0d"
+        "A",
+        {"malformed ESC & 03 41 41 0D (user-defined character too wide)", "TEXT \"A\""});
+    // The second character's width is read after the first's 3 bytes; 13 is too wide.
+    row("second user character too wide",
+        "\x1b\x26\x01\x41\x42\x01\x7e\x0d"
+        "A",
+        {"malformed ESC & 01 41 42 01 7E 0D (user-defined character too wide)", "TEXT \"A\""});
+    // 512 x 256 x 8 bytes: more than the printer keeps.
+    row("NV bit images too large", QByteArray("\x1c\x71\x01\x00\x02\x00\x01", 7) + "A",
+        {"malformed FS q 01 00 02 00 01 (NV bit images too large)", "TEXT \"A\""});
+    row("second NV bit image too large",
+        QByteArray("\x1c\x71\x02\x01\x00\x01\x00", 7) + QByteArray(8, '\x55') +
+            QByteArray("\x00\x02\x00\x01", 4) + "A",
+        {"malformed FS q 02 01 00 01 00 55 55 55 55 55 55 55 55 00 02 00 ... (17 bytes) (NV bit images too "
+         "large)",
+         "TEXT \"A\""});
     row("raster image cut short", QByteArray("\x1d\x76\x30\x00\x02\x00\x02\x00\x01", 9),
         {"truncated 1D 76 30 00 02 00 02 00 01"});
     row("cp949 lead byte without trail", "\xb0\x0a", {"TEXT \"\xef\xbf\xbd\"", "LF"});
