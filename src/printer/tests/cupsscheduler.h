@@ -96,16 +96,21 @@ public:
         return fail(QStringLiteral("cupsd does not answer on %1\n%2").arg(socket(), errorLogTail()));
     }
 
-    // A queue NAME printing to `uri`; `options` are lpadmin's (-m raw, -m MODEL, -o NAME=VALUE).
-    bool addQueue(const QString& name, const QString& uri, const QStringList& options)
+    // A new queue printing to `uri`; `options` are lpadmin's (-m raw, -m MODEL, -o NAME=VALUE). Returns its
+    // name, or nothing (the reason in error()).
+    QString addQueue(const QString& uri, const QStringList& options)
     {
+        const QString name = QStringLiteral("q%1").arg(++queues_);
         int status = -1;
         const QByteArray out = client(QStringLiteral("lpadmin"),
                                       QStringList({QStringLiteral("-p"), name, QStringLiteral("-v"), uri}) +
                                           options + QStringList(QStringLiteral("-E")),
                                       &status);
-        return status == 0 || fail(QStringLiteral("lpadmin -p %1 failed: %2\n%3")
-                                       .arg(name, QString::fromLocal8Bit(out), errorLogTail()));
+        if (status == 0)
+            return name;
+        fail(QStringLiteral("lpadmin -p %1 failed: %2\n%3")
+                 .arg(name, QString::fromLocal8Bit(out), errorLogTail()));
+        return {};
     }
 
     // Prints `file` on `queue` with lp and these options; returns the job's id ("q-1"), or nothing.
@@ -151,8 +156,8 @@ public:
     QString printOnNewQueue(const QString& uri, const QStringList& queueOptions, const QString& file,
                             const QStringList& jobOptions = {})
     {
-        const QString queue = QStringLiteral("q%1").arg(++queues_);
-        if (!addQueue(queue, uri, queueOptions))
+        const QString queue = addQueue(uri, queueOptions);
+        if (queue.isEmpty())
             return {};
         const QString id = print(queue, file, jobOptions);
         return !id.isEmpty() && waitCompleted(queue, id) ? id : QString();

@@ -105,6 +105,7 @@ private slots:
     void aRawQueuePassesTheJobByteForByte_data();
     void aRawQueuePassesTheJobByteForByte();
     void aStatusRequestInARawJobIsAnsweredToCups();
+    void eachJobIsAReceiptOfItsOwn();
     void aTextOnlyQueuePrintsPlainText_data();
     void aTextOnlyQueuePrintsPlainText();
 
@@ -222,6 +223,33 @@ void TestPrinterCups::aStatusRequestInARawJobIsAnsweredToCups()
                                           "DLE EOT 04 (paper sensor) [answered 12: paper present]"}));
     // CUPS read both answers off the line (its log may come a little after the job's end).
     QCOMPARE(backChannelBytes(cups_->errorLog(), id, 2), 2);
+}
+
+void TestPrinterCups::eachJobIsAReceiptOfItsOwn()
+{
+    // Jobs queued one behind the other: CUPS opens a connection for each, and each connection is a receipt,
+    // in the order of the jobs.
+    const QString folder = caseFolder();
+    Simulator printer(folder);
+    const QString url = printer.start(QStringLiteral("--tcp"), QStringLiteral("0"));
+    QVERIFY2(url.startsWith(QStringLiteral("tcp://")), qPrintable(url));
+    const QString queue = cups_->addQueue(socketUri(url), {QStringLiteral("-m"), QStringLiteral("raw")});
+    QVERIFY2(!queue.isEmpty(), qPrintable(cups_->error()));
+    const QStringList names = {"FIRST", "SECOND", "THIRD"};
+    QStringList ids;
+    for (const QString& name : names) {
+        const QString file = folder + QLatin1Char('/') + name;
+        QVERIFY(writeFile(file, "\x1b@" + name.toLatin1() + "\n\x1d\x56\x41\x03"));
+        ids << cups_->print(queue, file, {QStringLiteral("-o"), QStringLiteral("raw")});
+        QVERIFY2(!ids.last().isEmpty(), qPrintable(cups_->error()));
+    }
+    for (const QString& id : ids)
+        QVERIFY2(cups_->waitCompleted(queue, id), qPrintable(cups_->error()));
+    for (int n = 1; n <= names.size(); ++n) {
+        QVERIFY(waitForFile(printer.file(n, "log")));
+        QCOMPARE(printedLines(printer.log(n)), QStringList(names.at(n - 1)));
+    }
+    QVERIFY(!QFile::exists(printer.file(4, "log")));
 }
 
 void TestPrinterCups::aTextOnlyQueuePrintsPlainText_data()
