@@ -28,7 +28,12 @@ void PaperView::setCurrentHeight(int height)
     currentHeight_ = height;
     if (height != before)
         fitHeight();
-    update(0, roll_.currentTop(), width(), std::max(before, height));
+    // A receipt only grows at its foot: the new rows are all that changed. When it is shorter (another
+    // has begun) all of it is new.
+    if (height > before)
+        update(0, roll_.currentTop() + before, width(), height - before);
+    else
+        update(0, roll_.currentTop(), width(), std::max(before, 1));
 }
 
 void PaperView::addReceipt(const QImage& paper, int currentHeight)

@@ -26,7 +26,8 @@ public:
     explicit PaperView(CurrentRows current, QWidget* parent = nullptr);
 
     [[nodiscard]] const PaperRoll& roll() const { return roll_; }
-    // The receipt in progress has changed and now has `height` rows.
+    // The receipt in progress has changed and now has `height` rows. It only grows at its foot, as paper
+    // leaves a printer: the rows it had are as they were.
     void setCurrentHeight(int height);
     // A receipt ended and joins the roll; the one in progress now has `currentHeight` rows.
     void addReceipt(const QImage& paper, int currentHeight);
