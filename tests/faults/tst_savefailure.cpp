@@ -7,17 +7,14 @@
 #include "platform/controls/filelistbox.h"
 
 // support
+#include "support/filesizelimit.h"
 #include "support/programrig.h"
 
 // Qt
 #include <QDirIterator>
 #include <QSignalSpy>
 
-// std
-#include <csignal>
-
 // system
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -40,33 +37,6 @@ bool isCharacterDevice(const QString& path)
     };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
 }
-
-// Writes to regular files stop at limit bytes (EFBIG) while it lives, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit r = previous_;
-        r.rlim_cur = limit;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 QByteArray contents(const QString& path)
 {

@@ -12,6 +12,7 @@
 #include "files/tests/datafilesrig.h"
 
 // support
+#include "support/filesizelimit.h"
 #include "support/rtfnormalised.h"
 
 // Qt
@@ -23,12 +24,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-// std
-#include <csignal>
-
-// system
-#include <sys/resource.h>
 
 using qv::ScriptedDialogs;
 using qv::test::normalised;
@@ -75,33 +70,6 @@ void append(Pane& pane, const QString& text, int colour, bool underline = false)
     pane.setSelUnderline(underline);
     pane.setSelText(text);
 }
-
-// Holds the size of every file this process writes below a limit, so that a write fails part way.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 } // namespace
 

@@ -3,6 +3,9 @@
 #include "platform/pane/rtf.h"
 #include "platform/pane/textpane.h"
 
+// support
+#include "support/filesizelimit.h"
+
 // Qt
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,11 +23,9 @@
 #include <QVBoxLayout>
 
 // std
-#include <csignal>
 #include <limits>
 
 // system
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -653,16 +654,12 @@ void TestTextPane::failedWriteKeepsOldFile()
     QVERIFY(writeFile(path, "old content"));
     TextPane pane;
     pane.setText(QString(200000, QLatin1Char('x')));
-    struct rlimit saved {
-    };
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const int code = pane.saveFile(path, 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    int code = 0;
+    {
+        const FileSizeLimit small(4096);
+        QVERIFY(small.ok());
+        code = pane.saveFile(path, 1);
+    }
     QCOMPARE(code, qv::err::DiskFull);
     QCOMPARE(readFile(path), QByteArray("old content"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
