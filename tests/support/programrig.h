@@ -59,14 +59,8 @@ public:
         return f.open(QIODevice::WriteOnly) && f.write(digits) == digits.size();
     }
 
-    // COM1, COM2 and LPT1 stand for devices missing in the scratch folder: nothing answers unless a test
-    // puts a device there (or points a port elsewhere).
-    void portsNowhere() const
-    {
-        qputenv("QUORVANE_COM1", QFile::encodeName(filePath(QStringLiteral("none/com1"))));
-        qputenv("QUORVANE_COM2", QFile::encodeName(filePath(QStringLiteral("none/com2"))));
-        qputenv("QUORVANE_LPT1", QFile::encodeName(filePath(QStringLiteral("none/lpt1"))));
-    }
+    // See Scratch::portsNowhere.
+    void portsNowhere() const { scratch_.portsNowhere(); }
 
     // Creates the program (the window and its handlers) without starting it.
     void create() { program_ = std::make_unique<qv::Program>(); }

@@ -23,6 +23,16 @@ public:
     [[nodiscard]] QString folder() const { return dir_.path(); }
     [[nodiscard]] QString filePath(const QString& name) const { return QDir::current().filePath(name); }
 
+    // COM1, COM2 and LPT1 stand for devices missing in the scratch folder: nothing answers unless a test
+    // puts a device there (or points a port elsewhere).
+    void portsNowhere() const
+    {
+        const QDir folder(dir_.path());
+        qputenv("QUORVANE_COM1", QFile::encodeName(folder.filePath(QStringLiteral("none/com1"))));
+        qputenv("QUORVANE_COM2", QFile::encodeName(folder.filePath(QStringLiteral("none/com2"))));
+        qputenv("QUORVANE_LPT1", QFile::encodeName(folder.filePath(QStringLiteral("none/lpt1"))));
+    }
+
     bool write(const QString& name, const QByteArray& bytes) const
     {
         QFile f(filePath(name));

@@ -4,17 +4,12 @@
 #include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
 
-// app
-#include "app/frmserial.h"
-
 // link
 #include "link/portlink.h"
-
-// program
-#include "program/program.h"
+#include "link/tests/portlinkrig.h"
 
 // support
-#include "support/programrig.h"
+#include "support/scratch.h"
 #include "support/testpty.h"
 
 // Qt
@@ -65,48 +60,53 @@ private slots:
     void combo1TooltipNamesTargetsAndWhetherTheyAreThere();
 
 private:
-    // The window after start-up with the default settings, shown or not.
-    void startProgram(bool show);
+    // The link and its controls with the default settings of the start-up, shown or not.
+    void startLink(bool show);
     void selectLists(const QList<int>& indices);
     void verifyLocked(bool locked);
 
-    std::unique_ptr<ProgramRig> rig_;
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<PortLinkRig> rig_;
     ScriptedDialogs* dialogs_ = nullptr;
 };
 
 void TestPortLink::init()
 {
-    rig_ = std::make_unique<ProgramRig>();
-    QVERIFY(rig_->isValid());
+    scratch_ = std::make_unique<Scratch>();
+    QVERIFY(scratch_->isValid());
     // Nothing answers unless a test puts a device there.
-    rig_->portsNowhere();
-    dialogs_ = &rig_->dialogs();
+    scratch_->portsNowhere();
+    dialogs_ = &ScriptedDialogs::installNew();
 }
 
 void TestPortLink::cleanup()
 {
     rig_.reset();
+    scratch_.reset();
 }
 
-void TestPortLink::startProgram(bool show)
+void TestPortLink::startLink(bool show)
 {
-    rig_->start(show);
+    rig_ = std::make_unique<PortLinkRig>();
     QCOMPARE(dialogs_->records.size(), 0);
-    QCOMPARE(rig_->w().Combo1->currentIndex(), 0);
-    if (show)
-        QVERIFY(QTest::qWaitForWindowActive(&rig_->w()));
+    QCOMPARE(rig_->Combo1->currentIndex(), 0);
+    if (show) {
+        rig_->window.show();
+        rig_->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig_->window));
+    }
 }
 
 void TestPortLink::selectLists(const QList<int>& indices)
 {
-    const auto lists = rig_->w().settingLists();
+    const auto lists = rig_->settingLists();
     for (qsizetype i = 0; i < indices.size(); ++i)
         lists[static_cast<std::size_t>(i)]->setCurrentIndex(indices[i]);
 }
 
 void TestPortLink::verifyLocked(bool locked)
 {
-    for (qv::ComboList* list : rig_->w().settingLists()) {
+    for (qv::ComboList* list : rig_->settingLists()) {
         QVERIFY2(list->isEnabled() != locked, qPrintable(list->objectName()));
         QCOMPARE(list->backColor(), locked ? kLightGreen : kBrightWhite);
     }
@@ -135,15 +135,15 @@ void TestPortLink::tickingHoldsAFreePortOpen()
     QVERIFY(pty.isValid());
     qputenv(commPort == 1 ? "QUORVANE_COM1" : "QUORVANE_COM2", QFile::encodeName(pty.path()));
 
-    startProgram(true);
-    qv::FrmSerial& w = rig_->w();
+    startLink(true);
+    PortLinkRig& w = *rig_;
     selectLists(lists);
     QTest::mouseClick(w.Check1, Qt::LeftButton);
 
     QVERIFY(w.Check1->isChecked());
     QCOMPARE(dialogs_->records.size(), 0);
     verifyLocked(true);
-    QCOMPARE(w.state().linkOpen, 1);
+    QCOMPARE(w.linkOpen, 1);
     qv::SerialComm& comm = *w.MSComm1;
     QVERIFY(comm.portOpen());
     QCOMPARE(comm.commPort(), commPort);
@@ -165,7 +165,7 @@ void TestPortLink::tickingHoldsAFreePortOpen()
     QTest::mouseClick(w.Check1, Qt::LeftButton);
     QVERIFY(!w.Check1->isChecked());
     verifyLocked(false);
-    QCOMPARE(w.state().linkOpen, 0);
+    QCOMPARE(w.linkOpen, 0);
     QVERIFY(!comm.portOpen());
     QCOMPARE(dialogs_->records.size(), 0);
 }
@@ -187,15 +187,15 @@ void TestPortLink::tickingWithAMissingPortGivesOneMessage()
     QFETCH(int, port);
     QFETCH(QString, device);
     if (device == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(rig_->scratch().filePath(device)).constData(), 0600), 0);
-        qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->scratch().filePath(device)));
+        QCOMPARE(::mkfifo(QFile::encodeName(scratch_->filePath(device)).constData(), 0600), 0);
+        qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(device)));
     } else if (device == QLatin1String("folder")) {
-        QVERIFY(QDir().mkdir(rig_->scratch().filePath(device)));
-        qputenv("QUORVANE_LPT1", QFile::encodeName(rig_->scratch().filePath(device)));
+        QVERIFY(QDir().mkdir(scratch_->filePath(device)));
+        qputenv("QUORVANE_LPT1", QFile::encodeName(scratch_->filePath(device)));
     }
 
-    startProgram(true);
-    qv::FrmSerial& w = rig_->w();
+    startLink(true);
+    PortLinkRig& w = *rig_;
     w.Combo1->setCurrentIndex(port);
     const QString portName = w.Combo1->currentText();
     QSignalSpy toggled(w.Check1, &QCheckBox::toggled);
@@ -222,30 +222,30 @@ void TestPortLink::tickingWithAMissingPortGivesOneMessage()
     QCOMPARE(toggled.size(), 2); // ticked by the click, unticked by the failed open
     verifyLocked(false);
     QCOMPARE(QApplication::focusWidget(), w.Combo1);
-    QCOMPARE(w.state().linkOpen, 0);
+    QCOMPARE(w.linkOpen, 0);
     QVERIFY(!w.MSComm1->portOpen());
-    QVERIFY(!w.state().linkFile || !w.state().linkFile->isOpen());
+    QVERIFY(!w.linkFile || !w.linkFile->isOpen());
 }
 
 void TestPortLink::parallelPortWritesAPlainFile()
 {
-    const QString printer = rig_->scratch().filePath(QStringLiteral("printer.out"));
+    const QString printer = scratch_->filePath(QStringLiteral("printer.out"));
     qputenv("QUORVANE_LPT1", QFile::encodeName(printer));
-    startProgram(false);
-    qv::FrmSerial& w = rig_->w();
+    startLink(false);
+    PortLinkRig& w = *rig_;
     w.Combo1->setCurrentIndex(2);
 
     w.Check1->setChecked(true);
     QCOMPARE(dialogs_->records.size(), 0);
-    QCOMPARE(w.state().linkOpen, 1);
-    QVERIFY(w.state().linkFile && w.state().linkFile->isOpen());
+    QCOMPARE(w.linkOpen, 1);
+    QVERIFY(w.linkFile && w.linkFile->isOpen());
     QVERIFY(QFileInfo(printer).isFile());
     QVERIFY(!w.MSComm1->portOpen());
     verifyLocked(true);
 
     w.Check1->setChecked(false);
-    QCOMPARE(w.state().linkOpen, 0);
-    QVERIFY(!w.state().linkFile || !w.state().linkFile->isOpen());
+    QCOMPARE(w.linkOpen, 0);
+    QVERIFY(!w.linkFile || !w.linkFile->isOpen());
     verifyLocked(false);
     QCOMPARE(dialogs_->records.size(), 0);
 }
@@ -255,47 +255,47 @@ void TestPortLink::openLinkWhileOpenChangesNothing()
     Pty pty;
     QVERIFY(pty.isValid());
     qputenv("QUORVANE_COM1", QFile::encodeName(pty.path()));
-    startProgram(false);
-    qv::FrmSerial& w = rig_->w();
+    startLink(false);
+    PortLinkRig& w = *rig_;
     w.Check1->setChecked(true);
-    QCOMPARE(w.state().linkOpen, 1);
+    QCOMPARE(w.linkOpen, 1);
 
     // New settings selected by code while open are not applied by a second open.
     w.Combo2->setCurrentIndex(9);
-    rig_->program().link().OpenLink();
+    rig_->link->OpenLink();
     QCOMPARE(w.MSComm1->settings(), QStringLiteral("9600,N,8,1"));
     QVERIFY(w.MSComm1->portOpen());
-    QCOMPARE(w.state().linkOpen, 1);
+    QCOMPARE(w.linkOpen, 1);
     QCOMPARE(dialogs_->records.size(), 0);
 }
 
 void TestPortLink::closeLinkWhileClosedDoesNothing()
 {
-    startProgram(false);
-    qv::FrmSerial& w = rig_->w();
+    startLink(false);
+    PortLinkRig& w = *rig_;
     // With LPT1 selected and no device file a close would fail; while closed it is not even tried.
     w.Combo1->setCurrentIndex(2);
-    QVERIFY(!w.state().linkFile);
-    QCOMPARE(rig_->program().link().CloseLink(), qv::err::Ok);
-    QCOMPARE(w.state().linkOpen, 0);
+    QVERIFY(!w.linkFile);
+    QCOMPARE(rig_->link->CloseLink(), qv::err::Ok);
+    QCOMPARE(w.linkOpen, 0);
     QCOMPARE(dialogs_->records.size(), 0);
 }
 
 void TestPortLink::failedOpenOutsideKeepOpenLeavesCheck1Alone()
 {
-    startProgram(false);
-    qv::FrmSerial& w = rig_->w();
+    startLink(false);
+    PortLinkRig& w = *rig_;
     QSignalSpy toggled(w.Check1, &QCheckBox::toggled);
     const QColor before = w.Combo1->backColor();
 
-    rig_->program().link().OpenLink(); // as a send does before it writes
+    rig_->link->OpenLink(); // as a send does before it writes
     QCOMPARE(dialogs_->records.size(), 1);
     QCOMPARE(dialogs_->records.first().text, openFailure(QStringLiteral("COM1")));
     QVERIFY(!w.Check1->isChecked());
     QCOMPARE(toggled.size(), 0); // the click behaviour did not run
     QCOMPARE(w.Combo1->backColor(), before);
     QVERIFY(w.Combo1->isEnabled());
-    QCOMPARE(w.state().linkOpen, 0);
+    QCOMPARE(w.linkOpen, 0);
 }
 
 void TestPortLink::failingCloseInTheClickIsReported()
@@ -303,10 +303,10 @@ void TestPortLink::failingCloseInTheClickIsReported()
     Pty pty;
     QVERIFY(pty.isValid());
     qputenv("QUORVANE_COM1", QFile::encodeName(pty.path()));
-    startProgram(false);
-    qv::FrmSerial& w = rig_->w();
+    startLink(false);
+    PortLinkRig& w = *rig_;
     w.Check1->setChecked(true);
-    QCOMPARE(w.state().linkOpen, 1);
+    QCOMPARE(w.linkOpen, 1);
 
     // The port list says LPT1 but no device file is open: closing that link fails.
     w.Combo1->setCurrentIndex(2);
@@ -319,26 +319,26 @@ void TestPortLink::failingCloseInTheClickIsReported()
     QCOMPARE(r.title, QStringLiteral("오류"));
     QCOMPARE(r.buttons, qv::MsgButtons::Ok);
     QCOMPARE(r.icon, qv::MsgIcon::None);
-    QCOMPARE(w.state().linkOpen, 0);
+    QCOMPARE(w.linkOpen, 0);
     verifyLocked(false);
 }
 
 void TestPortLink::combo1TooltipNamesTargetsAndWhetherTheyAreThere()
 {
     qputenv("QUORVANE_COM2", "tcp://[::1]:9101");
-    startProgram(false);
+    startLink(false);
     qunsetenv("QUORVANE_COM2");
-    qv::FrmSerial& w = rig_->w();
-    const QString com1 = rig_->scratch().filePath(QStringLiteral("none/com1"));
-    const QString lpt1 = rig_->scratch().filePath(QStringLiteral("none/lpt1"));
+    PortLinkRig& w = *rig_;
+    const QString com1 = scratch_->filePath(QStringLiteral("none/com1"));
+    const QString lpt1 = scratch_->filePath(QStringLiteral("none/lpt1"));
     QCOMPARE(w.Combo1->toolTip(),
              QStringLiteral("COM1: %1 (missing)\nCOM2: tcp://[::1]:9101 (network address)\n"
                             "LPT1: %2 (missing)")
                  .arg(com1, lpt1));
 
     // The device comes while the window is open: the tooltip says so the next time it shows.
-    QVERIFY(QDir().mkpath(rig_->scratch().filePath(QStringLiteral("none"))));
-    QVERIFY(rig_->scratch().write(QStringLiteral("none/lpt1"), QByteArray()));
+    QVERIFY(QDir().mkpath(scratch_->filePath(QStringLiteral("none"))));
+    QVERIFY(scratch_->write(QStringLiteral("none/lpt1"), QByteArray()));
     QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), w.Combo1->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(w.Combo1, &help);
     QVERIFY2(w.Combo1->toolTip().endsWith(QStringLiteral("LPT1: %1 (present)").arg(lpt1)),
