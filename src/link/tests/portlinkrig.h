@@ -5,12 +5,12 @@
 #include "platform/comm/serialcomm.h"
 #include "platform/controls/combolist.h"
 
-// app
-#include "app/windowtexts.h"
-
 // link
 #include "link/portlink.h"
 #include "link/portlinkview.h"
+
+// support
+#include "support/settinglists.h"
 
 // Qt
 #include <QAction>
@@ -38,14 +38,7 @@ public:
     {
         // One above the other: a click meant for one control never lands on another.
         auto* layout = new QVBoxLayout(&window);
-        const std::array<QStringList, 6> entries = qv::WindowTexts::settingEntries();
-        const std::array<int, 6> defaults{0, 5, 1, 2, 0, 0};
-        for (std::size_t i = 0; i < lists_.size(); ++i) {
-            lists_[i] = new qv::ComboList;
-            lists_[i]->addItems(entries[i]);
-            lists_[i]->setCurrentIndex(defaults[i]);
-            layout->addWidget(lists_[i]);
-        }
+        lists_ = qv::test::addSettingLists(*layout, {0, 5, 1, 2, 0, 0});
         Combo1 = lists_[0];
         Combo2 = lists_[1];
         Combo6 = lists_[5];

@@ -7,12 +7,12 @@
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
 
-// app
-#include "app/windowtexts.h"
-
 // settings
 #include "settings/linesettings.h"
 #include "settings/linesettingsview.h"
+
+// support
+#include "support/settinglists.h"
 
 // Qt
 #include <QCheckBox>
@@ -38,13 +38,7 @@ public:
     {
         // One above the other: a click meant for one control never lands on another.
         auto* layout = new QVBoxLayout(&window);
-        const std::array<QStringList, 6> entries = qv::WindowTexts::settingEntries();
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            lists[i] = new qv::ComboList;
-            lists[i]->addItems(entries[i]);
-            lists[i]->setCurrentIndex(-1);
-            layout->addWidget(lists[i]);
-        }
+        lists = qv::test::addSettingLists(*layout, {-1, -1, -1, -1, -1, -1});
         Check1 = new QCheckBox;
         cmdCommDefault = new QPushButton(QStringLiteral("Comm Default"));
         Dir1 = new qv::DirListBox;
