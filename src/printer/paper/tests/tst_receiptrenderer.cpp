@@ -212,6 +212,8 @@ class TestReceiptRenderer : public QObject
 private slots:
     void initTestCase();
     void paperIsAnEightyMillimetreRoll();
+    void rowsOfThePaperInProgress_data();
+    void rowsOfThePaperInProgress();
     void testPageBarcodeReads();
     void barcodesRead_data();
     void barcodesRead();
@@ -297,6 +299,42 @@ void TestReceiptRenderer::paperIsAnEightyMillimetreRoll()
     const QRect ink = inkBounds(paper);
     QVERIFY2(ink.left() >= 32 && ink.left() < 36, qPrintable(QString::number(ink.left())));
     QVERIFY2(ink.right() < 608 && ink.right() >= 600, qPrintable(QString::number(ink.right())));
+}
+
+void TestReceiptRenderer::rowsOfThePaperInProgress_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("first"); // the rows given: from `first`, `count` of them
+    QTest::addColumn<int>("count");
+    // Three lines of text, 8 + 3 * 30 rows printed.
+    constexpr int Height = ReceiptRenderer::TopMargin + 3 * ReceiptRenderer::DefaultLineSpacing;
+    QTest::newRow("the top") << 0 << 10 << 0 << 10;
+    QTest::newRow("the middle line") << 38 << 30 << 38 << 30;
+    QTest::newRow("across the foot") << Height - 5 << 20 << Height - 5 << 5;
+    QTest::newRow("from above the top") << -10 << 15 << 0 << 5;
+    QTest::newRow("all of it and more") << -1 << Height + 2 << 0 << Height;
+    QTest::newRow("below the foot") << Height + 10 << 5 << Height << 0;
+    QTest::newRow("none asked") << 10 << 0 << 10 << 0;
+}
+
+void TestReceiptRenderer::rowsOfThePaperInProgress()
+{
+    QFETCH(int, from);
+    QFETCH(int, rows);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    ReceiptPrinter printer;
+    (void)printer.receive("LINE ONE\x0aLINE TWO\x0aLINE THREE\x0a");
+    const QImage whole = printer.currentPaper();
+    QCOMPARE(printer.currentHeight(), whole.height());
+    QCOMPARE(whole.height(), ReceiptRenderer::TopMargin + 3 * ReceiptRenderer::DefaultLineSpacing);
+    const QImage part = printer.currentPaper(from, rows);
+    QCOMPARE(part.height(), count);
+    if (count > 0) {
+        QCOMPARE(part.width(), ReceiptRenderer::PaperWidth);
+        QCOMPARE(part, whole.copy(0, first, whole.width(), count));
+    }
 }
 
 void TestReceiptRenderer::testPageBarcodeReads()
