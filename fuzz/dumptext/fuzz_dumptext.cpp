@@ -1,6 +1,7 @@
 // Input: a description of a starting pane, receive events with their bursts and failures, and what happens
 // in the yields, read byte by byte (missing bytes read as 0). The receive path on the dump pane's content and
 // the byte-by-byte algorithm on the plain reference pane run the same description; any difference aborts.
+// The receive path runs it twice: handed the waiting bytes one at a time, and in runs lent in place.
 // platform
 #include "platform/pane/dumptext.h"
 
@@ -127,20 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader reader(data, size);
     const Scenario sc = scenario(reader);
     PlainSide literalSide;
-    PaneSide<DumpText> fastSide;
     ScenarioRun<PlainSide> literal(sc, literalSide, false);
-    ScenarioRun<PaneSide<DumpText>> fast(sc, fastSide, true);
     literal.run();
-    fast.run();
-    const QString diff = PlainPane::difference(literalSide.p, PlainPane::of(fastSide.p));
-    if (!diff.isEmpty()) {
-        std::fprintf(stderr, "pane differs: %s\n", qPrintable(diff));
-        std::abort();
-    }
-    if (literal.marks != fast.marks || literalSide.column != fastSide.column || literal.bar != fast.bar ||
-        literal.abortCode != fast.abortCode || literal.closed != fast.closed) {
-        std::fprintf(stderr, "yields, dumpColumn, bar or the end differ\n");
-        std::abort();
+    for (const Lending lending : {Lending::OneByOne, Lending::Runs}) {
+        PaneSide<DumpText> fastSide;
+        ScenarioRun<PaneSide<DumpText>> fast(sc, fastSide, true, lending);
+        fast.run();
+        const QString diff = PlainPane::difference(literalSide.p, PlainPane::of(fastSide.p));
+        if (!diff.isEmpty()) {
+            std::fprintf(stderr, "pane differs: %s\n", qPrintable(diff));
+            std::abort();
+        }
+        if (literal.marks != fast.marks || literalSide.column != fastSide.column || literal.bar != fast.bar ||
+            literal.abortCode != fast.abortCode || literal.closed != fast.closed) {
+            std::fprintf(stderr, "yields, dumpColumn, bar or the end differ\n");
+            std::abort();
+        }
     }
     return 0;
 }

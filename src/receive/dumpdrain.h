@@ -8,7 +8,11 @@
 #include "receive/literaldump.h"
 #include "receive/receivepace.h"
 
+// Qt
+#include <QByteArrayView>
+
 // std
+#include <algorithm>
 #include <cstdint>
 
 namespace qv
@@ -20,11 +24,13 @@ namespace qv
 //   nothing can tell the difference, and a byte costs no call into the component.
 // - Each received byte is written at once, so the pane is up to date whenever the loop yields: with a pane
 //   that takes dump bytes directly (TakesDumpBytes) as an append to its dump, whenever that is exactly what
-//   the byte-by-byte algorithm (LiteralDump) would write; otherwise by that algorithm, edit by edit.
+//   the byte-by-byte algorithm (LiteralDump) would write; otherwise by that algorithm, edit by edit. The
+//   bytes the pane takes so up to the next yield go in with one call (write).
 // - The loop yields where the byte-by-byte algorithm does: after a byte that leaves the caret on a
 //   multiple of 160. After a yield the dump goes on at the end of the pane, whatever ran in it.
 // - The bar's step and the arming of its timer happen once for all bytes between two yields: no event can
-//   see them in between. The byte that reaches a yield takes its step after the yield.
+//   see them in between. The byte that reaches a yield takes its step after the yield, with the bytes that
+//   follow it.
 // - A failing component ends the event through AbortOnTransferError; a window that unloaded in a yield is
 //   not touched again.
 class DumpDrain
@@ -54,19 +60,18 @@ public:
             qsizetype used = 0;
             bool yielded = false;
             while (used < run.size()) {
-                const auto b = static_cast<std::uint8_t>(run[used++]);
-                const qint64 caret = write(pane, dumpColumn, b);
-                ++unsettled;
-                if (caret % ReceivePace::kYieldEvery == 0) {
+                const Written w = write(pane, dumpColumn, run.sliced(used));
+                used += w.bytes;
+                unsettled += w.bytes;
+                if (w.caret % ReceivePace::kYieldEvery == 0) {
                     // What the yield's events see waiting is what the loop has not read.
                     host.taken(used);
                     settle(unsettled - 1);
-                    unsettled = 0;
+                    unsettled = 1;
                     host.yieldToEventLoop();
                     if (host.unloaded())
                         return;
                     LiteralDump::toEnd(pane);
-                    settle(1);
                     yielded = true;
                     break;
                 }
@@ -75,6 +80,28 @@ public:
                 host.taken(used);
         }
         settle(unsettled);
+    }
+
+    struct Written {
+        qsizetype bytes = 0;
+        qint64 caret = 0;
+    };
+
+    // The first of the bytes (not empty) at the caret, and with it, where the pane takes them directly,
+    // those that follow up to the next yield or to where the pane stops taking them; returns how many were
+    // written and the caret afterwards.
+    template <DumpTarget Pane>
+    static Written write(Pane& pane, std::int16_t& dumpColumn, QByteArrayView bytes)
+    {
+        if constexpr (TakesDumpBytes<Pane>) {
+            if (const qint64 takeable = pane.takeableBytes(dumpColumn); takeable > 0) {
+                const qint64 n = ReceivePace::bytesToYield(pane.textLength(), dumpColumn,
+                                                           std::min<qint64>(takeable, bytes.size()));
+                const qint64 caret = pane.takeBytes(bytes.first(static_cast<qsizetype>(n)), dumpColumn);
+                return {static_cast<qsizetype>(n), caret};
+            }
+        }
+        return {1, LiteralDump::byte(pane, dumpColumn, static_cast<std::uint8_t>(bytes[0]))};
     }
 
     // One byte at the caret; returns the caret afterwards.

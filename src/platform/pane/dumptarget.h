@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -33,16 +34,24 @@ concept DumpTarget = requires(Pane& pane, const Pane& readOnly, const QString& t
     pane.setSelUnderline(flag);
 };
 
-// A pane that the receive path can append a byte to directly (DumpView, DumpText): takesByte tells when
-// that is exactly what the byte-by-byte algorithm would do, takeByte does it and returns the caret.
+// A pane that the receive path can append bytes to directly (DumpView, DumpText): takesByte tells when
+// that is exactly what the byte-by-byte algorithm would do, takeByte does it and returns the caret;
+// takeableBytes tells for how many bytes in a row it would be, takeBytes appends such a row in one call.
 template <class Pane>
-concept TakesDumpBytes = requires(Pane& pane, const Pane& readOnly, std::int16_t& dumpColumn, std::uint8_t b)
+concept TakesDumpBytes = requires(Pane& pane, const Pane& readOnly, std::int16_t& dumpColumn, std::uint8_t b,
+                                  QByteArrayView bytes)
 {
     {
         readOnly.takesByte(dumpColumn)
         } -> std::same_as<bool>;
     {
         pane.takeByte(b, dumpColumn)
+        } -> std::same_as<qint64>;
+    {
+        readOnly.takeableBytes(dumpColumn)
+        } -> std::same_as<qint64>;
+    {
+        pane.takeBytes(bytes, dumpColumn)
         } -> std::same_as<qint64>;
 };
 

@@ -6,6 +6,7 @@
 
 // std
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 // system
@@ -28,6 +29,13 @@ constexpr qint64 kLastRunLine = 99'999'999;
 // Content this large, once dropped, is worth handing its memory back to the system.
 constexpr qint64 kLargeContent = qint64(1) << 20;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The characters from a position to the next line end on the grid of dump lines (0 when on it): the
+// byte-by-byte algorithm begins a line wherever the caret stands there, however full the line before.
+qint64 toGrid(qint64 position)
+{
+    return (kWidth - position % kStride + kStride) % kStride;
+}
 
 // changeLook leaves colour or underline as they are.
 constexpr int kNoColourChange = -2;
@@ -167,15 +175,26 @@ void DumpText::ChunkRelease::operator()(std::uint8_t* chunk) const
 
 void DumpText::storeByte(std::uint8_t byte)
 {
-    if (stored_ % kChunk == 0) {
-        void* chunk = ::mmap(nullptr, static_cast<std::size_t>(kChunk), PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (chunk == MAP_FAILED)
-            throw std::bad_alloc();
-        chunks_.emplace_back(static_cast<std::uint8_t*>(chunk));
+    storeBytes(QByteArrayView(reinterpret_cast<const char*>(&byte), 1));
+}
+
+void DumpText::storeBytes(QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (stored_ % kChunk == 0) {
+            void* chunk = ::mmap(nullptr, static_cast<std::size_t>(kChunk), PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (chunk == MAP_FAILED)
+                throw std::bad_alloc();
+            chunks_.emplace_back(static_cast<std::uint8_t*>(chunk));
+        }
+        const qint64 at = stored_ % kChunk;
+        const qsizetype n = static_cast<qsizetype>(std::min<qint64>(kChunk - at, bytes.size() - done));
+        std::memcpy(chunks_.back().get() + at, bytes.data() + done, static_cast<std::size_t>(n));
+        stored_ += n;
+        done += n;
     }
-    chunks_.back()[static_cast<std::size_t>(stored_ % kChunk)] = byte;
-    ++stored_;
 }
 
 QChar DumpText::runChar(const Segment& s, qint64 offset) const
@@ -824,6 +843,50 @@ qint64 DumpText::takeByte(std::uint8_t byte, std::int16_t& dumpColumn)
     length_ = s.start + s.length;
     start_ = end_ = length_;
     insertion_.colour = static_cast<int>(DumpLine::consoleRgb(DumpLine::kHexColour));
+    return length_;
+}
+
+qint64 DumpText::takeableBytes(std::int16_t dumpColumn) const
+{
+    if (!takesByte(dumpColumn))
+        return 0;
+    // The bytes the line at the end still takes (none when the next byte begins a line), then whole lines
+    // while takeByte lays them out: only a line that ends on the grid has its successor laid out, and only
+    // up to the last line number.
+    qint64 room = 0;
+    qint64 lineEnd = length_;
+    if (length_ != 0 && (length_ + 2) % kStride != 0) {
+        const Segment& s = segments_.back();
+        room = std::min<qint64>(kBytesPerLine - s.fill(s.lines() - 1), toGrid(length_));
+        lineEnd = length_ + room;
+        if ((lineEnd + 2) % kStride != 0)
+            return room;
+    }
+    const qint64 next = lineEnd == 0 ? 1 : (lineEnd + 2) / kStride + 1;
+    return room + std::max<qint64>(0, kLastRunLine - next + 1) * kBytesPerLine;
+}
+
+qint64 DumpText::takeBytes(QByteArrayView bytes, std::int16_t& dumpColumn)
+{
+    Q_ASSERT(bytes.size() <= takeableBytes(dumpColumn));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        // The line's first byte (or the next of a line begun) goes as takeByte lays it out; the rest of
+        // the line's bytes follow it into the same run.
+        (void)takeByte(static_cast<std::uint8_t>(bytes[done++]), dumpColumn);
+        Segment& s = segments_.back();
+        const qsizetype n = static_cast<qsizetype>(
+            std::min<qint64>({kBytesPerLine - s.fill(s.lines() - 1), toGrid(length_), bytes.size() - done}));
+        if (n == 0)
+            continue;
+        storeBytes(bytes.sliced(done, n));
+        s.count += n;
+        s.measureRun();
+        done += n;
+        dumpColumn = static_cast<std::int16_t>(dumpColumn - 2 * n);
+        length_ = s.start + s.length;
+        start_ = end_ = length_;
+    }
     return length_;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/pane/rtf.h"
 
 // Qt
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -34,7 +35,8 @@ namespace qv
 //   it is.
 // - The receive path appends a byte to the last run in constant time (takeByte) exactly when the
 //   byte-by-byte algorithm would write that byte's cells at the end of a plain dump line; otherwise it
-//   writes through the contract operations.
+//   writes through the contract operations. A row of such bytes goes in with one call (takeBytes), a
+//   line's worth of them copied at once.
 class DumpText
 {
 public:
@@ -114,6 +116,11 @@ public:
     // nothing selected and black as the insertion colour. takeByte does exactly that and returns the caret.
     [[nodiscard]] bool takesByte(std::int16_t dumpColumn) const;
     qint64 takeByte(std::uint8_t byte, std::int16_t& dumpColumn);
+    // The same for a row of bytes: how many takeByte would take one after the other from here (0 when
+    // takesByte is false; a line end off the grid or the last line number ends the row), and all of them
+    // (at most that many) in one call, with the caret after the last returned.
+    [[nodiscard]] qint64 takeableBytes(std::int16_t dumpColumn) const;
+    qint64 takeBytes(QByteArrayView bytes, std::int16_t& dumpColumn);
 
     // Bytes held for dump runs (for the memory figures of the benchmark).
     [[nodiscard]] qint64 bytesStored() const { return stored_; }
@@ -138,6 +145,7 @@ private:
     void mergeAround(std::size_t index);
     [[nodiscard]] std::uint8_t storedByte(qint64 index) const;
     void storeByte(std::uint8_t byte);
+    void storeBytes(QByteArrayView bytes);
     void clearAll();
     [[nodiscard]] qint64 findQualifying(qint64 from, bool forward, const QString& set, bool negate,
                                         bool wantQualifying) const;

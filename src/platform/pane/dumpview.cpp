@@ -285,6 +285,15 @@ qint64 DumpView::takeByte(std::uint8_t byte, std::int16_t& dumpColumn)
     return caret;
 }
 
+qint64 DumpView::takeBytes(QByteArrayView bytes, std::int16_t& dumpColumn)
+{
+    const qint64 caret = text_.takeBytes(bytes, dumpColumn);
+    anchor_ = active_ = caret;
+    follow_ = true;
+    scheduleFrame();
+    return caret;
+}
+
 void DumpView::changed(bool follow)
 {
     anchor_ = text_.selStart();

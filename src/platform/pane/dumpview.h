@@ -74,6 +74,11 @@ public:
     // The receive path's door (see DumpText::takesByte).
     [[nodiscard]] bool takesByte(std::int16_t dumpColumn) const { return text_.takesByte(dumpColumn); }
     qint64 takeByte(std::uint8_t byte, std::int16_t& dumpColumn);
+    [[nodiscard]] qint64 takeableBytes(std::int16_t dumpColumn) const
+    {
+        return text_.takeableBytes(dumpColumn);
+    }
+    qint64 takeBytes(QByteArrayView bytes, std::int16_t& dumpColumn);
 
     [[nodiscard]] const DumpText& content() const { return text_; }
     // Where the caret is drawn, and the position a point of the viewport stands for.

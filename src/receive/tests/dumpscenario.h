@@ -12,10 +12,12 @@
 
 // Qt
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QRandomGenerator>
 #include <QString>
 
 // std
+#include <algorithm>
 #include <vector>
 
 namespace qv::test
@@ -65,6 +67,7 @@ struct Scenario {
     std::vector<Event> events;
     std::vector<YieldAction> yields;
     QByteArray extra; // bytes that arrive during yields, consumed in order
+    quint32 seed = 0;
 
     static QString randomText(QRandomGenerator& rng, int maxLength)
     {
@@ -118,6 +121,7 @@ struct Scenario {
     {
         QRandomGenerator rng(seed);
         Scenario sc;
+        sc.seed = seed;
         const int setups = rng.bounded(5);
         for (int i = 0; i < setups; ++i)
             sc.setup.push_back(randomSetup(rng, true));
@@ -202,6 +206,10 @@ struct ScenarioMark {
     friend bool operator==(const ScenarioMark&, const ScenarioMark&) = default;
 };
 
+// How the receive path is handed the waiting bytes: one at a time (the host's default), or in runs of
+// random lengths lent in place, as the serial component lends its blocks.
+enum class Lending { OneByOne, Runs };
+
 // Runs a scenario on one pane, either byte by byte or through the receive path, and records what the
 // surroundings saw. Side: Pane& pane(), std::int16_t& dumpColumn(), void click(qint64 position) and
 // void clear().
@@ -210,7 +218,10 @@ template <class Side> class ScenarioRun : public DumpHost
 public:
     using Mark = ScenarioMark;
 
-    ScenarioRun(const Scenario& scenario, Side& side, bool fast) : sc_(scenario), side_(side), fast_(fast) {}
+    ScenarioRun(const Scenario& scenario, Side& side, bool fast, Lending lending = Lending::OneByOne)
+        : sc_(scenario), side_(side), fast_(fast), lending_(lending), runLengths_(scenario.seed)
+    {
+    }
 
     int bar = 0;
     bool armed = false; // since the last mark
@@ -293,6 +304,31 @@ public:
         *byte = static_cast<std::uint8_t>(bytes_.at(next_++));
         return err::Ok;
     }
+    // The same bytes and failures as inBufferCount and input give, a run at a time: a run ends before the
+    // byte at which the component fails.
+    int waitingRun(QByteArrayView* run) override
+    {
+        if (lending_ == Lending::OneByOne)
+            return DumpHost::waitingRun(run);
+        *run = {};
+        const bool failing = !quiet_ && failAt_ >= next_;
+        if (failing && next_ == failAt_ && (failOnCount_ || next_ < bytes_.size()))
+            return failCode_;
+        const qsizetype end = failing ? std::min(failAt_, bytes_.size()) : bytes_.size();
+        if (end == next_)
+            return err::Ok;
+        // A quarter of the runs hold all that waits; the others end anywhere, down to one byte.
+        const qsizetype whole = end - next_;
+        const qsizetype n =
+            runLengths_.bounded(4) == 0 ? whole : std::min<qsizetype>(whole, runLengths_.bounded(1, 300));
+        *run = QByteArrayView(bytes_).sliced(next_, n);
+        return err::Ok;
+    }
+    void taken(qsizetype n) override
+    {
+        if (lending_ == Lending::Runs)
+            next_ += n;
+    }
     void yieldToEventLoop() override
     {
         if (quiet_)
@@ -366,6 +402,8 @@ private:
     const Scenario& sc_;
     Side& side_;
     bool fast_;
+    Lending lending_;
+    QRandomGenerator runLengths_;
     QByteArray bytes_;
     qsizetype next_ = 0;
     qsizetype failAt_ = -1;

@@ -60,7 +60,10 @@ private slots:
     void workedExample();
     void takesBytesOnlyAtAPlainDumpEnd_data();
     void takesBytesOnlyAtAPlainDumpEnd();
+    void takeBytesIsTakeByteInARow_data();
+    void takeBytesIsTakeByteInARow();
     void yieldsOnMultiplesOf160();
+    void drainMatchesLiteral_data();
     void drainMatchesLiteral();
 };
 
@@ -142,6 +145,101 @@ void TestDumpDrain::takesBytesOnlyAtAPlainDumpEnd()
     QCOMPARE(column, plainColumn);
 }
 
+void TestDumpDrain::takeBytesIsTakeByteInARow_data()
+{
+    QTest::addColumn<QByteArray>("dump"); // received first, byte by byte through the receive path
+    QTest::addColumn<int>("front");       // then characters typed (> 0) or removed (< 0) at position 0
+    QTest::addColumn<QString>("typed");   // then typed at the end
+    QTest::addColumn<int>("dumpColumn");  // then dumpColumn set (-1: as the dump left it)
+    QTest::addColumn<bool>("underline");  // then underline set at the caret
+    QTest::addColumn<qint64>("takeable");
+    // Whole lines up to the last number a line shows (99,999,999), sixteen bytes each, after what is left
+    // of the line at the end.
+    const auto upTo = [](qint64 nextLine, qint64 room) { return room + (99'999'999 - nextLine + 1) * 16; };
+    QTest::newRow("empty pane") << QByteArray() << 0 << QString() << 0 << false << upTo(1, 0);
+    QTest::newRow("line in progress") << QByteArray(5, 'a') << 0 << QString() << -1 << false << upTo(2, 11);
+    QTest::newRow("full line on the grid")
+        << QByteArray(16, 'a') << 0 << QString() << 7 << false << upTo(2, 0);
+    QTest::newRow("text ending on the grid")
+        << QByteArray() << 0 << QString(75, QLatin1Char('x')) << 3 << false << upTo(2, 0);
+    // Moved forward, the line reaches the grid before it is full: the next byte begins a line there.
+    QTest::newRow("line moved forward") << QByteArray(5, 'a') << 1 << QString() << -1 << false << upTo(2, 10);
+    QTest::newRow("line moved forward by three")
+        << QByteArray(21, 'a') << 3 << QString() << -1 << false << upTo(3, 8);
+    // Moved back, or forward past its room, the line fills off the grid and nothing begins after it.
+    QTest::newRow("line moved back") << QByteArray(20, 'a') << -1 << QString() << -1 << false << qint64(12);
+    QTest::newRow("line moved forward past its room")
+        << QByteArray(40, 'a') << 70 << QString() << -1 << false << qint64(8);
+    QTest::newRow("full line moved back")
+        << QByteArray(32, 'a') << -1 << QString() << -1 << false << qint64(0);
+    QTest::newRow("stale column") << QByteArray(5, 'a') << 0 << QString() << 49 << false << qint64(0);
+    QTest::newRow("underline on at the caret")
+        << QByteArray(5, 'a') << 0 << QString() << -1 << true << qint64(0);
+    QTest::newRow("typed after a dump line")
+        << QByteArray(3, 'a') << 0 << QStringLiteral("z") << -1 << false << qint64(0);
+}
+
+void TestDumpDrain::takeBytesIsTakeByteInARow()
+{
+    QFETCH(QByteArray, dump);
+    QFETCH(int, front);
+    QFETCH(QString, typed);
+    QFETCH(int, dumpColumn);
+    QFETCH(bool, underline);
+    QFETCH(qint64, takeable);
+    // Three panes made alike: one takes a row at once, one byte by byte, the reference edit by edit.
+    DumpText bulk;
+    DumpText single;
+    PlainPane plain;
+    std::int16_t columns[3] = {};
+    const auto prepare = [&](auto& pane, std::int16_t& column) {
+        Bytes bytes(dump);
+        DumpDrain::receive(pane, column, bytes);
+        pane.setSelStart(0);
+        if (front < 0) {
+            pane.setSelLength(-front);
+            pane.setSelText(QString());
+        } else {
+            pane.setSelText(QString(front, QLatin1Char('z')));
+        }
+        pane.setSelStart(pane.textLength());
+        pane.setSelText(typed);
+        if (dumpColumn >= 0)
+            column = static_cast<std::int16_t>(dumpColumn);
+        pane.setSelUnderline(underline);
+    };
+    prepare(bulk, columns[0]);
+    prepare(single, columns[1]);
+    prepare(plain, columns[2]);
+    QCOMPARE(bulk.takeableBytes(columns[0]), takeable);
+
+    // A row of all byte values, over several lines, or as much as the pane takes.
+    QByteArray row(std::min<qint64>(takeable, 600), Qt::Uninitialized);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        row[i] = static_cast<char>((i * 7 + 3) % 256);
+    const qint64 caret = bulk.takeBytes(row, columns[0]);
+    qint64 singleCaret = single.textLength();
+    for (const char b : row) {
+        QVERIFY(single.takesByte(columns[1]));
+        singleCaret = single.takeByte(static_cast<std::uint8_t>(b), columns[1]);
+        (void)LiteralDump::byte(plain, columns[2], static_cast<std::uint8_t>(b));
+    }
+    QCOMPARE(PlainPane::difference(PlainPane::of(bulk), plain), QString());
+    QCOMPARE(PlainPane::difference(PlainPane::of(bulk), PlainPane::of(single)), QString());
+    QCOMPARE(caret, singleCaret);
+    QCOMPARE(bulk.selStart(), plain.selStart());
+    QCOMPARE(columns[0], columns[2]);
+    QCOMPARE(columns[1], columns[2]);
+    QCOMPARE(bulk.bytesStored(), single.bytesStored());
+    // Where the row ends, the pane takes no further byte directly.
+    if (row.size() == takeable) {
+        QVERIFY(!single.takesByte(columns[1]));
+        QCOMPARE(bulk.takeableBytes(columns[0]), qint64(0));
+    } else {
+        QCOMPARE(bulk.takeableBytes(columns[0]), takeable - row.size());
+    }
+}
+
 void TestDumpDrain::yieldsOnMultiplesOf160()
 {
     // 1000 bytes into an empty pane: the drain yields exactly where the caret stands on a multiple of 160.
@@ -167,15 +265,23 @@ void TestDumpDrain::yieldsOnMultiplesOf160()
     QCOMPARE(b.bar, a.bar);
 }
 
+void TestDumpDrain::drainMatchesLiteral_data()
+{
+    QTest::addColumn<Lending>("lending");
+    QTest::newRow("bytes one by one") << Lending::OneByOne;
+    QTest::newRow("runs lent in place") << Lending::Runs;
+}
+
 void TestDumpDrain::drainMatchesLiteral()
 {
+    QFETCH(Lending, lending);
     const SeedRange seeds = seedRange("QV_DUMP_SEEDS", "QV_DUMP_SEED", 3000);
     for (quint32 seed = seeds.first; seed < seeds.end; ++seed) {
         const Scenario sc = Scenario::random(seed, 2400);
         PlainSide literalSide;
         TextSide fastSide;
         ScenarioRun<PlainSide> literal(sc, literalSide, false);
-        ScenarioRun<TextSide> fast(sc, fastSide, true);
+        ScenarioRun<TextSide> fast(sc, fastSide, true, lending);
         literal.run();
         fast.run();
         const QString diff = PlainPane::difference(literalSide.p, PlainPane::of(fastSide.p));

@@ -50,6 +50,7 @@ class TestDumpPane : public QObject
     Q_OBJECT
 private slots:
     void plainPaneFollowsTextPane();
+    void fastDrainMatchesLiteral_data();
     void fastDrainMatchesLiteral();
 };
 
@@ -122,15 +123,23 @@ void TestDumpPane::plainPaneFollowsTextPane()
     }
 }
 
+void TestDumpPane::fastDrainMatchesLiteral_data()
+{
+    QTest::addColumn<Lending>("lending");
+    QTest::newRow("bytes one by one") << Lending::OneByOne;
+    QTest::newRow("runs lent in place") << Lending::Runs;
+}
+
 void TestDumpPane::fastDrainMatchesLiteral()
 {
+    QFETCH(Lending, lending);
     const SeedRange seeds = seedRange("QV_DUMP_SEEDS", "QV_DUMP_SEED", 120);
     for (quint32 seed = seeds.first; seed < seeds.end; ++seed) {
         const Scenario sc = Scenario::random(seed, 1200);
         MarkerSide<TextPane> literalSide;
         MarkerSide<DumpView> fastSide;
         ScenarioRun<MarkerSide<TextPane>> literal(sc, literalSide, false);
-        ScenarioRun<MarkerSide<DumpView>> fast(sc, fastSide, true);
+        ScenarioRun<MarkerSide<DumpView>> fast(sc, fastSide, true, lending);
         literal.run();
         fast.run();
         const QString diff = firstDifference(snapshot(literalSide.text), snapshot(fastSide.text));
