@@ -20,6 +20,9 @@
 #include <QFile>
 #include <QPushButton>
 
+// system
+#include <unistd.h>
+
 namespace qv
 {
 namespace
@@ -52,6 +55,14 @@ QString DataFiles::selectedPath(const QString& name) const
     return QDir(view_.Dir1->path()).filePath(name);
 }
 
+QByteArray DataFiles::selectedNativePath() const
+{
+    QByteArray folder = QFile::encodeName(view_.Dir1->path());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + view_.File1->nativeFileName();
+}
+
 void DataFiles::showError(const QString& text)
 {
     (void)Dialogs::current().message(view_.window, text, MsgButtons::Ok, MsgIcon::None,
@@ -69,8 +80,7 @@ void DataFiles::File1_DblClick()
     const QString name = view_.File1->fileName();
     if (name.isEmpty())
         return;
-    const QString path = selectedPath(name);
-    if (view_.OutputTextBox->loadFile(path, isRichTextName(path) ? 0 : 1) == err::Ok)
+    if (view_.OutputTextBox->loadNativeFile(selectedNativePath(), isRichTextName(name) ? 0 : 1) == err::Ok)
         return;
     // The file vanished or cannot be read since the list was drawn: the pane keeps its content.
     view_.File1->refresh();
@@ -93,7 +103,7 @@ void DataFiles::deleteSelected()
     if (Dialogs::current().message(view_.window, QStringLiteral("선택된 파일을 삭제하시겠습니까?"),
                                    MsgButtons::YesNo, MsgIcon::Question, WindowTexts::caption()) != MsgYes)
         return;
-    const bool removed = QFile::remove(selectedPath(name));
+    const bool removed = ::unlink(selectedNativePath().constData()) == 0;
     view_.File1->refresh();
     if (!removed)
         showError(QStringLiteral("%1 파일을 삭제할 수 없습니다.").arg(name));
@@ -117,9 +127,11 @@ void DataFiles::renameSelected()
         return;
     }
     // A name holding a path separator would move the file out of the folder shown; it fails like a name the
-    // file system refuses. The rename never replaces an existing file.
-    const bool failed = !RenameRules::acceptableName(*newName) ||
-                        renameNoReplace(selectedPath(name), selectedPath(*newName)) != err::Ok;
+    // file system refuses. The rename never replaces an existing file. The new name is written in UTF-8, as
+    // every name the program writes, whatever the old one was.
+    const bool failed =
+        !RenameRules::acceptableName(*newName) ||
+        renameNoReplace(selectedNativePath(), QFile::encodeName(selectedPath(*newName))) != err::Ok;
     view_.File1->refresh();
     if (failed)
         showError(QStringLiteral("파일 이름을 변경할 수 없습니다."));

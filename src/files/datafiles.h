@@ -29,8 +29,11 @@ public:
 private:
     void deleteSelected();
     void renameSelected();
-    // The selected file's full path: the directory list's path and the name.
+    // A file's full path in the folder shown: the directory list's path and the name.
     [[nodiscard]] QString selectedPath(const QString& name) const;
+    // The selected file's full path as the bytes the system knows it by: its name may not be UTF-8, and
+    // only its real bytes reach it.
+    [[nodiscard]] QByteArray selectedNativePath() const;
     void showError(const QString& text);
 
     DataFilesView view_;

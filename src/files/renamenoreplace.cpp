@@ -28,21 +28,27 @@ int codeOf(int error)
 
 int renameNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+int renameNoReplace(const QByteArray& source, const QByteArray& target)
+{
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return err::Ok;
     if (errno != EINVAL && errno != ENOSYS)
         return codeOf(errno);
-    return renameByLink(from, to);
+    return renameByLink(source, target);
 }
 
 int renameByLink(const QString& from, const QString& to)
 {
+    return renameByLink(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+int renameByLink(const QByteArray& source, const QByteArray& target)
+{
     // A hard link fails on an existing target just as RENAME_NOREPLACE does. Where links are not supported
     // either, the rename fails rather than risk replacing a file.
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
     if (::link(source.constData(), target.constData()) != 0)
         return codeOf(errno);
     if (::unlink(source.constData()) != 0) {

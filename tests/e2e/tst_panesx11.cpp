@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
+#include "platform/controls/qtdialogs.h"
 #include "platform/controls/scripteddialogs.h"
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
@@ -24,19 +25,29 @@
 #include "e2e/xsession.h"
 
 // Qt
+#include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // std
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // system
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -52,6 +63,73 @@ struct PaneSpot {
 };
 constexpr PaneSpot kScript{"OutputTextBox", 120 + 3500, 600 + 1500};
 constexpr PaneSpot kDump{"InputTextBox", 120 + 3500, 6480 + 1400};
+
+// A file whose name is the given bytes, as a copy from another machine leaves it.
+bool writeNamed(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool existsNamed(const QByteArray& path)
+{
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+// Acts on each modal box as it opens, one step a box in turn, from inside the box's own event loop: a
+// click that opens a box holds the test there until the box is answered.
+class BoxSteps : public QObject
+{
+public:
+    using Step = std::function<void(QWidget* box)>;
+    explicit BoxSteps(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, &BoxSteps::poll);
+        timer_.start();
+    }
+    [[nodiscard]] std::size_t taken() const { return next_; }
+
+private:
+    void poll()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == last_ || !box->isVisible() || next_ >= steps_.size())
+            return;
+        last_ = box;
+        steps_[next_++](box);
+    }
+
+    QTimer timer_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+};
+
+// What a label shows, as a screen reader is told it: for a label that takes its text for HTML, the text
+// as that HTML lays it out.
+QString shownText(const QLabel* label)
+{
+    QAccessibleInterface* face =
+        label ? QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label)) : nullptr;
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<no label>");
+}
+
+// The program's real boxes in place of the scripted ones while it lives.
+class RealDialogs
+{
+public:
+    RealDialogs() : scripted_(qv::Dialogs::install(std::make_unique<qv::QtDialogs>())) {}
+    ~RealDialogs() { (void)qv::Dialogs::install(std::move(scripted_)); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+
+private:
+    std::unique_ptr<qv::Dialogs> scripted_;
+};
 
 } // namespace
 
@@ -75,6 +153,9 @@ private slots:
     void aWideHangulLineScrollsToItsEnd();
     void aSavedScriptLoadsBackAsItWas_data();
     void aSavedScriptLoadsBackAsItWas();
+    void filesNamedInOtherBytesAreLoadedRenamedAndDeleted();
+    void theBoxesShowTheirTextAsGiven_data();
+    void theBoxesShowTheirTextAsGiven();
 
 private:
     [[nodiscard]] qv::FrmSerial& w() { return program_->window(); }
@@ -123,6 +204,9 @@ void PanesX11::cleanupTestCase()
     program_.reset();
     pty_.reset();
     QDir::setCurrent(previousDir_);
+    // QTemporaryDir, as Qt's folder listing, passes over names that are not UTF-8 (a test that failed part
+    // way leaves some).
+    std::filesystem::remove_all(QFile::encodeName(work_.path()).toStdString());
 }
 
 bool PanesX11::setPrimarySelection(const QByteArray& text) const
@@ -485,6 +569,161 @@ void PanesX11::aSavedScriptLoadsBackAsItWas()
     QVERIFY(dialogs_->records.size() == 1 &&
             dialogs_->records.first().kind == qv::ScriptedDialogs::Kind::Save);
     QVERIFY(QFile::remove(path));
+    form.File1->refresh();
+}
+
+void PanesX11::filesNamedInOtherBytesAreLoadedRenamedAndDeleted()
+{
+    // Two files copied from an older machine: one named in CP949 ("김치.txt"), one whose name is neither
+    // UTF-8 nor CP949. Both are listed; the first loads with a double click and takes a Korean name with the
+    // middle button (written in UTF-8, as every name the program writes), the other goes with the right one.
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QByteArray folder = QFile::encodeName(dataFolder_) + '/';
+    const QByteArray ansi = folder + QByteArray("\xB1\xE8\xC4\xA1.txt");
+    const QByteArray neither = folder + QByteArray("\xFF\xFE"
+                                                   "feed.hex");
+    const QByteArray renamed = folder + QStringLiteral("새 이름.txt").toUtf8();
+    ::unlink(renamed.constData());
+    QVERIFY(writeNamed(ansi, "\"A\" 0a"));
+    QVERIFY(writeNamed(neither, "0a 0a"));
+    form.File1->refresh();
+    settle();
+    const auto item = [&form](const QString& text) {
+        const QList<QListWidgetItem*> found = form.File1->findItems(text, Qt::MatchExactly);
+        if (found.isEmpty())
+            return QPoint();
+        form.File1->scrollToItem(found.first());
+        return form.File1->visualItemRect(found.first()).center();
+    };
+    const QPoint kimchi = item(QStringLiteral("김치.txt"));
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("files-named-in-other-bytes"));
+    QVERIFY2(!kimchi.isNull(), qPrintable(QStringLiteral("listed: ") + [&form] {
+        QStringList names;
+        for (int i = 0; i < form.File1->count(); ++i)
+            names << form.File1->item(i)->text();
+        return names.join(QStringLiteral(", "));
+    }()));
+
+    form.OutputTextBox->setText(QString());
+    dialogs_->answers.clear();
+    dialogs_->records.clear();
+    clickAt(*form.File1->viewport(), kimchi, 1, 2);
+    QCOMPARE(form.OutputTextBox->text(), QStringLiteral("\"A\" 0a"));
+    QVERIFY(dialogs_->records.isEmpty());
+
+    dialogs_->answerButton(qv::MsgYes);
+    dialogs_->answerText(QStringLiteral("새 이름"));
+    clickAt(*form.File1->viewport(), item(QStringLiteral("김치.txt")), 2);
+    QCOMPARE(dialogs_->records.size(), 2); // the question and the input box, no failure
+    QVERIFY(!existsNamed(ansi));
+    QVERIFY(existsNamed(renamed));
+    QFile moved(QFile::decodeName(renamed));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("\"A\" 0a"));
+    QVERIFY(!item(QStringLiteral("새 이름.txt")).isNull());
+
+    const QPoint other = item(QStringLiteral("\\xff\\xfefeed.hex"));
+    QVERIFY(!other.isNull());
+    clickAt(*form.File1->viewport(), other, 1);
+    QCOMPARE(form.File1->nativeFileName(), QByteArray("\xFF\xFE"
+                                                      "feed.hex"));
+    dialogs_->records.clear();
+    dialogs_->answerButton(qv::MsgYes);
+    clickAt(*form.File1->viewport(), other, 3);
+    QCOMPARE(dialogs_->records.size(), 1);
+    QVERIFY(!existsNamed(neither));
+    QVERIFY(item(QStringLiteral("\\xff\\xfefeed.hex")).isNull());
+
+    QCOMPARE(::unlink(renamed.constData()), 0);
+    form.File1->refresh();
+}
+
+void PanesX11::theBoxesShowTheirTextAsGiven_data()
+{
+    // The real boxes, opened as a user opens them: the rename prompt (the middle button on a file, Yes to
+    // the question) and the message of a load that fails (a double click on a file removed behind the
+    // list's back). What the label shows is the text to the character: the rename prompt's blanks at the
+    // start of its three middle lines, and a file name that looks like markup.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rename"); // else a load that fails
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the rename prompt") << QStringLiteral("a  b.txt") << true
+                                       << QStringLiteral("새로운 이름을 입력하세요\r\n\r\n"
+                                                         "    확장자를 생략하면 기존 형식으로 저장 됩니다\r\n"
+                                                         "    확장자가 기존형식과 다르면 변경됩니다.\r\n"
+                                                         "    *.(txt) 또는 *.(bat) 또는 *.(hex)\r\n\r\n"
+                                                         "기존화일명 : a  b.txt");
+    QTest::newRow("a load that fails, a name like markup")
+        << QStringLiteral("<b>  a.txt") << false << QStringLiteral("<b>  a.txt 파일을 읽을 수 없습니다.");
+}
+
+void PanesX11::theBoxesShowTheirTextAsGiven()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rename);
+    QFETCH(QString, shown);
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QString path = QDir(dataFolder_).filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("0a"), 2);
+    }
+    form.File1->refresh();
+    const QList<QListWidgetItem*> found = form.File1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    form.File1->scrollToItem(found.first());
+    settle();
+    const QPoint onFile = form.File1->visualItemRect(found.first()).center();
+    clickAt(*form.File1->viewport(), onFile, 1);
+    QCOMPARE(form.File1->fileName(), name);
+
+    const RealDialogs real;
+    const QString shot = rename ? QStringLiteral("box-rename-prompt") : QStringLiteral("box-load-failed");
+    QString label;
+    const auto clickButton = [](QAbstractButton* button) {
+        if (button)
+            clickAt(*button, button->rect().center(), 1);
+    };
+    const auto readLabel = [&](QWidget* box, const QLabel* text) {
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        settle();
+        label = shownText(text);
+        session->shot(QStringLiteral(QV_SHOT_DIR), shot);
+    };
+    std::vector<BoxSteps::Step> steps;
+    if (rename) {
+        // Yes to the question, then the prompt read and cancelled, then the cancellation's message.
+        steps.push_back([&](QWidget* box) {
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            if (auto* question = qobject_cast<QMessageBox*>(box))
+                clickButton(question->button(QMessageBox::Yes));
+        });
+        steps.push_back([&](QWidget* box) {
+            auto* input = qobject_cast<QInputDialog*>(box);
+            readLabel(box, input ? input->findChild<QLabel*>() : nullptr);
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            clickButton(buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr);
+        });
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+    steps.push_back([&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        if (!rename)
+            readLabel(box,
+                      message ? message->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr);
+        clickButton(message ? message->button(QMessageBox::Ok) : nullptr);
+    });
+    const std::size_t expected = steps.size();
+    const BoxSteps hands(std::move(steps));
+    clickAt(*form.File1->viewport(), onFile, rename ? 2 : 1, rename ? 1 : 2);
+    QTRY_COMPARE_WITH_TIMEOUT(hands.taken(), expected, 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(label, shown);
+    QFile::remove(path);
     form.File1->refresh();
 }
 

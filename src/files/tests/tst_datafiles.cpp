@@ -25,6 +25,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
+#include <filesystem>
+
+// system
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 using qv::ScriptedDialogs;
 using qv::test::normalised;
 
@@ -51,6 +59,32 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A file whose name is the given bytes, as a copy from an older machine leaves it.
+bool writeNamed(const QString& folder, const QByteArray& name, const QByteArray& content)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+// The names in a folder as the system has them.
+QList<QByteArray> namesOnDisk(const QString& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.append(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 QStringList listed(const qv::FileListBox& list)
@@ -96,6 +130,8 @@ private slots:
     void renameAnsweredNo();
     void renameFailure_data();
     void renameFailure();
+    void fileNamedInOtherBytes_data();
+    void fileNamedInOtherBytes();
     void save_data();
     void save();
     void saveGivesTheFocusBack();
@@ -131,6 +167,8 @@ void TestDataFiles::init()
 void TestDataFiles::cleanup()
 {
     rig_.reset();
+    // QTemporaryDir, as Qt's folder listing, passes over names that are not UTF-8.
+    std::filesystem::remove_all(QFile::encodeName(dir_->path()).toStdString());
     dir_.reset();
 }
 
@@ -433,6 +471,66 @@ void TestDataFiles::renameAnsweredNo()
     emit rig_->File1->MouseUp(4);
     QCOMPARE(dialogs_->records.size(), 1);
     QCOMPARE(QDir(folder_).entryList(QDir::Files), QStringList{"a.txt"});
+}
+
+void TestDataFiles::fileNamedInOtherBytes_data()
+{
+    // Beside a.txt, a file whose name is not UTF-8: loaded, deleted and renamed by its real name. The new
+    // name is written in UTF-8, as every name the program writes.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("action"); // 0 load, 2 delete (right button), 4 rename (middle button)
+    const QByteArray ansi("\xC7\xD1\xB1\xDB \xC0\xCE\xBC\xE2.txt"); // 한글 인쇄.txt in CP949
+    const QByteArray neither("\xFF\xFE"
+                             "feed.hex");
+    const QByteArray ansiRich("\xB1\xE8.RTF");
+    for (int action : {0, 2, 4}) {
+        const char* what = action == 0 ? "load" : action == 2 ? "delete" : "rename";
+        QTest::addRow("cp949, %s", what) << ansi << QStringLiteral("한글 인쇄.txt") << action;
+        QTest::addRow("neither, %s", what) << neither << QStringLiteral("\\xff\\xfefeed.hex") << action;
+        QTest::addRow("cp949 rich text, %s", what) << ansiRich << QStringLiteral("김.RTF") << action;
+    }
+}
+
+void TestDataFiles::fileNamedInOtherBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QFETCH(int, action);
+    const bool rich = shown.endsWith(QLatin1String(".RTF"));
+    const QByteArray content =
+        rich ? QByteArray("{\\rtf1\\ansi\\ansicpg949 1b 40 \\'c7\\'d1\\par\r\n}") : QByteArray("1b 40 0a");
+    QVERIFY(writeNamed(folder_, name, content));
+    QVERIFY(writeFile(file(QStringLiteral("a.txt")), "other"));
+    rig_->File1->refresh();
+    QCOMPARE(listed(*rig_->File1).size(), 2);
+    select(shown);
+    QCOMPARE(rig_->File1->nativeFileName(), name);
+    const QByteArray other("a.txt");
+
+    if (action == 0) {
+        emit rig_->File1->DblClick();
+        QCOMPARE(rig_->OutputTextBox->text(), rich ? QStringLiteral("1b 40 한") : QStringLiteral("1b 40 0a"));
+        QVERIFY(dialogs_->records.isEmpty());
+        QCOMPARE(namesOnDisk(folder_), (QList<QByteArray>{other, name}));
+        return;
+    }
+    dialogs_->answerButton(qv::MsgYes);
+    if (action == 4)
+        dialogs_->answerText(QStringLiteral("새 이름"));
+    emit rig_->File1->MouseUp(action);
+    if (action == 2) {
+        QCOMPARE(dialogs_->records.size(), 1); // the question alone: no failure
+        QCOMPARE(namesOnDisk(folder_), QList<QByteArray>{other});
+        QCOMPARE(listed(*rig_->File1), QStringList{"a.txt"});
+        return;
+    }
+    QCOMPARE(dialogs_->records.size(), 2); // the question and the input box: no failure
+    QVERIFY(dialogs_->records.at(1).text.endsWith(QStringLiteral("기존화일명 : ") + shown));
+    const QString renamed = QStringLiteral("새 이름") + shown.right(4).toLower();
+    QCOMPARE(namesOnDisk(folder_), (QList<QByteArray>{other, renamed.toUtf8()}));
+    QCOMPARE(readFile(file(renamed)), content);
+    QCOMPARE(listed(*rig_->File1), (QStringList{"a.txt", renamed}));
 }
 
 void TestDataFiles::renameFailure_data()

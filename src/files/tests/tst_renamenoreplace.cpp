@@ -52,7 +52,7 @@ void addWays()
 RenameFunction way()
 {
     QFETCH(bool, byLink);
-    return byLink ? &qv::renameByLink : &qv::renameNoReplace;
+    return byLink ? RenameFunction(&qv::renameByLink) : RenameFunction(&qv::renameNoReplace);
 }
 } // namespace
 

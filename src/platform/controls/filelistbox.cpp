@@ -1,19 +1,59 @@
 #include "platform/controls/filelistbox.h"
 
 // platform
+#include "platform/controls/filenametext.h"
 #include "platform/errorcodes.h"
 #include "platform/pane/buttoncode.h"
 
 // Qt
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 
 // std
 #include <algorithm>
 
+// system
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace qv
 {
+namespace
+{
+
+constexpr int kNameRole = Qt::UserRole;
+
+struct Entry {
+    QString shown;
+    QByteArray name;
+};
+
+// The names of the regular files of a folder, as bytes. Qt's folder listing leaves out without a word every
+// name that is not valid UTF-8, such as a CP949 name copied from an older machine.
+QList<QByteArray> regularFiles(const QString& folder)
+{
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        // Hidden files, "." and ".." among them, are not listed.
+        if (entry->d_name[0] == '.')
+            continue;
+        // Links are followed: a link to a file is listed, a link to a FIFO or a device is not, since no load
+        // could read it to an end.
+        struct stat info = {};
+        if (::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {
@@ -55,6 +95,12 @@ QString FileListBox::fileName() const
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+QByteArray FileListBox::nativeFileName() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? QByteArray() : selected.first()->data(kNameRole).toByteArray();
+}
+
 bool FileListBox::matches(const QString& name) const
 {
     if (patterns_.isEmpty())
@@ -65,25 +111,28 @@ bool FileListBox::matches(const QString& name) const
 
 void FileListBox::refresh()
 {
-    const QString selected = fileName();
+    // Two names can look alike (a UTF-8 name and its CP949 twin): the bytes say which one was picked.
+    const QByteArray selected = nativeFileName();
     clear();
     if (path_.isEmpty())
         return;
-    QStringList names;
-    for (const QFileInfo& info : QDir(path_).entryInfoList(QDir::Files, QDir::Unsorted)) {
-        // The file filter also passes links to FIFOs and devices, which no load could read to an end.
-        if (info.isFile() && matches(info.fileName()))
-            names.append(info.fileName());
+    QList<Entry> entries;
+    for (QByteArray& name : regularFiles(path_)) {
+        QString shown = FileNameText::shown(name);
+        if (matches(shown))
+            entries.append({std::move(shown), std::move(name)});
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = QString::compare(a.shown, b.shown, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return a.shown != b.shown ? a.shown < b.shown : a.name < b.name;
     });
-    addItems(names);
-    if (!selected.isEmpty()) {
-        const QList<QListWidgetItem*> again = findItems(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!again.isEmpty())
-            setCurrentItem(again.first());
+    for (const Entry& entry : entries) {
+        auto* item = new QListWidgetItem(entry.shown, this);
+        item->setData(kNameRole, entry.name);
+        if (!selected.isEmpty() && entry.name == selected)
+            setCurrentItem(item);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QByteArray>
 #include <QListWidget>
 #include <QRegularExpression>
 
@@ -9,7 +10,9 @@ namespace qv
 
 // A file list with a name pattern ("*.txt;*.bat", compared without regard to case), sorted by name, single
 // selection. As in the classic list only the left button selects: a right or middle click reports MouseUp
-// and leaves the selection as it was. Hidden files (names beginning with '.') are not listed.
+// and leaves the selection as it was. Hidden files (names beginning with '.') are not listed. Every file is
+// listed whatever the bytes of its name (FileNameText says how they are shown), and each entry keeps the
+// name's real bytes, which alone reach the file.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -22,11 +25,13 @@ public:
     // Returns 0, or err::PathNotFound for a path that is not an existing folder (the list then stays as it
     // was).
     [[nodiscard]] int setPath(const QString& path);
-    // The selected file name alone, without folder; empty when nothing is selected.
+    // The selected file name alone, without folder, as the list shows it; empty when nothing is selected.
     [[nodiscard]] QString fileName() const;
+    // The same name as the bytes the system knows it by.
+    [[nodiscard]] QByteArray nativeFileName() const;
     // True when a file name matches the pattern.
     [[nodiscard]] bool matches(const QString& name) const;
-    // Reads the folder again; the selected name stays selected while it is still listed.
+    // Reads the folder again; the selected file stays selected while it is still listed.
     void refresh();
 
 signals:

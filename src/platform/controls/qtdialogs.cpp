@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace qv
@@ -14,6 +16,10 @@ int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons,
 {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    // The program's texts are plain, and some begin with a file name: a name that looks like markup
+    // ("<b>  x.txt") would otherwise make the label take the whole text for HTML, lose the name's tags and
+    // collapse its blanks.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::None:
@@ -45,10 +51,17 @@ int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons,
 QString QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
                          const QString& defaultText)
 {
-    bool ok = false;
-    QString answer = QInputDialog::getText(parent, title.isEmpty() ? applicationTitle() : title, prompt,
-                                           QLineEdit::Normal, defaultText, &ok);
-    return ok ? answer : QString();
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setLabelText(prompt);
+    // Plain text, as in the message box: the prompt's blanks at the start of its lines are part of its
+    // look, and whether a label reads its text as HTML must not hang on what the text holds.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(defaultText);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)

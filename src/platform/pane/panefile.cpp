@@ -32,6 +32,21 @@ QString fromUtf8(const QByteArray& data)
     return utf8.decode(data);
 }
 
+// The folder part of a path ("." for a bare name), as bytes.
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The error code for a failed system call on a file.
 int codeForErrno(int error)
 {
@@ -67,12 +82,18 @@ int read(const QString& path, QByteArray* data)
 {
     if (path.isEmpty())
         return err::FileNotFound;
-    const QByteArray name = QFile::encodeName(path);
+    return readNative(QFile::encodeName(path), data);
+}
+
+int readNative(const QByteArray& path, QByteArray* data)
+{
+    if (path.isEmpty())
+        return err::FileNotFound;
     // Not blocking: opening a pipe would wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        if (error == ENOENT && !isFolder(folderOf(path)))
             return err::PathNotFound;
         return codeForErrno(error);
     }

@@ -25,6 +25,9 @@ inline constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 
 // Reads a regular file of at most kMaxFileBytes (a device or a pipe may never end; a pipe is not waited on).
 [[nodiscard]] int read(const QString& path, QByteArray* data);
+// The same for a path given as the bytes the system knows it by: a name that is not UTF-8 has no QString
+// that leads back to it.
+[[nodiscard]] int readNative(const QByteArray& path, QByteArray* data);
 
 // Plain text files hold the ANSI code page (CP949), as older files and the tools around them do, or UTF-8.
 // A file that begins with the UTF-8 BOM is UTF-8 (the BOM is dropped). Without one, bytes that are not

@@ -9,6 +9,7 @@
 
 // Qt
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -256,6 +257,11 @@ bool TextPane::locked() const
 
 int TextPane::loadFile(const QString& path, int kind)
 {
+    return loadNativeFile(QFile::encodeName(path), kind);
+}
+
+int TextPane::loadNativeFile(const QByteArray& path, int kind)
+{
     // The content's change is reported when the load's edit block has ended, which is inside readFile.
     const int code = readFile(path, kind);
     if (code == err::Ok)
@@ -263,12 +269,12 @@ int TextPane::loadFile(const QString& path, int kind)
     return code;
 }
 
-int TextPane::readFile(const QString& path, int kind)
+int TextPane::readFile(const QByteArray& path, int kind)
 {
     if (kind != 0 && kind != 1)
         return err::UnsupportedKind;
     QByteArray data;
-    if (const int code = panefile::read(path, &data))
+    if (const int code = panefile::readNative(path, &data))
         return code;
     const EditScope scope(document());
     if (kind == 1) {

@@ -62,6 +62,8 @@ public:
 
     // kind 0: Rich Text Format, 1: plain text. Return 0 or an error code (errorcodes.h).
     [[nodiscard]] int loadFile(const QString& path, int kind);
+    // The same for a path as the bytes the system knows it by (a name that is not UTF-8).
+    [[nodiscard]] int loadNativeFile(const QByteArray& path, int kind);
     [[nodiscard]] int saveFile(const QString& path, int kind) const;
     // True when the content (text or look) changed since the last loadFile or saveFile that succeeded:
     // what the pane holds is in no file.
@@ -115,7 +117,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    [[nodiscard]] int readFile(const QString& path, int kind);
+    [[nodiscard]] int readFile(const QByteArray& path, int kind);
     [[nodiscard]] int writeRichText(const QString& path) const;
     // Text from outside (typed, pasted, dropped) goes in next with the default look, replacing the selection.
     void takeDefaultLook();

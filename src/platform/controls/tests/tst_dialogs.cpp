@@ -5,10 +5,12 @@
 
 // Qt
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -70,6 +72,8 @@ private slots:
     void qtMessageBoxShowsWhatItIsGiven();
     void qtButtonsSpeakKorean();
     void qtInputBoxReturnsTypedTextOrNothing();
+    void qtBoxesShowTheirTextAsGiven_data();
+    void qtBoxesShowTheirTextAsGiven();
     void qtSaveDialogOffersFilters();
     void qtSaveDialogOpensWhereAsked_data();
     void qtSaveDialogOpensWhereAsked();
@@ -298,6 +302,54 @@ void TestDialogs::qtInputBoxReturnsTypedTextOrNothing()
         box->reject();
     });
     QCOMPARE(dialogs.input(nullptr, QStringLiteral("?"), {}, {}), QString());
+}
+
+void TestDialogs::qtBoxesShowTheirTextAsGiven_data()
+{
+    // What the label shows, as a screen reader is told it: every character as given, the blanks at the
+    // start of a line and runs of blanks included, whatever the text holds.
+    QTest::addColumn<bool>("input"); // the input box's prompt, or a message box's text
+    QTest::addColumn<QString>("text");
+    const QString prompt = QStringLiteral("새로운 이름을 입력하세요\r\n\r\n"
+                                          "    확장자를 생략하면 기존 형식으로 저장 됩니다\r\n"
+                                          "    확장자가 기존형식과 다르면 변경됩니다.\r\n"
+                                          "    *.(txt) 또는 *.(bat) 또는 *.(hex)\r\n\r\n"
+                                          "기존화일명 : <b>  a.txt");
+    QTest::newRow("the rename prompt") << true << prompt;
+    QTest::newRow("a prompt that begins like markup") << true << QStringLiteral("<b>  a.txt\r\n    b");
+    QTest::newRow("a message naming a file like markup")
+        << false << QStringLiteral("<b>  a.txt 파일을 읽을 수 없습니다.");
+    QTest::newRow("a message naming a file like an entity")
+        << false << QStringLiteral("&lt;b&gt;  a.txt 파일을 삭제할 수 없습니다.");
+    QTest::newRow("a message of blanks") << false << QStringLiteral("    a\r\n    b");
+}
+
+void TestDialogs::qtBoxesShowTheirTextAsGiven()
+{
+    QFETCH(bool, input);
+    QFETCH(QString, text);
+    QtDialogs dialogs;
+    QString shown;
+    const auto read = [&shown](QLabel* label) {
+        QAccessibleInterface* face = label ? QAccessible::queryAccessibleInterface(label) : nullptr;
+        shown = face ? face->text(QAccessible::Name) : QStringLiteral("<no label>");
+    };
+    if (input) {
+        whenShown<QInputDialog>([&](QInputDialog* box) {
+            read(box->findChild<QLabel*>());
+            box->reject();
+        });
+        QCOMPARE(dialogs.input(nullptr, text, QStringLiteral("이름변경"), QStringLiteral("*.txt")),
+                 QString());
+    } else {
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            read(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(dialogs.message(nullptr, text, MsgButtons::Ok, MsgIcon::None, QStringLiteral("오류")),
+                 MsgOk);
+    }
+    QCOMPARE(shown, text);
 }
 
 void TestDialogs::qtSaveDialogOffersFilters()

@@ -9,8 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
+#include <algorithm>
+#include <filesystem>
+
 // system
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,6 +25,15 @@ void touch(const QString& path)
 {
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+// A file whose name is the given bytes, as a copy from another machine leaves it.
+void touchBytes(const QString& folder, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
 }
 
 QStringList names(const qv::FileListBox& list)
@@ -42,6 +57,9 @@ private slots:
     void refusesWhatIsNotAFolder_data();
     void refusesWhatIsNotAFolder();
     void refreshFollowsTheDisk();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void lookAlikeNamesKeepTheirOwnSelection();
     void anotherFolderHasNoSelection_data();
     void anotherFolderHasNoSelection();
     void leftSelectsRightAndMiddleDoNot();
@@ -81,6 +99,8 @@ void TestFileListBox::init()
 void TestFileListBox::cleanup()
 {
     list_.reset();
+    // QTemporaryDir, as Qt's folder listing, passes over names that are not UTF-8.
+    std::filesystem::remove_all(QFile::encodeName(dir_->path()).toStdString());
     dir_.reset();
 }
 
@@ -139,6 +159,62 @@ void TestFileListBox::refreshFollowsTheDisk()
     QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("c.hex"))));
     list_->refresh();
     QCOMPARE(list_->fileName(), QString());
+}
+
+void TestFileListBox::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cp949") << QByteArray("\xC5\xD7\xBD\xBA\xC6\xAE.txt") << QStringLiteral("테스트.txt");
+    QTest::newRow("cp949 in capitals") << QByteArray("\xB1\xE8.HEX") << QStringLiteral("김.HEX");
+    QTest::newRow("neither utf-8 nor cp949")
+        << QByteArray("\xFF\xFE.bat") << QStringLiteral("\\xff\\xfe.bat");
+}
+
+void TestFileListBox::namesThatAreNotUtf8()
+{
+    // Listed among the others, matched by the pattern, and picked by their real bytes; a hidden one or one
+    // of another pattern is not listed.
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    touchBytes(dir_->path(), name);
+    touchBytes(dir_->path(), "." + name);
+    touchBytes(dir_->path(), name + ".doc");
+    list_->refresh();
+    QStringList expected{"A.RTF", "a.txt", "B.BAT", "b.Hex", "c.hex", "link.txt", "데이타.txt", shown};
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QCOMPARE(names(*list_), expected);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(shown));
+    QCOMPARE(list_->fileName(), shown);
+    QCOMPARE(list_->nativeFileName(), name);
+    list_->refresh();
+    QCOMPARE(list_->nativeFileName(), name);
+}
+
+void TestFileListBox::lookAlikeNamesKeepTheirOwnSelection()
+{
+    // The same name in UTF-8 and in CP949, as a copy from an older machine leaves it beside the new one:
+    // both listed, and a refresh keeps the one that was picked.
+    const QByteArray ansi("\xB1\xE8.txt");
+    const QByteArray utf8 = QStringLiteral("김.txt").toUtf8();
+    touchBytes(dir_->path(), ansi);
+    touchBytes(dir_->path(), utf8);
+    list_->refresh();
+    QCOMPARE(names(*list_).count(QStringLiteral("김.txt")), 2);
+    for (const QByteArray& name : {ansi, utf8}) {
+        for (int row = 0; row < list_->count(); ++row) {
+            list_->setCurrentRow(row);
+            if (list_->nativeFileName() == name)
+                break;
+        }
+        QCOMPARE(list_->nativeFileName(), name);
+        list_->refresh();
+        QCOMPARE(list_->nativeFileName(), name);
+        QCOMPARE(list_->fileName(), QStringLiteral("김.txt"));
+    }
 }
 
 void TestFileListBox::anotherFolderHasNoSelection_data()
