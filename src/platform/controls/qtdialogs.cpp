@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace qv
 {
@@ -51,17 +52,24 @@ int QtDialogs::message(QWidget* parent, const QString& text, MsgButtons buttons,
 QString QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
                          const QString& defaultText)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setLabelText(prompt);
+    // Behind a guard, as QInputDialog::getText keeps its box: a parent that goes away while the box is open
+    // takes the box with it.
+    QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextEchoMode(QLineEdit::Normal);
+    dialog->setLabelText(prompt);
     // Plain text, as in the message box: the prompt's blanks at the start of its lines are part of its
     // look, and whether a label reads its text as HTML must not hang on what the text holds.
-    for (QLabel* label : dialog.findChildren<QLabel*>())
+    for (QLabel* label : dialog->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
-    dialog.setTextValue(defaultText);
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    dialog->setTextValue(defaultText);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return QString();
+    const QString answer = accepted ? dialog->textValue() : QString();
+    delete dialog;
+    return answer;
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)

@@ -72,6 +72,7 @@ private slots:
     void qtMessageBoxShowsWhatItIsGiven();
     void qtButtonsSpeakKorean();
     void qtInputBoxReturnsTypedTextOrNothing();
+    void qtInputBoxOutlivedByNoParent();
     void qtBoxesShowTheirTextAsGiven_data();
     void qtBoxesShowTheirTextAsGiven();
     void qtSaveDialogOffersFilters();
@@ -302,6 +303,23 @@ void TestDialogs::qtInputBoxReturnsTypedTextOrNothing()
         box->reject();
     });
     QCOMPARE(dialogs.input(nullptr, QStringLiteral("?"), {}, {}), QString());
+}
+
+void TestDialogs::qtInputBoxOutlivedByNoParent()
+{
+    // The window that opened the box goes away while it is open (the program is told to end): the box goes
+    // with it, and the answer is that of a cancelled box.
+    QtDialogs dialogs;
+    auto* window = new QWidget;
+    window->show();
+    bool shown = false;
+    whenShown<QInputDialog>([&](QInputDialog* box) {
+        shown = true;
+        box->setTextValue(QStringLiteral("typed"));
+        delete window;
+    });
+    QCOMPARE(dialogs.input(window, QStringLiteral("?"), {}, QStringLiteral("*.txt")), QString());
+    QVERIFY(shown);
 }
 
 void TestDialogs::qtBoxesShowTheirTextAsGiven_data()
