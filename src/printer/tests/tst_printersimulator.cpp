@@ -238,7 +238,7 @@ void TestPrinterSimulator::terminationWritesTheReceiptInProgress()
     QCOMPARE(sim.log(1), QStringList({"TEXT \"영수증\"", "LF", "GS H 02 (HRI below)",
                                       "GS k 04 CODE39 \"123456789\"", "truncated 1B"}));
     if (zbarimg_.isEmpty())
-        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+        QFAIL("zbarimg is missing: make deps installs it (zbar-tools)");
     QCOMPARE(readBarcodes(sim.file(1, "png")), QStringList({"CODE-39:123456789"}));
 }
 
@@ -347,7 +347,7 @@ void TestPrinterSimulator::testPageFromTheWindow()
     for (qsizetype i = 0; i < std::max(log.size(), expected.size()); ++i)
         QCOMPARE(log.value(i, QStringLiteral("<missing>")), expected.value(i, QStringLiteral("<extra>")));
     if (zbarimg_.isEmpty())
-        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+        QFAIL("zbarimg is missing: make deps installs it (zbar-tools)");
     QCOMPARE(readBarcodes(sim.file(1, "png")), QStringList({"CODE-39:123456789"}));
 }
 

@@ -260,7 +260,7 @@ void TestDialogs::qtButtonsSpeakKorean()
     QTranslator translator;
     if (!translator.load(QLocale(QLocale::Korean), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QSKIP("Qt's Korean translations are not installed");
+        QFAIL("Qt's Korean translations are missing: make deps installs them (qt6-translations-l10n)");
     QVERIFY(QCoreApplication::installTranslator(&translator));
     QtDialogs dialogs;
     QStringList texts;

@@ -716,8 +716,7 @@ void TestTextPane::richDocumentRuns()
 
 void TestTextPane::richTextRoundTrip()
 {
-    if (qv::rtf::write(qv::rtf::Document{}, QStringLiteral("MS Gothic"), 18).isEmpty())
-        QSKIP("the rich text writer gives nothing yet");
+    QVERIFY(!qv::rtf::write(qv::rtf::Document{}, QStringLiteral("MS Gothic"), 18).isEmpty());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("dump.rtf"));

@@ -340,7 +340,7 @@ void TestReceiptRenderer::rowsOfThePaperInProgress()
 void TestReceiptRenderer::testPageBarcodeReads()
 {
     if (zbarimg_.isEmpty())
-        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+        QFAIL("zbarimg is missing: make deps installs it (zbar-tools)");
     for (const char* word : {"시리얼 통신", "패러렐 통신"}) {
         const QImage paper = print(testPage(word));
         QCOMPARE(readBarcodes(paper), QStringList({"CODE-39:123456789"}));
@@ -406,7 +406,7 @@ void TestReceiptRenderer::barcodesRead()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     if (zbarimg_.isEmpty())
-        QSKIP("zbarimg (Debian package zbar-tools) is not installed");
+        QFAIL("zbarimg is missing: make deps installs it (zbar-tools)");
     const QImage paper = print(QByteArray("\x1d\x48\x02", 3) + bytes + "\x0a");
     if (expected.startsWith(QStringLiteral("zxing ")))
         QCOMPARE(readWithZxing(paper), expected.mid(6));
