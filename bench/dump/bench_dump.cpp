@@ -9,6 +9,8 @@
 //   (their median) and log_lines_per_mib (the lines the log holds afterwards, over the MiB);
 // - yield_us (one yield of the shown, idle window), dump_bytes_per_yield, and dump_yield_limit_bytes_per_s
 //   (the rate the yields alone would allow: bytes per yield over the cost of one);
+// - pty_reader_bytes_per_s: a trivial reader draining the same MiB from a pseudo-terminal (the median of
+//   three), the line's own ceiling beside picocom's rate;
 // - literal_bytes_per_s: the byte-by-byte algorithm on the same pane over 16 KiB, for comparison;
 // - QV_BENCH_MIB (256 by default; 0 skips it) MiB streamed the same way: dump_bytes_per_s_at_256mib,
 //   dump_rss_bytes_per_byte (resident growth over the bytes received), dump_peak_rss_bytes_per_byte (the
@@ -61,10 +63,12 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 // system
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -416,8 +420,11 @@ int measure()
         logLines = logFile.readAll().count('\n');
     roundtrip = roundtrip && dialogs.records.isEmpty();
     mib.bytesPerSecond = median(rates);
-    // The receive loop yields on every caret position that is a multiple of 160.
-    const double yields = dumpLength(kMiB) / 160.0;
+    // The receive loop yields after each byte that leaves the caret on a multiple of 160: in a plain dump
+    // from an empty pane, byte g's caret stands after its text cell, 60 + g % 16 into line g / 16.
+    qint64 yields = 0;
+    for (qint64 g = 0; g < kMiB; ++g)
+        yields += (qv::DumpLine::kStride * (g / 16) + qv::DumpLine::kTextColumn + 1 + g % 16) % 160 == 0;
     print("dump_bytes_per_s", mib.bytesPerSecond);
     print("dump_bytes_per_s_with_log", logWritten ? median(loggedRates) : 0);
     print("log_lines_per_mib", double(logLines) / kMiBRuns);
@@ -425,8 +432,8 @@ int measure()
     print("max_stall_busy_ms", mib.longestStallBusyMs);
     print("dump_roundtrip", roundtrip ? 1 : 0);
     print("yield_us", yieldUs);
-    print("dump_bytes_per_yield", kMiB / yields);
-    print("dump_yield_limit_bytes_per_s", kMiB / yields / (yieldUs / 1e6));
+    print("dump_bytes_per_yield", double(kMiB) / yields);
+    print("dump_yield_limit_bytes_per_s", double(kMiB) / yields / (yieldUs / 1e6));
 
     pane.setText(QString());
     QCoreApplication::processEvents();
@@ -550,6 +557,59 @@ double picocomRate()
     return rate;
 }
 
+// A trivial reader draining the same MiB from the slave side of a pseudo-terminal in raw mode, timed as
+// picocom is, from the first write until the last byte is read: what the pseudo-terminal itself allows.
+double ptyReaderRate()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return -1;
+    termios raw = {};
+    bool rawMode = ::tcgetattr(slave, &raw) == 0;
+    if (rawMode) {
+        ::cfmakeraw(&raw);
+        rawMode = ::tcsetattr(slave, TCSANOW, &raw) == 0;
+    }
+    if (!rawMode) {
+        ::close(slave);
+        ::close(master);
+        return -1;
+    }
+    QByteArray data(kMiB, Qt::Uninitialized);
+    ByteSource(20240611).fill(data.data(), data.size());
+    std::atomic<qint64> readAllAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread reader([&] {
+        std::vector<char> buffer(64 * 1024);
+        qint64 got = 0;
+        while (got < kMiB) {
+            const ssize_t n = ::read(slave, buffer.data(), buffer.size());
+            if (n <= 0)
+                return;
+            got += n;
+        }
+        readAllAt = clock.nsecsElapsed();
+    });
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(master, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    // A write that failed leaves the reader waiting: the master's close ends its read.
+    if (done < data.size())
+        ::close(master);
+    reader.join();
+    if (done == data.size())
+        ::close(master);
+    ::close(slave);
+    return readAllAt > 0 ? kMiB / (readAllAt / 1e9) : 0;
+}
+
 // Runs this program once more on a platform and prints its figures with the platform's suffix.
 bool runOn(const QString& platform, const QProcessEnvironment& env)
 {
@@ -607,5 +667,9 @@ int main(int argc, char** argv)
         return 1;
     }
     print("peer_picocom_bytes_per_s", peer);
+    std::vector<double> ptyRates;
+    for (int run = 0; run < kPeerRuns; ++run)
+        ptyRates.push_back(ptyReaderRate());
+    print("pty_reader_bytes_per_s", median(ptyRates));
     return ok && peer > 0 ? 0 : 1;
 }
