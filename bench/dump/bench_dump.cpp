@@ -38,8 +38,8 @@
 // program
 #include "program/program.h"
 
-// e2e
-#include "e2e/xsession.h"
+// bench
+#include "bench/support/platformruns.h"
 
 // Qt
 #include <QAbstractEventDispatcher>
@@ -610,53 +610,16 @@ double ptyReaderRate()
     return readAllAt > 0 ? kMiB / (readAllAt / 1e9) : 0;
 }
 
-// Runs this program once more on a platform and prints its figures with the platform's suffix.
-bool runOn(const QString& platform, const QProcessEnvironment& env)
-{
-    QProcess child;
-    QProcessEnvironment e = env;
-    e.insert(QStringLiteral("QV_BENCH_PLATFORM"), platform);
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(3600000))
-        return false;
-    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    for (const QByteArray& line : lines) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            std::printf("%s_%s=%s\n", line.left(eq).constData(), qPrintable(platform),
-                        line.mid(eq + 1).constData());
-    }
-    std::fflush(stdout);
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("QV_BENCH_PLATFORM")) {
+    if (qv::bench::isPlatformRun()) {
         QApplication app(argc, argv);
         return measure();
     }
     QCoreApplication app(argc, argv);
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    bool ok = runOn(QStringLiteral("offscreen"), env);
-
-    // A private X server on a free display, as the end-to-end tests start theirs.
-    XSession xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    const QString display = xvfb.display();
-    QProcessEnvironment x = env;
-    x.insert(QStringLiteral("DISPLAY"), display);
-    x.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
-    ok = runOn(QStringLiteral("xcb"), x) && ok;
-    xvfb.stop();
+    const bool ok = qv::bench::runOnBothPlatforms(3600000, true);
 
     std::vector<double> peerRates;
     for (int run = 0; run < kPeerRuns; ++run)

@@ -15,8 +15,8 @@
 #include "printer/paperview.h"
 #include "printer/printerwindow.h"
 
-// tests
-#include "e2e/xsession.h"
+// bench
+#include "bench/support/platformruns.h"
 
 // Qt
 #include <QApplication>
@@ -127,48 +127,14 @@ int measure()
     return host.printer().receiptCount() == longReceipts ? 0 : 1;
 }
 
-// Runs this program once more on a platform and prints its figures with the platform's suffix.
-bool runOn(const QString& platform, const QProcessEnvironment& env)
-{
-    QProcess child;
-    QProcessEnvironment e = env;
-    e.insert(QStringLiteral("QV_BENCH_PLATFORM"), platform);
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(600000))
-        return false;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            std::printf("%s_%s=%s\n", line.left(eq).constData(), qPrintable(platform),
-                        line.mid(eq + 1).constData());
-    }
-    std::fflush(stdout);
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("QV_BENCH_PLATFORM")) {
+    if (qv::bench::isPlatformRun()) {
         QApplication app(argc, argv);
         return measure();
     }
     QCoreApplication app(argc, argv);
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    bool ok = runOn(QStringLiteral("offscreen"), env);
-    // A private X server on a free display, as the end-to-end tests start theirs.
-    XSession xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    QProcessEnvironment x = env;
-    x.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    ok = runOn(QStringLiteral("xcb"), x) && ok;
-    xvfb.stop();
-    return ok ? 0 : 1;
+    return qv::bench::runOnBothPlatforms(600000) ? 0 : 1;
 }

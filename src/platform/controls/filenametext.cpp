@@ -50,32 +50,37 @@ struct Reading {
     int undecoded = 0;
 };
 
-Reading readUtf8(const QByteArray& name)
+// One character of a name in one encoding: its text and how many bytes it took.
+struct Character {
+    QString text;
+    qsizetype length = 0;
+};
+
+std::optional<Character> utf8CharacterAt(const QByteArray& name, qsizetype i)
 {
-    Reading out;
-    qsizetype i = 0;
-    while (i < name.size()) {
-        const auto byte = static_cast<unsigned char>(name.at(i));
-        if (byte < 0x80) {
-            out.text += QLatin1Char(char(byte));
-            ++i;
-            continue;
-        }
-        const int length = utf8Length(byte);
-        const QByteArray piece = name.mid(i, length);
-        if (length > 0 && piece.size() == length && isValidUtf8(piece)) {
-            out.text += fromUtf8(piece);
-            i += length;
-            continue;
-        }
-        out.text += escapedByte(byte);
-        ++out.undecoded;
-        ++i;
-    }
-    return out;
+    const int length = utf8Length(static_cast<unsigned char>(name.at(i)));
+    const QByteArray piece = name.mid(i, length);
+    if (length > 0 && piece.size() == length && isValidUtf8(piece))
+        return Character{fromUtf8(piece), length};
+    return std::nullopt;
 }
 
-Reading readAnsi(const QByteArray& name)
+std::optional<Character> ansiCharacterAt(const QByteArray& name, qsizetype i)
+{
+    // A lead byte and its trail byte, or one of the few single bytes above 0x7F the code page knows.
+    for (const qsizetype length : {2, 1}) {
+        if (i + length > name.size())
+            continue;
+        if (std::optional<QString> text = codepage::fromAnsiExact(name.mid(i, length)))
+            return Character{*std::move(text), length};
+    }
+    return std::nullopt;
+}
+
+// Reads a name in one encoding: ASCII as itself, each character the encoding decodes as its text, and each
+// byte it does not as the byte's escape, counted.
+Reading readWith(const QByteArray& name,
+                 std::optional<Character> (*characterAt)(const QByteArray&, qsizetype))
 {
     Reading out;
     qsizetype i = 0;
@@ -84,25 +89,14 @@ Reading readAnsi(const QByteArray& name)
         if (byte < 0x80) {
             out.text += QLatin1Char(char(byte));
             ++i;
-            continue;
+        } else if (std::optional<Character> character = characterAt(name, i)) {
+            out.text += character->text;
+            i += character->length;
+        } else {
+            out.text += escapedByte(byte);
+            ++out.undecoded;
+            ++i;
         }
-        // A lead byte and its trail byte, or one of the few single bytes above 0x7F the code page knows.
-        bool taken = false;
-        for (const int length : {2, 1}) {
-            if (i + length > name.size())
-                continue;
-            if (std::optional<QString> text = codepage::fromAnsiExact(name.mid(i, length))) {
-                out.text += *text;
-                i += length;
-                taken = true;
-                break;
-            }
-        }
-        if (taken)
-            continue;
-        out.text += escapedByte(byte);
-        ++out.undecoded;
-        ++i;
     }
     return out;
 }
@@ -115,8 +109,8 @@ QString FileNameText::shown(const QByteArray& name)
         return fromUtf8(name);
     if (std::optional<QString> ansi = codepage::fromAnsiExact(name))
         return *std::move(ansi);
-    Reading utf8 = readUtf8(name);
-    Reading ansi = readAnsi(name);
+    Reading utf8 = readWith(name, utf8CharacterAt);
+    Reading ansi = readWith(name, ansiCharacterAt);
     return ansi.undecoded < utf8.undecoded ? std::move(ansi.text) : std::move(utf8.text);
 }
 
