@@ -261,7 +261,10 @@ struct SerialComm::Impl {
     // Up to max bytes the port has read, unmarked and without zero bytes when NullDiscard is on.
     QByteArray take(qsizetype max)
     {
-        QByteArray got = io->read(max);
+        // QIODevice::read sizes its result to the count asked before it reads, and the receive buffer may
+        // keep that array: asking for the whole bound would leave megabytes behind every pull. Both the
+        // serial port and the socket read only from what they have buffered, which bytesAvailable counts.
+        QByteArray got = io->read(std::min<qint64>(max, io->bytesAvailable()));
         if (marking)
             got = unmarker.unmark(got);
         if (nullDiscard)

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 // system
+#include <algorithm>
 #include <sys/socket.h>
 
 using qv::SerialComm;
@@ -62,6 +63,7 @@ private slots:
     void bytesReachThePeer_data();
     void bytesReachThePeer();
     void answersRaiseOnComm();
+    void aReadHoldsNoMoreThanItRead();
     void refusedConnectFailsOpen();
     void unansweredConnectTimesOutYielding();
     void peerEndingIsADeviceFailure_data();
@@ -130,6 +132,41 @@ void TestSerialCommTcp::answersRaiseOnComm()
         return got.size() >= answer.size();
     }());
     QCOMPARE(got, answer);
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+// Every read is kept in the receive buffer until the reader takes it: an array sized for the buffer's whole
+// bound but holding a few bytes would make a busy line's memory a multiple of what it carries.
+void TestSerialCommTcp::aReadHoldsNoMoreThanItRead()
+{
+    QTcpServer server;
+    SerialComm comm;
+    QList<QPair<qsizetype, qsizetype>> reads; // size, capacity
+    comm.setTrafficTap([&](bool received, const QByteArray& bytes) {
+        if (received)
+            reads.append({bytes.size(), bytes.capacity()});
+    });
+    QTcpSocket* peer = nullptr;
+    connectThrough(server, comm, &peer);
+    QVERIFY(peer != nullptr);
+    QByteArray answer;
+    for (int i = 0; i < 3000; ++i)
+        answer.append(char('a' + i % 26));
+    peer->write(answer);
+    QByteArray got;
+    QTRY_VERIFY([&] {
+        QByteArray one;
+        while (comm.input(&one) == 0 && !one.isEmpty())
+            got += one;
+        return got.size() >= answer.size();
+    }());
+    QCOMPARE(got, answer);
+    QVERIFY(!reads.isEmpty());
+    // Qt may hand over a chunk of its own read buffer whole (16 KiB here) instead of copying it.
+    constexpr qsizetype kQtChunk = 64 * 1024;
+    for (const auto& [size, capacity] : reads)
+        QVERIFY2(capacity <= std::max(2 * size + 64, kQtChunk),
+                 qPrintable(QStringLiteral("%1 bytes read in an array of %2").arg(size).arg(capacity)));
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
