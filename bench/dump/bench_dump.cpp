@@ -514,6 +514,19 @@ int measure()
     return 0;
 }
 
+// Writes all of data to fd, blocking as the writer of a line does; the bytes written before a failure.
+qsizetype writeAll(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // picocom draining 1 MiB in hex mode inside tmux, timed from the first write until its input is empty.
 double picocomRate()
 {
@@ -539,13 +552,7 @@ double picocomRate()
     ByteSource(20240611).fill(data.data(), data.size());
     QElapsedTimer clock;
     clock.start();
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(master, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = writeAll(master, data);
     int waiting = 1;
     while (clock.elapsed() < 60000 && ::ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0)
         QThread::usleep(200);
@@ -593,13 +600,7 @@ double ptyReaderRate()
         }
         readAllAt = clock.nsecsElapsed();
     });
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(master, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = writeAll(master, data);
     // A write that failed leaves the reader waiting: the master's close ends its read.
     if (done < data.size())
         ::close(master);

@@ -9,6 +9,7 @@
 #include "receive/dumpdrain.h"
 #include "receive/literaldump.h"
 #include "receive/tests/dumpscenario.h"
+#include "receive/tests/frontedit.h"
 #include "receive/tests/plainpane.h"
 
 // Qt
@@ -195,14 +196,7 @@ void TestDumpDrain::takeBytesIsTakeByteInARow()
     const auto prepare = [&](auto& pane, std::int16_t& column) {
         Bytes bytes(dump);
         DumpDrain::receive(pane, column, bytes);
-        pane.setSelStart(0);
-        if (front < 0) {
-            pane.setSelLength(-front);
-            pane.setSelText(QString());
-        } else {
-            pane.setSelText(QString(front, QLatin1Char('z')));
-        }
-        pane.setSelStart(pane.textLength());
+        qv::test::editFront(pane, front);
         pane.setSelText(typed);
         if (dumpColumn >= 0)
             column = static_cast<std::int16_t>(dumpColumn);

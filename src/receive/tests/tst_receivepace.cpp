@@ -3,6 +3,7 @@
 
 // receive
 #include "receive/receivepace.h"
+#include "receive/tests/frontedit.h"
 
 // Qt
 #include <QRandomGenerator>
@@ -59,14 +60,7 @@ void TestReceivePace::bytesToYield()
     pane.setSelText(before);
     for (int i = 0; i < dumped; ++i)
         (void)pane.takeByte(0x41, column);
-    pane.setSelStart(0);
-    if (front < 0) {
-        pane.setSelLength(-front);
-        pane.setSelText(QString());
-    } else {
-        pane.setSelText(QString(front, QLatin1Char('z')));
-    }
-    pane.setSelStart(pane.textLength());
+    qv::test::editFront(pane, front);
     // From here bytes go in one at a time for as long as the pane takes them (over one period of the
     // yields, 160 lines): the end and dumpColumn before each, the caret after each.
     std::vector<qint64> ends;

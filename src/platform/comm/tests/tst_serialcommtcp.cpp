@@ -54,6 +54,15 @@ void connectThrough(QTcpServer& server, SerialComm& comm, QTcpSocket** peer)
     *peer = server.nextPendingConnection();
 }
 
+// Takes what the component has received, one Input at a time, and says whether `wanted` bytes are in.
+bool takeInto(SerialComm& comm, QByteArray* got, qsizetype wanted)
+{
+    QByteArray one;
+    while (comm.input(&one) == 0 && !one.isEmpty())
+        *got += one;
+    return got->size() >= wanted;
+}
+
 } // namespace
 
 class TestSerialCommTcp : public QObject
@@ -125,12 +134,7 @@ void TestSerialCommTcp::answersRaiseOnComm()
     peer->write(answer);
     QTRY_VERIFY(!events.isEmpty());
     QByteArray got;
-    QTRY_VERIFY([&] {
-        QByteArray one;
-        while (comm.input(&one) == 0 && !one.isEmpty())
-            got += one;
-        return got.size() >= answer.size();
-    }());
+    QTRY_VERIFY(takeInto(comm, &got, answer.size()));
     QCOMPARE(got, answer);
     QCOMPARE(comm.setPortOpen(false), 0);
 }
@@ -154,12 +158,7 @@ void TestSerialCommTcp::aReadHoldsNoMoreThanItRead()
         answer.append(char('a' + i % 26));
     peer->write(answer);
     QByteArray got;
-    QTRY_VERIFY([&] {
-        QByteArray one;
-        while (comm.input(&one) == 0 && !one.isEmpty())
-            got += one;
-        return got.size() >= answer.size();
-    }());
+    QTRY_VERIFY(takeInto(comm, &got, answer.size()));
     QCOMPARE(got, answer);
     QVERIFY(!reads.isEmpty());
     // Qt may hand over a chunk of its own read buffer whole (16 KiB here) instead of copying it.
