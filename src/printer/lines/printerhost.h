@@ -40,7 +40,6 @@ public:
     // Before exiting: reads what is still waiting on the line, then ends the receipt in progress.
     void shutDown();
 
-    [[nodiscard]] qint64 bytesReceived() const { return received_; }
     // "3.002 s": the time since the printer started, for the log.
     [[nodiscard]] QString clock() const;
 

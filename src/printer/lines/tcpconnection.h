@@ -35,7 +35,6 @@ public:
     [[nodiscard]] QByteArray read(qint64 max);
     // False, with the reason, when the answer cannot reach the peer any more.
     bool write(const QByteArray& bytes, QString* lost);
-    [[nodiscard]] bool inputEnded() const { return inputEnded_; }
     // The job is over: the answers still waiting are sent, then the connection closes (after LingerMs at
     // the latest) and deletes itself.
     void finish();

@@ -29,7 +29,6 @@ public:
     [[nodiscard]] bool has(char32_t character) const { return index_.contains(character); }
     // Whether dot (x, y) of the character is on; a character the font lacks prints as U+FFFD.
     [[nodiscard]] bool dot(char32_t character, int x, int y) const;
-    [[nodiscard]] qsizetype glyphCount() const { return index_.size(); }
 
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;

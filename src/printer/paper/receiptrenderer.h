@@ -50,7 +50,6 @@ public:
     [[nodiscard]] int paperHeight() const { return std::min(y_, paper_.height()); }
     // Height of the printed part in dots.
     [[nodiscard]] int printedHeight() const { return y_; }
-    [[nodiscard]] bool lineBufferEmpty() const { return items_.empty(); }
     // DLE DC4 8 and DLE ENQ 2: what waits in the line buffer is dropped.
     void clearLineBuffer();
     // Ends the receipt: its paper, with a margin below the last line; the next receipt starts on blank
