@@ -1,6 +1,6 @@
-// send
-#include "send/scriptreader.h"
-#include "send/tests/scriptoracle.h"
+// script
+#include "script/scriptreader.h"
+#include "script/tests/scriptoracle.h"
 
 // std
 #include <cstdint>

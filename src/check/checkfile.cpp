@@ -4,8 +4,8 @@
 #include "platform/codepage.h"
 #include "platform/comm/serialcomm.h"
 
-// send
-#include "send/scriptreader.h"
+// script
+#include "script/scriptreader.h"
 
 // check
 #include "check/timetext.h"

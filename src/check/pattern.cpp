@@ -3,8 +3,8 @@
 // platform
 #include "platform/codepage.h"
 
-// send
-#include "send/scriptreader.h"
+// script
+#include "script/scriptreader.h"
 
 // Qt
 #include <QStringList>

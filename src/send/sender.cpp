@@ -10,12 +10,14 @@
 #include "platform/pane/textpane.h"
 #include "platform/yield.h"
 
+// script
+#include "script/testscript.h"
+
 // link
 #include "link/linkhold.h"
 #include "link/portlink.h"
 
 // send
-#include "send/testscript.h"
 #include "send/walkprogress.h"
 
 // Qt

@@ -1,8 +1,10 @@
 #pragma once
 
 // send
-#include "send/scriptreader.h"
 #include "send/sendview.h"
+
+// script
+#include "script/scriptreader.h"
 
 // Qt
 #include <QObject>

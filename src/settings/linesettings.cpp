@@ -10,11 +10,11 @@
 #include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
 
+// script
+#include "script/samplescripts.h"
+
 // app
 #include "app/windowtexts.h"
-
-// files
-#include "files/samplescripts.h"
 
 // Qt
 #include <QCheckBox>

@@ -92,6 +92,7 @@ src/status/statusdecoder.h platform/errorcodes.h
 src/check/checkrunner.cpp link/portlink.h
 src/settings/linesettings.cpp link/portlink.h
 src/platform/codepage.h app/formstate.h
+src/script/samplescripts.cpp files/datafiles.h
 CASES
     # A room the table does not know.
     mkdir "$scratch/tree/src/newroom" && echo '#pragma once' >"$scratch/tree/src/newroom/thing.h"

@@ -12,12 +12,14 @@
 #include "platform/pane/linebreaks.h"
 #include "platform/pane/textpane.h"
 
+// script
+#include "script/testscript.h"
+
 // app
 #include "app/frmserial.h"
 
 // send
 #include "send/sender.h"
-#include "send/testscript.h"
 
 // program
 #include "program/program.h"

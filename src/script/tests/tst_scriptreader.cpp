@@ -1,9 +1,9 @@
 // platform
 #include "platform/codepage.h"
 
-// send
-#include "send/scriptreader.h"
-#include "send/tests/scriptoracle.h"
+// script
+#include "script/scriptreader.h"
+#include "script/tests/scriptoracle.h"
 
 // Qt
 #include <QRandomGenerator>

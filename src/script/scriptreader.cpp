@@ -1,4 +1,4 @@
-#include "send/scriptreader.h"
+#include "script/scriptreader.h"
 
 // std
 #include <utility>

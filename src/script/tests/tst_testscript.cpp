@@ -1,9 +1,9 @@
 // platform
 #include "platform/codepage.h"
 
-// send
-#include "send/scriptreader.h"
-#include "send/testscript.h"
+// script
+#include "script/scriptreader.h"
+#include "script/testscript.h"
 
 // Qt
 #include <QtTest>

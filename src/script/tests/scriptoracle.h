@@ -4,8 +4,8 @@
 // its double quotes, odd segments are texts, even segments are scanned for digits looked up in a table of
 // the 22 hexadecimal characters. The script reader's tests and its fuzzer compare against it.
 
-// send
-#include "send/scriptreader.h"
+// script
+#include "script/scriptreader.h"
 
 // Qt
 #include <QString>

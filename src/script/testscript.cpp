@@ -1,4 +1,4 @@
-#include "send/testscript.h"
+#include "script/testscript.h"
 
 namespace qv
 {

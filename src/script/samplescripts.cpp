@@ -1,11 +1,11 @@
-#include "files/samplescripts.h"
+#include "script/samplescripts.h"
 
 // platform
 #include "platform/codepage.h"
 #include "platform/errorcodes.h"
 
-// send
-#include "send/testscript.h"
+// script
+#include "script/testscript.h"
 
 // Qt
 #include <QDir>

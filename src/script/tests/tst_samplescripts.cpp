@@ -4,15 +4,13 @@
 #include "platform/controls/scripteddialogs.h"
 #include "platform/errorcodes.h"
 
+// script
+#include "script/samplescripts.h"
+#include "script/scriptreader.h"
+#include "script/testscript.h"
+
 // app
 #include "app/frmserial.h"
-
-// send
-#include "send/scriptreader.h"
-#include "send/testscript.h"
-
-// files
-#include "files/samplescripts.h"
 
 // program
 #include "program/program.h"
