@@ -29,7 +29,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
     }
 
     int code = kPassed;
-    int passed = 0, failed = 0, skipped = 0;
+    int passed = 0, failed = 0, errors = 0, skipped = 0;
     std::vector<FileResult> results;
     CheckRunner runner(makeDevice, options.keepGoing);
     for (const QString& path : options.files) {
@@ -41,6 +41,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
             refused.name = path;
             refused.malformed = error;
             results.push_back(refused);
+            ++errors;
             code = std::max(code, kMalformed);
             continue;
         }
@@ -49,6 +50,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
         FileResult result = runner.run(*file);
         passed += result.count(StepResult::Outcome::Pass);
         failed += result.count(StepResult::Outcome::Fail);
+        errors += result.count(StepResult::Outcome::Error);
         skipped += result.count(StepResult::Outcome::Skip);
         if (result.count(StepResult::Outcome::Fail) > 0)
             code = std::max(code, kFailed);
@@ -56,7 +58,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
             code = std::max(code, kPortFailed);
         results.push_back(std::move(result));
     }
-    ResultLine::print(out, ResultLine::summary(passed, failed, skipped));
+    ResultLine::print(out, ResultLine::summary(passed, failed, errors, skipped));
 
     if (report) {
         report->write(JUnitWriter::write(results));

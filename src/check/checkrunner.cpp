@@ -83,8 +83,7 @@ void CheckRunner::takeBytes(Port& port)
         return;
     QByteArray bytes;
     if (port.device->take(&bytes) != err::Ok) {
-        port.failed = true;
-        logTraffic(port.name, QStringLiteral("failed: ") + port.device->failure());
+        fail(port);
         return;
     }
     if (bytes.isEmpty())
@@ -95,7 +94,16 @@ void CheckRunner::takeBytes(Port& port)
     logTraffic(port.name, QStringLiteral("< ") + TrafficLog::dump(bytes));
 }
 
-CheckRunner::Port* CheckRunner::portFor(const CheckStep& step, FileResult* result)
+void CheckRunner::fail(Port& port)
+{
+    port.failed = true;
+    logTraffic(port.name, QStringLiteral("failed: ") + port.device->failure());
+    // The first failure is the one the file reports; a second port failing after it changes nothing.
+    if (!broken_)
+        broken_ = &port;
+}
+
+CheckRunner::Port* CheckRunner::portFor(const CheckStep& step)
 {
     std::unique_ptr<Port>& slot = ports_[step.port];
     if (!slot) {
@@ -108,9 +116,7 @@ CheckRunner::Port* CheckRunner::portFor(const CheckStep& step, FileResult* resul
         return &port;
     port.device = makeDevice_(port.name);
     if (port.device->open(port.settings, port.handshaking) != err::Ok) {
-        port.failed = true;
-        result->portFailed = true;
-        logTraffic(port.name, QStringLiteral("failed: ") + port.device->failure());
+        fail(port);
         return &port;
     }
     port.open = true;
@@ -131,7 +137,8 @@ bool CheckRunner::waitUntil(qint64 deadlineNs, const std::function<bool()>& done
     // wait: a step is a few event-loop turns, and a thousand of them take a fifth of a second.
     wake_.start(int(std::max<qint64>(0, (deadlineNs - clock_.nsecsElapsed() + kNsPerMs - 1) / kNsPerMs)));
     bool met = false;
-    while (!(met = done()) && clock_.nsecsElapsed() < deadlineNs)
+    // A port that fails ends whatever step waits, on whichever port it waits.
+    while (!(met = done()) && !broken_ && clock_.nsecsElapsed() < deadlineNs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wake_.stop();
     return met;
@@ -142,13 +149,13 @@ void CheckRunner::wait(qint64 ms)
     (void)waitUntil(clock_.nsecsElapsed() + ms * kNsPerMs, [] { return false; });
 }
 
-StepResult CheckRunner::portError(const Port& port, const CheckStep& step)
+StepResult CheckRunner::portError(const CheckStep& step) const
 {
     StepResult result;
     result.outcome = Outcome::Error;
     result.line = step.line;
     result.source = step.source;
-    result.message = port.device ? port.device->failure() : QString();
+    result.message = broken_ && broken_->device ? broken_->device->failure() : QString();
     return result;
 }
 
@@ -158,14 +165,14 @@ StepResult CheckRunner::expect(Port& port, const CheckStep& step)
     const Pattern& pattern = *step.pattern;
     PatternMatcher::Result match;
     const auto decided = [&] {
-        if (port.failed)
+        if (broken_)
             return true;
         match = PatternMatcher::match(pattern, port.backlog);
         return match.kind != PatternMatcher::Result::Kind::NeedMore;
     };
     (void)waitUntil(start + step.ms * kNsPerMs, decided);
-    if (port.failed)
-        return portError(port, step);
+    if (broken_)
+        return portError(step);
 
     StepResult result;
     result.line = step.line;
@@ -212,9 +219,9 @@ StepResult CheckRunner::expect(Port& port, const CheckStep& step)
 StepResult CheckRunner::expectNothing(Port& port, const CheckStep& step)
 {
     const qint64 start = clock_.nsecsElapsed();
-    (void)waitUntil(start + step.ms * kNsPerMs, [&] { return port.failed || !port.backlog.isEmpty(); });
-    if (port.failed)
-        return portError(port, step);
+    (void)waitUntil(start + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
+    if (broken_)
+        return portError(step);
     StepResult result;
     result.line = step.line;
     result.source = step.source;
@@ -257,14 +264,13 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
         const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
         const QByteArray request = StatusDecoder::request(answer);
         if (port.device->write(request) != err::Ok) {
-            port.failed = true;
-            return portError(port, step);
+            fail(port);
+            return portError(step);
         }
         logTraffic(port.name, QStringLiteral("> ") + TrafficLog::dump(request));
-        (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs,
-                        [&] { return port.failed || !port.backlog.isEmpty(); });
-        if (port.failed)
-            return portError(port, step);
+        (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
+        if (broken_)
+            return portError(step);
         if (port.backlog.isEmpty()) {
             result.message =
                 QStringLiteral("no answer to %1 within %2 ms").arg(ResultLine::hex(request)).arg(step.ms);
@@ -302,11 +308,44 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
     return finish();
 }
 
+std::optional<StepResult> CheckRunner::perform(Port& port, const CheckStep& step)
+{
+    switch (step.kind) {
+    case Kind::Settings:
+    case Kind::Flow:
+        if (step.kind == Kind::Settings)
+            port.settings = step.settings;
+        else
+            port.handshaking = step.handshaking;
+        if (port.open && port.device->setLine(port.settings, port.handshaking) != err::Ok)
+            fail(port);
+        return std::nullopt;
+    case Kind::Send:
+        if (port.device->write(step.bytes) != err::Ok) {
+            fail(port);
+            return std::nullopt;
+        }
+        logTraffic(port.name, QStringLiteral("> ") + TrafficLog::dump(step.bytes));
+        return std::nullopt;
+    case Kind::Wait:
+        wait(step.ms);
+        return std::nullopt;
+    case Kind::Expect:
+        return expect(port, step);
+    case Kind::ExpectNothing:
+        return expectNothing(port, step);
+    case Kind::Status:
+        return status(port, step);
+    }
+    return std::nullopt;
+}
+
 FileResult CheckRunner::run(const CheckFile& file)
 {
     FileResult result;
     result.name = file.name();
     traffic_.clear();
+    broken_ = nullptr;
     const qint64 began = clock_.nsecsElapsed();
     bool stopped = false;
     const auto record = [&](StepResult step) {
@@ -315,7 +354,9 @@ FileResult CheckRunner::run(const CheckFile& file)
         result.steps.push_back(std::move(step));
     };
 
-    for (const CheckStep& step : file.steps()) {
+    const std::vector<CheckStep>& steps = file.steps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const CheckStep& step = steps[i];
         if (stopped) {
             if (step.checks()) {
                 StepResult skipped;
@@ -325,55 +366,26 @@ FileResult CheckRunner::run(const CheckFile& file)
             }
             continue;
         }
-        Port* port = portFor(step, &result);
-        if (port->failed) {
-            record(portError(*port, step));
-            stopped = true;
-            continue;
-        }
-        StepResult outcome;
-        switch (step.kind) {
-        case Kind::Settings:
-        case Kind::Flow:
-            if (step.kind == Kind::Settings)
-                port->settings = step.settings;
-            else
-                port->handshaking = step.handshaking;
-            if (port->open && port->device->setLine(port->settings, port->handshaking) != err::Ok) {
-                port->failed = true;
-                result.portFailed = true;
-                record(portError(*port, step));
-                stopped = true;
-            }
-            continue;
-        case Kind::Send:
-            if (port->device->write(step.bytes) != err::Ok) {
-                port->failed = true;
-                result.portFailed = true;
-                record(portError(*port, step));
-                stopped = true;
-                continue;
-            }
-            logTraffic(port->name, QStringLiteral("> ") + TrafficLog::dump(step.bytes));
-            continue;
-        case Kind::Wait:
-            wait(step.ms);
-            continue;
-        case Kind::Expect:
-            outcome = expect(*port, step);
-            break;
-        case Kind::ExpectNothing:
-            outcome = expectNothing(*port, step);
-            break;
-        case Kind::Status:
-            outcome = status(*port, step);
-            break;
-        }
-        if (outcome.outcome == Outcome::Error)
+        Port& port = *portFor(step);
+        std::optional<StepResult> outcome;
+        if (!broken_)
+            outcome = perform(port, step);
+        // A failure that the line reported meanwhile and no event has delivered yet still belongs to the
+        // last step: it is fetched before the ports close.
+        if (!broken_ && i + 1 == steps.size())
+            QCoreApplication::processEvents();
+        // Whatever step was running when a port failed, of any kind and on any port, carries the error.
+        if (broken_) {
             result.portFailed = true;
-        if (outcome.outcome == Outcome::Error || (outcome.outcome == Outcome::Fail && !keepGoing_))
+            record(portError(step));
             stopped = true;
-        record(std::move(outcome));
+            continue;
+        }
+        if (!outcome)
+            continue;
+        if (outcome->outcome == Outcome::Fail && !keepGoing_)
+            stopped = true;
+        record(std::move(*outcome));
     }
 
     // Each port closes after the last step, sending what it still holds.
@@ -397,6 +409,7 @@ FileResult CheckRunner::run(const CheckFile& file)
     }
     ports_.clear();
     openOrder_.clear();
+    broken_ = nullptr;
     result.traffic = traffic_;
     result.ms = double(clock_.nsecsElapsed() - began) / kNsPerMs;
     return result;

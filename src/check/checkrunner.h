@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::check
@@ -25,8 +26,9 @@ namespace qv::check
 // verdict is known (a match, a byte that cannot match) or its time is up.
 //
 // A failed check ends the file unless keepGoing; its later checks are skipped. A port that cannot be
-// opened, written or read ends the file in any case. A failed expect takes the bytes it reports from the
-// backlog, so that a later step (with keepGoing) starts after them.
+// opened, written or read ends the file in any case, at whatever moment it fails: the step running then
+// (a wait or a send as well as a check, and the last step too) ends in error. A failed expect takes the bytes
+// it reports from the backlog, so that a later step (with keepGoing) starts after them.
 class CheckRunner : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,12 @@ public:
 
 private:
     struct Port;
-    [[nodiscard]] Port* portFor(const CheckStep& step, FileResult* result);
+    // The step's port, opened first when the step is its first use (broken_ names it when that failed).
+    [[nodiscard]] Port* portFor(const CheckStep& step);
+    // The port failed: it is done with, and the running step ends in error.
+    void fail(Port& port);
+    // Runs one step; the checking steps give their result.
+    [[nodiscard]] std::optional<StepResult> perform(Port& port, const CheckStep& step);
     void takeBytes(Port& port);
     // Runs the event loop until done() or the deadline (on the runner's clock, in ns); false at the deadline.
     bool waitUntil(qint64 deadlineNs, const std::function<bool()>& done);
@@ -53,14 +60,15 @@ private:
     [[nodiscard]] StepResult expectNothing(Port& port, const CheckStep& step);
     [[nodiscard]] StepResult status(Port& port, const CheckStep& step);
     void logTraffic(const QString& port, const QString& text);
-    // The port failed during the step: the step ends in error.
-    [[nodiscard]] StepResult portError(const Port& port, const CheckStep& step);
+    // A port failed during the step: the step ends in error, with the reason of the port that failed.
+    [[nodiscard]] StepResult portError(const CheckStep& step) const;
 
     DeviceMaker makeDevice_;
     bool keepGoing_;
     std::function<void(const StepResult&)> report_;
     std::map<QString, std::unique_ptr<Port>> ports_;
     std::vector<QString> openOrder_;
+    Port* broken_ = nullptr; // the port of this file that failed first
     QElapsedTimer clock_;
     QTimer wake_;
     QString traffic_;

@@ -46,9 +46,13 @@ QString ResultLine::format(const QString& fileName, const StepResult& result, bo
     return line;
 }
 
-QString ResultLine::summary(int passed, int failed, int skipped)
+QString ResultLine::summary(int passed, int failed, int errors, int skipped)
 {
-    return QStringLiteral("%1 passed, %2 failed, %3 skipped\n").arg(passed).arg(failed).arg(skipped);
+    return QStringLiteral("%1 passed, %2 failed, %3 errors, %4 skipped\n")
+        .arg(passed)
+        .arg(failed)
+        .arg(errors)
+        .arg(skipped);
 }
 
 void ResultLine::print(std::FILE* stream, const QString& text)

@@ -26,8 +26,9 @@ class ResultLine
 public:
     // colour: ANSI colours for the verdict word, for a terminal.
     [[nodiscard]] static QString format(const QString& fileName, const StepResult& result, bool colour);
-    // "3 passed, 1 failed, 2 skipped"
-    [[nodiscard]] static QString summary(int passed, int failed, int skipped);
+    // "3 passed, 1 failed, 1 errors, 2 skipped": errors are the steps a port failed in and the files that
+    // were refused.
+    [[nodiscard]] static QString summary(int passed, int failed, int errors, int skipped);
 
     // Writes and flushes at once: a line shows as its step ends.
     static void print(std::FILE* stream, const QString& text);

@@ -19,7 +19,8 @@ namespace qv::check::test
 {
 
 // A device that answers by rules: "100401=12" answers 12 to the write 10 04 01, "100401=12@300" after
-// 300 ms; "open=55" sends 55 as soon as it is open (a stray byte); "open!" refuses to open, "write!"
+// 300 ms; "open=55" sends 55 as soon as it is open (a stray byte); a reply "!" is the device going away
+// instead ("01=!@50": 50 ms after the write 01 every take fails); "open!" refuses to open, "write!"
 // refuses every write. Rules are separated by ';'. What it was given lands in a record the test keeps, which
 // outlives the device (the runner drops its ports at the end of a file).
 class FakeDevice : public CheckDevice
@@ -46,7 +47,8 @@ public:
                 const QStringList reply = sides.value(1).split(u'@');
                 rules_.push_back(
                     {sides[0] == u"open" ? QByteArray() : QByteArray::fromHex(sides[0].toLatin1()),
-                     QByteArray::fromHex(reply[0].toLatin1()), reply.value(1).toInt(), sides[0] == u"open"});
+                     QByteArray::fromHex(reply[0].toLatin1()), reply.value(1).toInt(), sides[0] == u"open",
+                     reply[0] == u"!"});
             }
         }
     }
@@ -84,6 +86,10 @@ public:
     }
     int take(QByteArray* bytes) override
     {
+        if (gone_) {
+            failure_ = name_ + QStringLiteral(" (/dev/fake): the device stopped answering");
+            return err::ReadFailed;
+        }
         *bytes = inbox_;
         inbox_.clear();
         return err::Ok;
@@ -101,13 +107,16 @@ private:
         QByteArray reply;
         int delayMs = 0;
         bool atOpen = false;
+        bool goes = false;
     };
 
     // As a line delivers it: later, on the event loop, never inside the write.
     void answer(const Rule& rule)
     {
         const QByteArray reply = rule.reply;
-        QTimer::singleShot(rule.delayMs, this, [this, reply] {
+        const bool goes = rule.goes;
+        QTimer::singleShot(rule.delayMs, this, [this, reply, goes] {
+            gone_ = gone_ || goes;
             inbox_ += reply;
             emit received();
         });
@@ -117,6 +126,7 @@ private:
     std::vector<Rule> rules_;
     bool openFails_ = false;
     bool writeFails_ = false;
+    bool gone_ = false;
     std::shared_ptr<Record> record_;
     QByteArray inbox_;
     QString failure_;

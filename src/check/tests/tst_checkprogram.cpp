@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +19,7 @@
 #include <vector>
 
 // system
+#include <sys/socket.h>
 #include <unistd.h>
 
 using qv::test::TestPty;
@@ -82,6 +85,44 @@ private:
 };
 
 using Rules = std::vector<ScriptedFarEnd::Rule>;
+
+// A TCP device on loopback that goes away: it closes the connection as soon as it is made, or when the
+// first bytes come (closing, or resetting it).
+class VanishingPeer
+{
+public:
+    enum class When { AtOnce, CloseOnBytes, ResetOnBytes };
+
+    explicit VanishingPeer(When when) : when_(when)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server_.nextPendingConnection();
+            if (when_ == When::AtOnce) {
+                socket->close();
+                return;
+            }
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                socket->readAll();
+                if (when_ == When::ResetOnBytes) {
+                    // A linger of zero makes the close a reset.
+                    const linger abrupt{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt,
+                                 sizeof abrupt);
+                }
+                socket->close();
+            });
+        });
+    }
+    [[nodiscard]] QString target() const
+    {
+        return QStringLiteral("tcp://127.0.0.1:%1").arg(server_.serverPort());
+    }
+
+private:
+    When when_;
+    QTcpServer server_;
+};
 
 // quorvane-printer, headless, for one test.
 class Simulator
@@ -213,6 +254,8 @@ private slots:
     void twoPortsInOneFile();
     void aPortThatCannotOpen();
     void aDeviceThatGoesAway();
+    void aDeviceThatGoesAwayAtAnyMoment_data();
+    void aDeviceThatGoesAwayAtAnyMoment();
     void writesToLpt1();
     void malformedFileSendsNothing();
     void malformedOptions_data();
@@ -251,11 +294,11 @@ void TestCheckProgram::againstTheSimulator_data()
                                        "PASS ready.check:4 status ready online !paper-end (online, cover "
                                        "closed, paper present)",
                                        "PASS ready.check:7 expect 12/12 (1 byte",
-                                       "3 passed, 0 failed, 0 skipped"};
+                                       "3 passed, 0 failed, 0 errors, 0 skipped"};
     QTest::newRow("ready, tcp") << "--tcp"
                                 << "" << kReadyCheck << 0
                                 << QStringList{"PASS ready.check:4 status ready",
-                                               "3 passed, 0 failed, 0 skipped"};
+                                               "3 passed, 0 failed, 0 errors, 0 skipped"};
     QTest::newRow("paper near end") << "--link"
                                     << "paper-near-end"
                                     << QByteArray("status ready paper-near-end\nsend 10 04 04\nexpect 1E\n")
@@ -265,7 +308,7 @@ void TestCheckProgram::againstTheSimulator_data()
         << "paper-end" << QByteArray("status ready\nstatus paper-end\n") << 1
         << QStringList{"FAIL ready.check:1 status ready: ready does not hold: "
                        "offline, cover closed, paper end, stopped by paper end",
-                       "SKIP ready.check:2 status paper-end", "0 passed, 1 failed, 1 skipped"};
+                       "SKIP ready.check:2 status paper-end", "0 passed, 1 failed, 0 errors, 1 skipped"};
     QTest::newRow("cover open over tcp")
         << "--tcp"
         << "cover-open" << QByteArray("status cover-open offline !ready\nsend 10 04 02\nexpect 16\n") << 0
@@ -335,7 +378,8 @@ void TestCheckProgram::scriptedDevice_data()
                                    << rules({{"\x01", "\x12", 600}}) << QStringList{} << 1
                                    << QStringList{
                                           "FAIL t.check:2 expect 12 within 100ms: nothing within 100 ms",
-                                          "     received: (nothing)", "0 passed, 1 failed, 0 skipped"};
+                                          "     received: (nothing)",
+                                          "0 passed, 1 failed, 0 errors, 0 skipped"};
     QTest::newRow("a late answer, in time")
         << QByteArray("send 01\nexpect 12 within 3s\n") << rules({{"\x01", "\x12", 300}}) << QStringList{}
         << 0 << QStringList{"PASS t.check:2 expect 12 within 3s (1 byte, first after"};
@@ -347,7 +391,8 @@ void TestCheckProgram::scriptedDevice_data()
                                      << QStringList{} << 1
                                      << QStringList{
                                             "FAIL t.check:2 expect 12 within 200: nothing within 200 ms",
-                                            "SKIP t.check:3 expect 34", "0 passed, 1 failed, 1 skipped"};
+                                            "SKIP t.check:3 expect 34",
+                                            "0 passed, 1 failed, 0 errors, 1 skipped"};
     QTest::newRow("expect nothing")
         << QByteArray("send 01\nexpect nothing within 200\nsend 02\nexpect nothing within 1s\n")
         << rules({{"\x02", "\x99", 100}}) << QStringList{} << 1
@@ -357,7 +402,7 @@ void TestCheckProgram::scriptedDevice_data()
                                 << rules({{"\x01", "\x12"}, {"\x02", "\x22"}}) << QStringList{"--keep-going"}
                                 << 1
                                 << QStringList{"FAIL t.check:2", "PASS t.check:4 expect 22",
-                                               "1 passed, 1 failed, 0 skipped"};
+                                               "1 passed, 1 failed, 0 errors, 0 skipped"};
 }
 
 void TestCheckProgram::scriptedDevice()
@@ -417,7 +462,7 @@ void TestCheckProgram::aPortThatCannotOpen()
         QStringLiteral("ERROR a.check:4 send 01: COM2 (%1): no such file or directory").arg(missing)));
     QVERIFY(run.out.contains("SKIP a.check:5 expect 12"));
     QVERIFY(run.out.contains("PASS b.check:2 expect 12"));
-    QVERIFY(run.out.contains("2 passed, 0 failed, 1 skipped"));
+    QVERIFY(run.out.contains("2 passed, 0 failed, 1 errors, 1 skipped"));
 }
 
 void TestCheckProgram::aDeviceThatGoesAway()
@@ -434,6 +479,68 @@ void TestCheckProgram::aDeviceThatGoesAway()
     QVERIFY(run.out.contains("SKIP t.check:5"));
     QVERIFY2(run.err.contains(QStringLiteral("quorvane: COM1 (%1): ").arg(printer.path())),
              qPrintable(run.err));
+}
+
+void TestCheckProgram::aDeviceThatGoesAwayAtAnyMoment_data()
+{
+    QTest::addColumn<int>("peer"); // -1: a pty whose far end closes at 01; else a VanishingPeer::When
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("errorCase"); // the JUnit case that carries the error
+
+    const int pty = -1;
+    QTest::newRow("pty, during a wait, a send after it")
+        << pty << QByteArray("send 01\nwait 500\nsend 02\n")
+        << QStringList{"ERROR t.check:2 wait 500: COM1 ("} << "2: wait 500";
+    QTest::newRow("pty, during a wait, an expect after it")
+        << pty << QByteArray("send 01\nwait 500\nexpect 12\n")
+        << QStringList{"ERROR t.check:2 wait 500: COM1 (", "SKIP t.check:3 expect 12"} << "2: wait 500";
+    QTest::newRow("pty, during a wait, a status after it")
+        << pty << QByteArray("send 01\nwait 500\nstatus ready\n")
+        << QStringList{"ERROR t.check:2 wait 500: COM1 (", "SKIP t.check:3 status ready"} << "2: wait 500";
+    QTest::newRow("pty, during a wait that is the last step")
+        << pty << QByteArray("send 01\nwait 500\n") << QStringList{"ERROR t.check:2 wait 500: COM1 ("}
+        << "2: wait 500";
+    QTest::newRow("tcp, closed at once, two sends and an expect")
+        << int(VanishingPeer::When::AtOnce) << QByteArray("send 01\nsend 02\nexpect 12\n")
+        << QStringList{"ERROR t.check:3 expect 12: COM1 (tcp://127.0.0.1:"} << "3: expect 12";
+    QTest::newRow("tcp, closed during a wait, then a send")
+        << int(VanishingPeer::When::CloseOnBytes) << QByteArray("send 01\nwait 500\nsend 02\n")
+        << QStringList{"ERROR t.check:2 wait 500: COM1 (tcp://127.0.0.1:"} << "2: wait 500";
+    QTest::newRow("tcp, reset during a wait that is the last step")
+        << int(VanishingPeer::When::ResetOnBytes) << QByteArray("send 01\nwait 500\n")
+        << QStringList{"ERROR t.check:2 wait 500: COM1 (tcp://127.0.0.1:"} << "2: wait 500";
+}
+
+// The device vanishes at any moment of a file: the step running then is an ERROR, the run ends with 3, the
+// count says so and the JUnit file holds the error.
+void TestCheckProgram::aDeviceThatGoesAwayAtAnyMoment()
+{
+    QFETCH(int, peer);
+    QFETCH(QByteArray, check);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, errorCase);
+    std::unique_ptr<ScriptedFarEnd> pty;
+    std::unique_ptr<VanishingPeer> tcp;
+    QString target;
+    if (peer < 0) {
+        pty = std::make_unique<ScriptedFarEnd>(Rules{{"\x01", ScriptedFarEnd::kHangUp}});
+        target = pty->path();
+    } else {
+        tcp = std::make_unique<VanishingPeer>(static_cast<VanishingPeer::When>(peer));
+        target = tcp->target();
+    }
+    QVERIFY(writeFile(dir_->filePath("t.check"), check));
+    const QString report = dir_->filePath("report.xml");
+    const Run run = quorvane(dir_->path(), {"check", "--com1", target, "--junit", report, "t.check"});
+    QVERIFY2(run.code == 3, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    for (const QString& line : lines)
+        QVERIFY2(run.out.contains(line), qPrintable(QStringLiteral("no '%1' in\n%2").arg(line, run.out)));
+    QVERIFY2(run.out.contains(", 1 errors, "), qPrintable(run.out));
+    const QStringList read = readJUnit(report);
+    QVERIFY2(read.value(0).contains(" errors=1 "), qPrintable(read.join(u'\n')));
+    QVERIFY2(read.filter(QStringLiteral("case %1 | Error | COM1 (").arg(errorCase)).size() == 1,
+             qPrintable(read.join(u'\n')));
 }
 
 // LPT1 takes bytes through the device file, here a plain file, and nothing is read from it.
@@ -633,7 +740,7 @@ void TestCheckProgram::examplesPass()
     QVERIFY2(QFile::exists(file), qPrintable(file));
     const Run run = quorvane(dir_->path(), {"check", "--com1", dir_->path() + "/printer", file});
     QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
-    QVERIFY(run.out.contains(" 0 failed, 0 skipped"));
+    QVERIFY(run.out.contains(" 0 failed, 0 errors, 0 skipped"));
 }
 
 QTEST_GUILESS_MAIN(TestCheckProgram)

@@ -74,6 +74,8 @@ private slots:
     void eachPortHasItsOwnBacklog();
     void aPortThatCannotOpenEndsTheFile();
     void aFailedWriteEndsTheFile();
+    void aPortThatFailsMidFileIsAnErrorOfItsStep_data();
+    void aPortThatFailsMidFileIsAnErrorOfItsStep();
     void reportedAsEachStepEnds();
     void statusAnswers();
 };
@@ -230,6 +232,61 @@ void TestCheckRunner::aFailedWriteEndsTheFile()
     QCOMPARE(result.steps.front().outcome, StepResult::Outcome::Error);
     QCOMPARE(result.steps.front().message, QStringLiteral("COM1 (/dev/fake): input/output error"));
     QCOMPARE(result.count(StepResult::Outcome::Skip), 2);
+}
+
+void TestCheckRunner::aPortThatFailsMidFileIsAnErrorOfItsStep_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("com1");
+    QTest::addColumn<QString>("com2");
+    QTest::addColumn<QStringList>("outcomes"); // every step reported: the word, ':' and the line
+    QTest::addColumn<QString>("failed");       // the port the error names
+
+    QTest::newRow("during a wait, a send after it")
+        << QByteArray("send 01\nwait 300\nsend 02\nexpect 12\n") << "01=!@20"
+        << "" << QStringList{"ERROR:2", "SKIP:4"} << "COM1";
+    QTest::newRow("during a wait, an expect after it")
+        << QByteArray("send 01\nwait 300\nexpect 12\n") << "01=!@20"
+        << "" << QStringList{"ERROR:2", "SKIP:3"} << "COM1";
+    QTest::newRow("during a wait, a status after it")
+        << QByteArray("send 01\nwait 300\nstatus ready\n") << "01=!@20"
+        << "" << QStringList{"ERROR:2", "SKIP:3"} << "COM1";
+    QTest::newRow("during a wait that is the last step") << QByteArray("send 01\nwait 300\n") << "01=!@20"
+                                                         << "" << QStringList{"ERROR:2"} << "COM1";
+    QTest::newRow("at once after the open, then two sends and an expect")
+        << QByteArray("send 01\nsend 02\nexpect 12\n") << "open=!"
+        << "" << QStringList{"ERROR:3"} << "COM1";
+    QTest::newRow("during an expect after a pass")
+        << QByteArray("send 01\nexpect 12\nsend 02\nexpect 34 within 2s\nexpect 56\n") << "01=12;02=!@20"
+        << "" << QStringList{"PASS:2", "ERROR:4", "SKIP:5"} << "COM1";
+    QTest::newRow("during a status") << QByteArray("send 01\nstatus ready within 2s\n") << "01=!@20"
+                                     << "" << QStringList{"ERROR:2"} << "COM1";
+    QTest::newRow("the other port, while an expect waits")
+        << QByteArray("port COM2\nsend 01\nport COM1\nsend 02\nexpect 12 within 2s\nexpect 34\n") << ""
+        << "01=!@20" << QStringList{"ERROR:5", "SKIP:6"} << "COM2";
+}
+
+// The device goes away at any moment of a file: the step running then carries the error, whatever it is.
+void TestCheckRunner::aPortThatFailsMidFileIsAnErrorOfItsStep()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, com1);
+    QFETCH(QString, com2);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QString, failed);
+    Rig rig;
+    rig.rules[QStringLiteral("COM1")] = com1;
+    rig.rules[QStringLiteral("COM2")] = com2;
+    const FileResult result = runFile(rig, file, false);
+    QVERIFY(result.portFailed);
+    QStringList got;
+    for (const StepResult& step : result.steps)
+        got << outcomeWord(step.outcome) + QLatin1Char(':') + QString::number(step.line);
+    QCOMPARE(got, outcomes);
+    const auto error = std::find_if(result.steps.begin(), result.steps.end(), [](const StepResult& step) {
+        return step.outcome == StepResult::Outcome::Error;
+    });
+    QCOMPARE(error->message, failed + QStringLiteral(" (/dev/fake): the device stopped answering"));
 }
 
 void TestCheckRunner::reportedAsEachStepEnds()
