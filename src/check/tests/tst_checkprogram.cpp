@@ -567,6 +567,8 @@ void TestCheckProgram::malformedFileSendsNothing()
     // Nothing of the bad file went out; the good one ran.
     QCOMPARE(printer.received(), QByteArray("\x02"));
     QVERIFY(run.out.contains("PASS good.check:2"));
+    // The refused file counts as an error of its own.
+    QVERIFY2(run.out.endsWith("1 passed, 0 failed, 1 errors, 0 skipped\n"), qPrintable(run.out));
 }
 
 void TestCheckProgram::malformedOptions_data()
