@@ -2,7 +2,7 @@
 // every byte, and both must do the same whether the bytes come in one piece or in chunks (the chunk sizes
 // are taken from the input). The real-time scanner must find exactly the requests a plain search finds.
 // printer
-#include "printer/commands/escposdecoder.h"
+#include "printer/commands/commanddecoder.h"
 #include "printer/commands/realtimescanner.h"
 #include "printer/paper/receiptprinter.h"
 
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+using qv::printer::CommandDecoder;
 using qv::printer::EscPosCommand;
-using qv::printer::EscPosDecoder;
 using qv::printer::PrinterStatus;
 using qv::printer::RealTimeScanner;
 using qv::printer::ReceiptPrinter;
@@ -127,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned faults = data[1] & 0x3F;
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
 
-    EscPosDecoder whole;
+    CommandDecoder whole;
     std::vector<EscPosCommand> one = whole.feed(stream);
     append(one, whole.finish());
 
-    EscPosDecoder chunked;
+    CommandDecoder chunked;
     std::vector<EscPosCommand> many;
     const std::vector<QByteArrayView> pieces = chunks(stream, pattern);
     for (QByteArrayView piece : pieces)

@@ -2,7 +2,7 @@
 #include "platform/terminationsignal.h"
 
 // printer
-#include "printer/commands/escposdecoder.h"
+#include "printer/commands/commandset.h"
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/controlchannel.h"
 #include "printer/lines/controlcommand.h"
@@ -356,7 +356,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.isSet(QStringLiteral("list-commands"))) {
-        for (const QString& line : EscPosDecoder::commandList())
+        for (const QString& line : CommandSet::escPos().list())
             std::printf("%s\n", qPrintable(line));
         return 0;
     }

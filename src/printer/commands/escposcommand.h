@@ -7,6 +7,8 @@
 namespace qv::printer
 {
 
+struct CommandRow;
+
 // One decoded unit of the byte stream a receipt printer receives: a run of text, one command, or a byte
 // sequence the printer could not use. `raw` holds every byte the unit consumed except the data of a
 // command whose data were skipped unread (`skipped` counts those).
@@ -53,6 +55,7 @@ struct EscPosCommand {
         UpsideDown,          // ESC { n
         Rotation,            // ESC V n
         StatusTransmit,      // GS r n: status, answered
+        CharacterMode,       // FS & (`n` 1), FS . (`n` 0): text bytes read as CP949 or by the code table
         Ignored,             // a known command with no effect on the simulated paper
         Unknown,             // bytes that start no command the printer knows; skipped
         Malformed,           // a command whose parameters the printer rejects
@@ -68,11 +71,15 @@ struct EscPosCommand {
     qint64 skipped = 0;
     QString name; // Ignored, Malformed: the command's name, e.g. "ESC p"
     QString note; // a short explanation for the log
+    // The table row that decoded the command, which knows how the log says it (null for text and for the
+    // bytes no row decoded).
+    const CommandRow* row = nullptr;
 
     // Text: the text was decoded with this code table (see Kind::Text).
     static constexpr int KoreanTable = -1;
 
-    // The log line: mnemonic, parameters in hexadecimal, and what they mean.
+    // The log line: mnemonic, parameters in hexadecimal, and what they mean (the row's describer says the
+    // commands that have a meaning of their own).
     [[nodiscard]] QString describe() const;
 
     friend bool operator==(const EscPosCommand&, const EscPosCommand&) = default;

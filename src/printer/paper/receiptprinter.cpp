@@ -149,10 +149,8 @@ void ReceiptPrinter::decode(QByteArrayView bytes, QByteArray& answer)
 void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answer)
 {
     received_ = true;
-    EscPosCommand command;
-    command.raw = request;
-    command.n = static_cast<unsigned char>(request.at(2));
-    command.kind = request.at(1) == 0x04 ? Kind::StatusRequest : Kind::RealTimeRequest;
+    // The scanner found a whole request: the table reads it as the decoder would.
+    const EscPosCommand command = decoder_.commandSet().parse(request).command;
     QString line = command.describe();
     // Unless the decoder holds just this request's own first bytes, it is inside another command.
     if (decoder_.inCommand() && decoder_.pending() != QByteArrayView(request).chopped(1))

@@ -1,8 +1,8 @@
 #pragma once
 
 // printer
+#include "printer/commands/commanddecoder.h"
 #include "printer/commands/escposcommand.h"
-#include "printer/commands/escposdecoder.h"
 #include "printer/commands/printerstatus.h"
 #include "printer/commands/realtimescanner.h"
 #include "printer/paper/receipt.h"
@@ -35,7 +35,7 @@ class ReceiptPrinter
 {
 public:
     using Fault = PrinterStatus::Fault;
-    using CharacterMode = EscPosDecoder::CharacterMode;
+    using CharacterMode = CommandDecoder::CharacterMode;
     static constexpr int MaxReceiptHeight = 120000; // 15 m
     static constexpr qsizetype MaxHeldBytes = 4 * 1024 * 1024;
     static constexpr qsizetype MaxLogLines = 100000;
@@ -106,7 +106,7 @@ private:
     void closeReceipt();
 
     bool canAnswer_;
-    EscPosDecoder decoder_;
+    CommandDecoder decoder_;
     RealTimeScanner scanner_;
     ReceiptRenderer renderer_;
     PrinterStatus status_;

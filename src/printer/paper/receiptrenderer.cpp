@@ -520,6 +520,7 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
     case Kind::RealTimeRequest:
     case Kind::AutomaticStatusBack:
     case Kind::StatusTransmit:
+    case Kind::CharacterMode:
     case Kind::Ignored:
     case Kind::Unknown:
     case Kind::Malformed:

@@ -2,15 +2,15 @@
 #include "platform/codepage.h"
 
 // printer
-#include "printer/commands/escposdecoder.h"
+#include "printer/commands/commanddecoder.h"
 #include "printer/commands/tests/testpagelog.h"
 
 // Qt
 #include <QRandomGenerator>
 #include <QTest>
 
+using qv::printer::CommandDecoder;
 using qv::printer::EscPosCommand;
-using qv::printer::EscPosDecoder;
 
 namespace
 {
@@ -25,7 +25,7 @@ QStringList describeAll(const std::vector<EscPosCommand>& commands)
 
 std::vector<EscPosCommand> decodeWhole(const QByteArray& bytes)
 {
-    EscPosDecoder decoder;
+    CommandDecoder decoder;
     std::vector<EscPosCommand> out = decoder.feed(bytes);
     for (auto& c : decoder.finish())
         out.push_back(std::move(c));
@@ -34,7 +34,7 @@ std::vector<EscPosCommand> decodeWhole(const QByteArray& bytes)
 
 std::vector<EscPosCommand> decodeChunks(const QList<QByteArray>& chunks)
 {
-    EscPosDecoder decoder;
+    CommandDecoder decoder;
     std::vector<EscPosCommand> out;
     for (const QByteArray& chunk : chunks)
         for (auto& c : decoder.feed(chunk))
@@ -525,7 +525,7 @@ void TestEscPosDecoder::skipsLargeDataUnread()
     // GS 8 L announces 2 MB of graphics data: skipped by its length, then decoding goes on.
     const qint64 size = 2 * 1024 * 1024;
     QByteArray header("\x1d\x38\x4c\x00\x00\x20\x00", 7);
-    EscPosDecoder decoder;
+    CommandDecoder decoder;
     auto commands = decoder.feed(header);
     QCOMPARE(commands.size(), size_t(1));
     QCOMPARE(commands[0].describe(),
@@ -536,7 +536,7 @@ void TestEscPosDecoder::skipsLargeDataUnread()
     QCOMPARE(describeAll(decoder.feed("OK\x0a")), QStringList({"TEXT \"OK\"", "LF"}));
 
     // The stream ends inside the skipped data.
-    EscPosDecoder cut;
+    CommandDecoder cut;
     (void)cut.feed(header + QByteArray(100, 'x'));
     QCOMPARE(describeAll(cut.finish()),
              QStringList({"truncated data (2097052 of 2097152 data bytes missing)"}));
@@ -545,7 +545,7 @@ void TestEscPosDecoder::skipsLargeDataUnread()
 
 void TestEscPosDecoder::pauseHandsOutTextButKeepsPartialCommand()
 {
-    EscPosDecoder decoder;
+    CommandDecoder decoder;
     QVERIFY(decoder.feed("AB").empty());
     QCOMPARE(describeAll(decoder.flushText()), QStringList({"TEXT \"AB\""}));
     QVERIFY(decoder.feed("\x1b").empty());
@@ -560,7 +560,7 @@ void TestEscPosDecoder::longTextComesInPiecesWithoutSplittingACharacter()
     // One byte of ASCII first, so that the run length falls in the middle of a double-byte character.
     const QByteArray hangul = ansi("가");
     QByteArray text = "x";
-    while (text.size() < 3 * EscPosDecoder::MaxTextRun)
+    while (text.size() < 3 * CommandDecoder::MaxTextRun)
         text += hangul;
     const auto commands = decodeWhole(text);
     QVERIFY(commands.size() >= 3);
@@ -623,7 +623,7 @@ void TestEscPosDecoder::chunkingDoesNotChangeTheDecoding()
 void TestEscPosDecoder::theListIsTheTable()
 {
     // One line per command of the table, each line's bytes selecting the command of the same name.
-    const QStringList list = EscPosDecoder::commandList();
+    const QStringList list = qv::printer::CommandSet::escPos().list();
     QCOMPARE(list.size(), everyCommand().size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QByteArray example = everyCommand().at(i);

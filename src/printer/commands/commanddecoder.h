@@ -2,6 +2,7 @@
 
 // printer
 #include "printer/commands/codetable.h"
+#include "printer/commands/commandset.h"
 #include "printer/commands/escposcommand.h"
 
 // Qt
@@ -15,11 +16,12 @@
 namespace qv::printer
 {
 
-// Turns the bytes a receipt printer receives into commands. Incremental and pure: bytes may arrive in
+// Turns the bytes a receipt printer receives into commands, by the table of its command set. Incremental and
+// pure: bytes may arrive in
 // chunks of any size, and a command split across chunks decodes exactly as if it had come in one piece.
 // Every byte ends up in exactly one command; bytes that start nothing the printer knows become Unknown
 // commands of the command's documented length (or one byte), and decoding goes on after them.
-class EscPosDecoder
+class CommandDecoder
 {
 public:
     // Data longer than this is skipped unread rather than kept (a header may announce gigabytes).
@@ -31,7 +33,12 @@ public:
     // mode (CP949) or the ESC t table.
     enum class CharacterMode { Korean, International };
 
-    explicit EscPosDecoder(CharacterMode start = CharacterMode::Korean) { setStartMode(start); }
+    explicit CommandDecoder(CharacterMode start = CharacterMode::Korean,
+                            const CommandSet& set = CommandSet::escPos())
+        : set_(&set)
+    {
+        setStartMode(start);
+    }
     // Also the mode from now on: meant for before the first byte.
     void setStartMode(CharacterMode start);
 
@@ -47,13 +54,13 @@ public:
     // The bytes of the command being received.
     [[nodiscard]] QByteArrayView pending() const { return pending_; }
 
-    // The commands the decoder knows, one a line: selecting bytes, form, length, and what it does.
-    [[nodiscard]] static QStringList commandList();
+    [[nodiscard]] const CommandSet& commandSet() const { return *set_; }
 
 private:
     void emitText(std::vector<EscPosCommand>& out);
     void follow(EscPosCommand& command);
 
+    const CommandSet* set_;
     QByteArray pending_;    // the command being received, from its first byte
     QByteArray text_;       // the text run being received
     bool textLead_ = false; // the last text byte is a CP949 lead byte waiting for its trail byte

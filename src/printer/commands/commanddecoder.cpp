@@ -1,10 +1,7 @@
-#include "printer/commands/escposdecoder.h"
+#include "printer/commands/commanddecoder.h"
 
 // platform
 #include "platform/codepage.h"
-
-// printer
-#include "printer/commands/escposcommandtable.h"
 
 namespace qv::printer
 {
@@ -12,7 +9,7 @@ namespace
 {
 
 using Kind = EscPosCommand::Kind;
-using Step = EscPosCommandTable::Step;
+using Step = CommandStep;
 
 bool isCp949Lead(unsigned b)
 {
@@ -21,12 +18,7 @@ bool isCp949Lead(unsigned b)
 
 } // namespace
 
-QStringList EscPosDecoder::commandList()
-{
-    return EscPosCommandTable::list();
-}
-
-void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
+void CommandDecoder::emitText(std::vector<EscPosCommand>& out)
 {
     if (text_.isEmpty())
         return;
@@ -40,13 +32,13 @@ void EscPosDecoder::emitText(std::vector<EscPosCommand>& out)
     textLead_ = false;
 }
 
-void EscPosDecoder::setStartMode(CharacterMode start)
+void CommandDecoder::setStartMode(CharacterMode start)
 {
     start_ = start;
     korean_ = start == CharacterMode::Korean;
 }
 
-void EscPosDecoder::follow(EscPosCommand& command)
+void CommandDecoder::follow(EscPosCommand& command)
 {
     // The commands that change how text bytes read.
     if (command.kind == Kind::Initialize) {
@@ -58,15 +50,12 @@ void EscPosDecoder::follow(EscPosCommand& command)
             codeTable_ = table;
         else
             command.note = QStringLiteral("table not built in: %1 kept").arg(QLatin1String(codeTable_->name));
-    } else if (command.kind == Kind::Ignored && command.raw.size() == 2 && command.raw.at(0) == '\x1c') {
-        if (command.raw.at(1) == '&')
-            korean_ = true;
-        else if (command.raw.at(1) == '.')
-            korean_ = false;
+    } else if (command.kind == Kind::CharacterMode) {
+        korean_ = command.n == 1;
     }
 }
 
-std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
+std::vector<EscPosCommand> CommandDecoder::feed(QByteArrayView bytes)
 {
     std::vector<EscPosCommand> out;
     qsizetype i = 0;
@@ -94,7 +83,7 @@ std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
         pending_.append(bytes[i]);
         ++i;
         while (true) {
-            Step step = EscPosCommandTable::parse(pending_);
+            Step step = set_->parse(pending_);
             if (!step.done) {
                 if (step.need > pending_.size() && i < size) {
                     const qsizetype take = std::min(step.need - pending_.size(), size - i);
@@ -123,14 +112,14 @@ std::vector<EscPosCommand> EscPosDecoder::feed(QByteArrayView bytes)
     return out;
 }
 
-std::vector<EscPosCommand> EscPosDecoder::flushText()
+std::vector<EscPosCommand> CommandDecoder::flushText()
 {
     std::vector<EscPosCommand> out;
     emitText(out);
     return out;
 }
 
-std::vector<EscPosCommand> EscPosDecoder::finish()
+std::vector<EscPosCommand> CommandDecoder::finish()
 {
     std::vector<EscPosCommand> out;
     emitText(out);

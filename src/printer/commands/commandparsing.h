@@ -1,0 +1,45 @@
+#pragma once
+
+// printer
+#include "printer/commands/commandrow.h"
+
+// Qt
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The pieces every command table's parsers and describers are made of: reading parameters, the outcomes of a
+// step, and the hexadecimal of the log.
+namespace qv::printer::parsing
+{
+
+[[nodiscard]] inline unsigned at(const QByteArray& b, qsizetype i)
+{
+    return static_cast<unsigned char>(b.at(i));
+}
+
+// The number in the `bytes` bytes from `i` on, low byte first (nL nH, or p1 p2 p3 p4).
+[[nodiscard]] qint64 number(const QByteArray& b, qsizetype i, int bytes = 2);
+
+[[nodiscard]] CommandStep needMore(qsizetype total = 0);
+[[nodiscard]] CommandStep finished(const QByteArray& buf, qsizetype length, EscPosCommand::Kind kind,
+                                   int n = 0, int m = 0);
+[[nodiscard]] CommandStep named(const QByteArray& buf, qsizetype length, EscPosCommand::Kind kind,
+                                const QString& name, const char* note);
+[[nodiscard]] CommandStep malformed(const QByteArray& buf, qsizetype length, const QString& name,
+                                    const char* note);
+// A header of headerLength bytes followed by dataLength data bytes: kept when small, skipped when large.
+[[nodiscard]] CommandStep withData(const QByteArray& buf, qsizetype headerLength, qint64 dataLength,
+                                   EscPosCommand::Kind kind, const QString& name, const char* note);
+// A command of the row's fixed length, its parameter read as the row says.
+[[nodiscard]] CommandStep fixedLength(const QByteArray& buf, const CommandRow& row);
+
+[[nodiscard]] QString hex(int value);
+// At most `cap` bytes, then how many there were.
+[[nodiscard]] QString hexBytes(QByteArrayView bytes, qsizetype cap = 16);
+// The row's mnemonic and `params` bytes of the command after its selecting bytes (-1: all of them).
+[[nodiscard]] QString head(const EscPosCommand& c, qsizetype params);
+// head, then what the command means in brackets.
+[[nodiscard]] QString said(const EscPosCommand& c, qsizetype params, const QString& meaning);
+
+} // namespace qv::printer::parsing
