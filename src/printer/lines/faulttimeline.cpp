@@ -1,8 +1,15 @@
 #include "printer/lines/faulttimeline.h"
 
+// platform
+#include "platform/smallfile.h"
+
 // Qt
-#include <QFile>
 #include <QRegularExpression>
+
+// std
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qv::printer
 {
@@ -29,7 +36,8 @@ std::optional<qint64> FaultTimeline::parseDuration(const QString& number, const 
 {
     bool ok = false;
     const double value = number.toDouble(&ok);
-    if (!ok || value < 0 || value > 1e9)
+    // "nan" and "inf" read as numbers, and NaN passes every comparison as false.
+    if (!ok || !std::isfinite(value) || value < 0 || value > MaxDurationUnits)
         return std::nullopt;
     double scale = 0;
     if (unit == QLatin1String("ms"))
@@ -124,23 +132,27 @@ bool FaultTimeline::add(const QString& text, QString* error)
             event.text = name.trimmed();
             events_.push_back(event);
         }
+        sorted_ = false;
         return true;
     }
     const auto event = parse(text, error);
     if (!event)
         return false;
     events_.push_back(*event);
+    sorted_ = false;
     return true;
 }
 
 bool FaultTimeline::load(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    QString why;
+    const std::optional<QByteArray> content = SmallFile::read(path, MaxFileBytes, &why);
+    if (!content) {
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(path, why.isEmpty() ? QStringLiteral("no such file") : why);
         return false;
     }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(*content).split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -163,22 +175,53 @@ std::vector<FaultEvent> FaultTimeline::withTrigger(Trigger trigger) const
     return out;
 }
 
+const std::vector<qsizetype>& FaultTimeline::ordered() const
+{
+    if (!sorted_) {
+        ordered_.resize(events_.size());
+        for (size_t i = 0; i < events_.size(); ++i)
+            ordered_[i] = static_cast<qsizetype>(i);
+        std::stable_sort(ordered_.begin(), ordered_.end(), [this](qsizetype a, qsizetype b) {
+            const FaultEvent& x = events_[size_t(a)];
+            const FaultEvent& y = events_[size_t(b)];
+            return std::pair(x.trigger, x.count) < std::pair(y.trigger, y.count);
+        });
+        sorted_ = true;
+    }
+    return ordered_;
+}
+
+std::pair<qsizetype, qsizetype> FaultTimeline::range(Trigger trigger, qint64 from, qint64 to) const
+{
+    const std::vector<qsizetype>& order = ordered();
+    const auto key = [this](qsizetype i) {
+        ++examined_;
+        return std::pair(events_[size_t(i)].trigger, events_[size_t(i)].count);
+    };
+    const auto first = std::partition_point(order.begin(), order.end(),
+                                            [&](qsizetype i) { return key(i) < std::pair(trigger, from); });
+    const auto last = std::partition_point(first, order.end(),
+                                           [&](qsizetype i) { return key(i) <= std::pair(trigger, to); });
+    return {first - order.begin(), last - order.begin()};
+}
+
 std::vector<FaultEvent> FaultTimeline::due(Trigger trigger, qint64 count) const
 {
     std::vector<FaultEvent> out;
-    for (const FaultEvent& event : events_)
-        if (event.trigger == trigger && event.count == count)
-            out.push_back(event);
+    const auto [first, last] = range(trigger, count, count);
+    for (qsizetype i = first; i < last; ++i)
+        out.push_back(events_[size_t(ordered_[size_t(i)])]);
     return out;
 }
 
 std::optional<qint64> FaultTimeline::nextByte(qint64 received) const
 {
-    std::optional<qint64> next;
-    for (const FaultEvent& event : events_)
-        if (event.trigger == Trigger::Byte && event.count > received && (!next || event.count < *next))
-            next = event.count;
-    return next;
+    if (received == std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    const auto [first, last] = range(Trigger::Byte, received + 1, std::numeric_limits<qint64>::max());
+    if (first == last)
+        return std::nullopt;
+    return events_[size_t(ordered_[size_t(first)])].count;
 }
 
 } // namespace qv::printer

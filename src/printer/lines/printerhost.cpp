@@ -10,6 +10,9 @@ PrinterHost::PrinterHost(PrinterLine& line, QObject* parent)
     : QObject(parent), line_(line), printer_(line.canAnswer())
 {
     clock_.start();
+    timedTimer_.setSingleShot(true);
+    timedTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&timedTimer_, &QTimer::timeout, this, &PrinterHost::runTimed);
     idle_.setSingleShot(true);
     idle_.setInterval(IdleMs);
     connect(&line_, &PrinterLine::received, this, &PrinterHost::take);
@@ -105,6 +108,12 @@ void PrinterHost::finishJob()
 
 void PrinterHost::setFault(ReceiptPrinter::Fault fault, bool on, const QString& cause)
 {
+    holds_.set(fault, on);
+    change(fault, on, cause);
+}
+
+void PrinterHost::change(ReceiptPrinter::Fault fault, bool on, const QString& cause)
+{
     const QByteArray answer = printer_.setFault(fault, on, cause);
     if (!answer.isEmpty())
         line_.write(answer);
@@ -127,28 +136,61 @@ void PrinterHost::setTimeline(const FaultTimeline& timeline)
     timeline_ = timeline;
     for (const FaultEvent& event : timeline_.events()) {
         if (event.trigger == FaultEvent::Trigger::Start ||
-            (event.trigger == FaultEvent::Trigger::Byte && event.count == 0)) {
+            (event.trigger != FaultEvent::Trigger::Time && event.count == 0))
             apply(event);
-        } else if (event.trigger == FaultEvent::Trigger::Time) {
-            QTimer::singleShot(std::max<qint64>(0, event.count - clock_.elapsed()), this,
-                               [this, event] { apply(event); });
-        }
+        else if (event.trigger == FaultEvent::Trigger::Time)
+            schedule(event.count, event, false);
     }
 }
 
-void PrinterHost::apply(const FaultEvent& event)
+void PrinterHost::schedule(qint64 atMs, const FaultEvent& event, bool ending)
 {
-    // Planned from the start, the fault is part of the printer's first state, as --fault always was.
-    const QString cause = event.trigger == FaultEvent::Trigger::Start
-                              ? QString()
-                              : QStringLiteral("at %1 by the timeline (%2)").arg(clock(), event.text);
-    setFault(event.fault, event.on, cause);
-    if (event.forMs) {
-        QTimer::singleShot(*event.forMs, this, [this, event] {
-            setFault(event.fault, !event.on,
-                     QStringLiteral("at %1 by the timeline (%2, over)").arg(clock(), event.text));
-        });
+    timed_.emplace(atMs, Timed{event, ending});
+    armTimed();
+}
+
+void PrinterHost::armTimed()
+{
+    if (timed_.empty()) {
+        timedTimer_.stop();
+        return;
     }
+    // A timer takes an int of milliseconds: a wait beyond that is taken in steps, each checked against the
+    // clock, so that "after 71583 min" is neither at once nor early.
+    constexpr qint64 LongestWaitMs = 3600 * 1000;
+    const qint64 wait = std::clamp<qint64>(timed_.begin()->first - clock_.elapsed(), 0, LongestWaitMs);
+    timedTimer_.start(static_cast<int>(wait));
+}
+
+void PrinterHost::runTimed()
+{
+    while (!timed_.empty() && timed_.begin()->first <= clock_.elapsed()) {
+        const Timed due = timed_.begin()->second;
+        timed_.erase(timed_.begin());
+        apply(due.event, due.ending);
+    }
+    armTimed();
+}
+
+void PrinterHost::apply(const FaultEvent& event, bool ending)
+{
+    if (!event.forMs) {
+        holds_.set(event.fault, event.on);
+    } else if (ending) {
+        holds_.close(event.fault, event.on);
+    } else {
+        holds_.open(event.fault, event.on);
+        schedule(clock_.elapsed() + *event.forMs, event, true);
+    }
+    const bool on = holds_.isOn(event.fault);
+    if (on == printer_.status().has(event.fault))
+        return;
+    // Planned from the start, the fault is part of the printer's first state, as --fault always was.
+    const QString cause =
+        event.trigger == FaultEvent::Trigger::Start && !ending
+            ? QString()
+            : QStringLiteral("at %1 by the timeline (%2%3)").arg(clock(), event.text, ending ? ", over" : "");
+    change(event.fault, on, cause);
 }
 
 void PrinterHost::applyDueEvents()

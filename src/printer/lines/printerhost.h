@@ -2,6 +2,7 @@
 
 // printer
 #include "printer/lines/controlcommand.h"
+#include "printer/lines/faultholds.h"
 #include "printer/lines/faulttimeline.h"
 #include "printer/paper/receipt.h"
 #include "printer/paper/receiptprinter.h"
@@ -10,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+// std
+#include <map>
 
 namespace qv::printer
 {
@@ -31,9 +35,12 @@ public:
 
     [[nodiscard]] ReceiptPrinter& printer() { return printer_; }
     [[nodiscard]] PrinterLine& line() { return line_; }
-    // The fault panel and --fault: sets or clears a fault and sends what the printer answers to it.
+    // The fault panel and the control channel: sets or clears a fault and sends what the printer answers to
+    // it. The timeline's windows open later compose with this state as with one the start set.
     void setFault(ReceiptPrinter::Fault fault, bool on, const QString& cause = QString());
-    // The planned faults: those of the start at once, the others when they come due.
+    // The planned faults: those of the start (and "after 0 receipts") at once, the others when they come
+    // due. Timed events come by a precise timer on the printer's clock, so they are never early and late
+    // only by what the machine's load delays.
     void setTimeline(const FaultTimeline& timeline);
     // One line of the control channel; returns the answer for its client.
     QString control(const ControlCommand& command);
@@ -58,15 +65,29 @@ private:
     void endJob();
     void finishJob();
     void publish();
-    void apply(const FaultEvent& event);
+    void change(ReceiptPrinter::Fault fault, bool on, const QString& cause);
+    // An event comes due, or the window of one ends (`ending`): the fault changes when what holds it does.
+    void apply(const FaultEvent& event, bool ending = false);
     void applyDueEvents();
     void afterChange();
+    void schedule(qint64 atMs, const FaultEvent& event, bool ending);
+    void armTimed();
+    void runTimed();
 
     PrinterLine& line_;
     ReceiptPrinter printer_;
     QTimer idle_;
     QElapsedTimer clock_;
     FaultTimeline timeline_;
+    FaultHolds holds_;
+    // Timed events and the ends of windows, by their time in milliseconds since the start; one timer waits
+    // for the first.
+    struct Timed {
+        FaultEvent event;
+        bool ending = false;
+    };
+    std::multimap<qint64, Timed> timed_;
+    QTimer timedTimer_;
     QByteArray pending_; // read off the line, not yet taken by a full printer
     qsizetype pendingFrom_ = 0;
     qint64 received_ = 0;

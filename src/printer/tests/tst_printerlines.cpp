@@ -149,6 +149,8 @@ private slots:
     void timelineChangesTheStatusAtThePlannedMoment_data();
     void timelineChangesTheStatusAtThePlannedMoment();
     void timelineInTime();
+    void timelineWindowsCompose_data();
+    void timelineWindowsCompose();
     void controlChannelSetsAndClearsFaults_data();
     void controlChannelSetsAndClearsFaults();
     void twoPrintersPrintTwoJobsAtOnce();
@@ -347,6 +349,57 @@ void TestPrinterLines::timelineInTime()
     const qsizetype first = log.indexOf(set.first());
     QVERIFY(log.mid(0, first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 12: online]")));
     QVERIFY(log.mid(first).contains(QStringLiteral("DLE EOT 01 (printer status) [answered 1A: offline]")));
+}
+
+void TestPrinterLines::timelineWindowsCompose_data()
+{
+    // The last event, paper near end, marks a moment: once a DLE EOT 4 sees it (1E), the request is asked.
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray printer("\x10\x04\x01", 3);
+    QTest::newRow("overlapping windows: off-line from the first's start to the second's end")
+        << QStringList{"after 200ms offline for 600ms", "after 500ms offline for 600ms",
+                       "after 950ms paper-near-end"}
+        << printer << QByteArray("\x1a");
+    QTest::newRow("a window ends: the start's fault holds")
+        << QStringList{"offline", "after 200ms offline for 200ms", "after 600ms paper-near-end"} << printer
+        << QByteArray("\x1a");
+    QTest::newRow("after 0 receipts: at once")
+        << QStringList{"after 0 receipts offline", "after 100ms paper-near-end"} << printer
+        << QByteArray("\x1a");
+    // 2^32 ms and a bit: neither due nor over when a 32-bit count of them would be (704 ms). DLE EOT 2:
+    // cover open (04), no paper end (20).
+    QTest::newRow("beyond 32-bit milliseconds")
+        << QStringList{"after 71582.8 min paper-end", "cover-open for 71582.8 min",
+                       "after 1200ms paper-near-end"}
+        << QByteArray("\x10\x04\x02", 3) << QByteArray("\x16");
+}
+
+void TestPrinterLines::timelineWindowsCompose()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    Simulator sim(dir_->path());
+    QStringList more;
+    for (const QString& fault : faults)
+        more << QStringLiteral("--fault") << fault;
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"), more);
+    Client client(url);
+    QVERIFY(client.ok());
+    QByteArray paper;
+    QDeadlineTimer deadline(15000);
+    while (paper != "\x1e" && !deadline.hasExpired()) {
+        QTest::qWait(30);
+        QVERIFY(client.send(QByteArray("\x10\x04\x04", 3)));
+        paper = client.read(1, 5000);
+    }
+    QCOMPARE(paper, QByteArray("\x1e"));
+    QVERIFY(client.send(request));
+    QCOMPARE(client.read(1, 5000).toHex(), answer.toHex());
+    client.close();
+    QVERIFY(sim.terminate());
 }
 
 void TestPrinterLines::controlChannelSetsAndClearsFaults_data()

@@ -397,6 +397,13 @@ void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens_data()
         << QStringList{"--fault", "paper-end,jam"} << 2 << ""
         << "quorvane-printer: no such fault: jam (faults: paper-near-end, paper-end, "
            "cover-open, offline, cutter-error, recoverable-error)\n";
+    QTest::newRow("a time that is not a number")
+        << QStringList{"--fault", "after nan s offline"} << 2 << ""
+        << "quorvane-printer: after nan s offline: expected \"after N receipts\", \"at byte N\" or a time "
+           "such as \"after 3 s\"\n";
+    QTest::newRow("endless timeline file")
+        << QStringList{"--faults", "/dev/zero"} << 2 << ""
+        << "quorvane-printer: cannot read /dev/zero: not a regular file: a character device\n";
     QTest::newRow("bad tcp port")
         << QStringList{"--tcp", "localhost:99999"} << 2 << ""
         << "quorvane-printer: localhost:99999 is not [HOST:]PORT (a port is 0 to 65535)\n";
