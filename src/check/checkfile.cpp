@@ -3,6 +3,7 @@
 // platform
 #include "platform/codepage.h"
 #include "platform/comm/serialcomm.h"
+#include "platform/echo.h"
 
 // script
 #include "script/scriptreader.h"
@@ -62,20 +63,49 @@ QStringView withoutComment(QStringView line)
     return line;
 }
 
-QByteArray sendBytes(const QString& script, QString* error)
+// A check file's send is stricter than the pane's script, where whatever is not a hex pair or a quoted text
+// is skipped: in a test, "0x10" or a letter O for a zero would send other bytes than the author meant. Here
+// outside quotes there are hex pairs and separators (blanks, commas) only; a text goes out as Printing
+// writes it, in the ANSI code page.
+QByteArray sendBytes(QStringView script, QString* error)
 {
-    const ScriptReader::Reading reading = ScriptReader::readAll(script);
-    if (reading.outcome == ScriptReader::Outcome::UnclosedQuote) {
-        *error = QStringLiteral("the quote is not closed (a byte 22 is a double quote)");
-        return {};
-    }
-    // As Printing writes it: a byte as it is, a text in the ANSI code page.
     QByteArray bytes;
-    for (const ScriptReader::Write& write : reading.writes) {
-        if (write.piece == ScriptReader::Piece::Byte)
-            bytes.append(static_cast<char>(write.byte));
-        else if (write.piece == ScriptReader::Piece::Text)
-            bytes.append(codepage::toAnsi(write.text));
+    qsizetype i = 0;
+    while (i < script.size()) {
+        if (Pattern::separator(script[i])) {
+            ++i;
+            continue;
+        }
+        if (script[i] == u'"') {
+            const qsizetype close = script.indexOf(u'"', i + 1);
+            if (close < 0) {
+                *error = QStringLiteral("the quote is not closed (a byte 22 is a double quote)");
+                return {};
+            }
+            bytes.append(codepage::toAnsi(script.mid(i + 1, close - i - 1).toString()));
+            i = close + 1;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < script.size() && !Pattern::separator(script[end]) && script[end] != u'"')
+            ++end;
+        const QStringView word = script.mid(i, end - i);
+        for (const QChar c : word)
+            if (ScriptReader::hexValue(c.unicode()) < 0) {
+                *error = QStringLiteral("'%1' in '%2' is neither a hex digit nor a separator (blank, comma): "
+                                        "bytes are hex pairs, text goes in double quotes")
+                             .arg(echo::piece(QStringView(&c, 1)), echo::piece(word));
+                return {};
+            }
+        if (word.size() % 2 != 0) {
+            *error = QStringLiteral("'%1' ends in a lone hex digit: a byte is two (0A, not A)")
+                         .arg(echo::piece(word));
+            return {};
+        }
+        for (qsizetype k = 0; k < word.size(); k += 2)
+            bytes.append(static_cast<char>(ScriptReader::hexValue(word[k].unicode()) * 16 +
+                                           ScriptReader::hexValue(word[k + 1].unicode())));
+        i = end;
     }
     if (bytes.isEmpty())
         *error = QStringLiteral("the script gives no byte to send (text goes in double quotes)");
@@ -105,7 +135,7 @@ public:
             return readFlow(words, step);
         if (keyword == u"send") {
             step->kind = Kind::Send;
-            step->bytes = sendBytes(rest.toString(), error_);
+            step->bytes = sendBytes(rest, error_);
             return !step->bytes.isEmpty();
         }
         if (keyword == u"expect")
@@ -119,7 +149,7 @@ public:
         if (keyword == u"status")
             return readStatus(words, step);
         return fail(QStringLiteral("'%1' is not a step (port, settings, flow, send, expect, wait, status)")
-                        .arg(keyword));
+                        .arg(echo::piece(keyword)));
     }
 
 private:
@@ -145,18 +175,40 @@ private:
         return true;
     }
 
-    // "within T" at the end of the words from index first on; count: the words before it.
+    // "within T" at the end of the words from index first on; count: the words before it. The unit may
+    // stand a blank apart ("within 500 ms"), as the simulator's options take it.
     bool readWithin(const std::vector<Word>& words, size_t first, size_t* count, qint64* ms)
     {
         *ms = CheckFile::kDefaultWithinMs;
         *count = words.size() - first;
+        const QStringView last = words.back().text;
+        const bool unitApart = (last == u"ms" || last == u"s") && words.size() >= first + 3 &&
+                               words[words.size() - 3].text == u"within";
+        if (unitApart) {
+            *count -= 3;
+            return readTime(words[words.size() - 2].text.toString() + last.toString(), ms);
+        }
         if (words.size() >= first + 2 && words[words.size() - 2].text == u"within") {
             *count -= 2;
             return readTime(words.back().text, ms);
         }
-        if (*count > 0 && words.back().text == u"within")
+        if (*count > 0 && last == u"within")
             return fail(QStringLiteral("within needs a time (within 500ms)"));
         return true;
+    }
+
+    // A time where a pattern or a word was due is a forgotten within, said as such rather than as a bad
+    // hex pair or an unknown word.
+    bool failOnBareTime(QStringView form, const Word& word)
+    {
+        QString ignored;
+        const bool time = !word.text.isEmpty() && word.text.front().isDigit() &&
+                          (word.text.endsWith(u's') || word.text.size() > 2) &&
+                          TimeText::parse(word.text, &ignored).has_value();
+        if (!time)
+            return true;
+        return fail(QStringLiteral("'%1' is a time without within before it (%2 within %1)")
+                        .arg(echo::piece(word.text), form));
     }
 
     bool readPort(const std::vector<Word>& words)
@@ -165,7 +217,8 @@ private:
             return fail(QStringLiteral("port takes one name: COM1, COM2 or LPT1"));
         const QString name = words[1].text.toString().toUpper();
         if (name != u"COM1" && name != u"COM2" && name != u"LPT1")
-            return fail(QStringLiteral("'%1' is not a port: COM1, COM2 or LPT1").arg(words[1].text));
+            return fail(
+                QStringLiteral("'%1' is not a port: COM1, COM2 or LPT1").arg(echo::piece(words[1].text)));
         *port_ = name;
         return true;
     }
@@ -208,10 +261,16 @@ private:
             return false;
         if (count == 0)
             return fail(QStringLiteral("expect needs a pattern, or nothing"));
-        if (count == 1 && words[1].text == u"nothing") {
+        if (words[1].text == u"nothing") {
             step->kind = Kind::ExpectNothing;
-            return true;
+            if (count == 1)
+                return true;
+            if (!failOnBareTime(u"expect nothing", words[2]))
+                return false;
+            return fail(QStringLiteral("expect nothing takes only a time: expect nothing within 200ms"));
         }
+        if (count > 1 && !failOnBareTime(u"expect PATTERN", words[count]))
+            return false;
         const qsizetype from = words[1].start;
         const qsizetype to = words[count].start + words[count].text.size();
         step->pattern = Pattern::parse(source.mid(from, to - from), error_);
@@ -234,9 +293,11 @@ private:
             if (negated)
                 text = text.mid(1);
             const auto word = PrinterState::wordFromName(text.toString());
+            if (!word && !failOnBareTime(u"status WORD...", words[i]))
+                return false;
             if (!word)
                 return fail(QStringLiteral("'%1' is not a status word (%2)")
-                                .arg(words[i].text, PrinterState::wordNames().join(u' ')));
+                                .arg(echo::piece(words[i].text), PrinterState::wordNames().join(u' ')));
             step->words.push_back({*word, !negated});
         }
         return true;
@@ -273,7 +334,9 @@ std::optional<CheckFile> CheckFile::read(const QString& name, const QByteArray& 
         };
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString line = utf8(raw);
-        if (utf8.hasError())
+        // The decoder holds a sequence cut at the end of the line back as if more were to come: the line
+        // is only UTF-8 if it reads back as its own bytes.
+        if (utf8.hasError() || line.toUtf8() != raw)
             return fail(QStringLiteral("the line is not UTF-8"));
         const QString source = withoutComment(line).trimmed().toString();
         if (source.isEmpty())

@@ -2,6 +2,7 @@
 
 // platform
 #include "platform/codepage.h"
+#include "platform/echo.h"
 
 // script
 #include "script/scriptreader.h"
@@ -13,11 +14,6 @@ namespace qv::check
 {
 namespace
 {
-
-bool separator(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u',';
-}
 
 std::optional<quint8> hexPair(QStringView word)
 {
@@ -37,6 +33,11 @@ QString hex(quint8 byte)
 
 } // namespace
 
+bool Pattern::separator(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u',';
+}
+
 std::optional<Pattern> Pattern::parse(QStringView text, QString* error)
 {
     Pattern pattern;
@@ -50,13 +51,13 @@ std::optional<Pattern> Pattern::parse(QStringView text, QString* error)
         if (text[i] == u'"') {
             const qsizetype close = text.indexOf(u'"', i + 1);
             if (close < 0) {
-                *error = QStringLiteral("the quote at %1 is not closed").arg(text.mid(i));
+                *error = QStringLiteral("the quote at %1 is not closed").arg(echo::piece(text.mid(i)));
                 return std::nullopt;
             }
             const QString quoted = text.mid(i + 1, close - i - 1).toString();
             const auto bytes = codepage::toAnsiExact(quoted);
             if (!bytes) {
-                *error = QStringLiteral("\"%1\" has a character with no CP949 form").arg(quoted);
+                *error = QStringLiteral("\"%1\" has a character with no CP949 form").arg(echo::piece(quoted));
                 return std::nullopt;
             }
             for (char b : *bytes)
@@ -91,7 +92,7 @@ std::optional<Pattern> Pattern::parse(QStringView text, QString* error)
                 continue;
             }
         }
-        *error = QStringLiteral("'%1' is not a hex pair, ??, VV/MM, \"text\" or *").arg(word);
+        *error = QStringLiteral("'%1' is not a hex pair, ??, VV/MM, \"text\" or *").arg(echo::piece(word));
         return std::nullopt;
     }
     if (pattern.elements_.empty()) {

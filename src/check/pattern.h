@@ -27,6 +27,10 @@ public:
         friend bool operator==(const Element&, const Element&) = default;
     };
 
+    // What stands between elements, here and between the bytes of a check file's send: a blank, a tab or
+    // a comma.
+    [[nodiscard]] static bool separator(QChar c);
+
     // nullopt with the reason in error ("'1G' is not a hex pair, ??, VV/MM, \"text\" or *").
     [[nodiscard]] static std::optional<Pattern> parse(QStringView text, QString* error);
 

@@ -1,5 +1,8 @@
 #include "check/resultline.h"
 
+// platform
+#include "platform/echo.h"
+
 // std
 #include <algorithm>
 
@@ -31,11 +34,16 @@ QString ResultLine::format(const QString& fileName, const StepResult& result, bo
     }
     if (colour)
         word = QLatin1String(ansi) + word + QStringLiteral("\x1b[0m");
-    QString line = QStringLiteral("%1 %2:%3 %4").arg(word, fileName).arg(result.line).arg(result.source);
+    // The step as written and the reason may hold control characters (a NUL in a text, a device's
+    // reason): escaped, they neither cut the line nor drive the terminal.
+    QString line = QStringLiteral("%1 %2:%3 %4")
+                       .arg(word, echo::escaped(fileName))
+                       .arg(result.line)
+                       .arg(echo::escaped(result.source));
     if (result.outcome == Outcome::Pass && !result.message.isEmpty())
-        line += QStringLiteral(" (") + result.message + QLatin1Char(')');
+        line += QStringLiteral(" (") + echo::escaped(result.message) + QLatin1Char(')');
     else if (result.outcome != Outcome::Pass && !result.message.isEmpty())
-        line += QStringLiteral(": ") + result.message;
+        line += QStringLiteral(": ") + echo::escaped(result.message);
     line += QLatin1Char('\n');
     if (result.outcome == Outcome::Fail) {
         line += QStringLiteral("     expected: ") + result.expected + QLatin1Char('\n');
@@ -57,7 +65,9 @@ QString ResultLine::summary(int passed, int failed, int errors, int skipped)
 
 void ResultLine::print(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stream);
+    // Every byte, a NUL too: a C string would end the text there, and its newline with it.
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 

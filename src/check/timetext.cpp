@@ -1,5 +1,8 @@
 #include "check/timetext.h"
 
+// platform
+#include "platform/echo.h"
+
 // std
 #include <cmath>
 
@@ -29,16 +32,16 @@ std::optional<qint64> TimeText::parse(QStringView text, QString* error)
             other = true;
     }
     if (other || digits == 0 || points > 1) {
-        *error = QStringLiteral("'%1' is not a time (500, 500ms, 2s)").arg(text);
+        *error = QStringLiteral("'%1' is not a time (500, 500ms, 2s)").arg(echo::piece(text));
         return std::nullopt;
     }
     if (scale == 1 && points == 1) {
-        *error = QStringLiteral("'%1': milliseconds are whole numbers").arg(text);
+        *error = QStringLiteral("'%1': milliseconds are whole numbers").arg(echo::piece(text));
         return std::nullopt;
     }
     const double ms = number.toDouble() * scale;
     if (ms > double(kLongestMs)) {
-        *error = QStringLiteral("'%1' is longer than a day").arg(text);
+        *error = QStringLiteral("'%1' is longer than a day").arg(echo::piece(text));
         return std::nullopt;
     }
     return static_cast<qint64>(std::llround(ms));

@@ -24,6 +24,13 @@ QString escaped(const QString& text)
     return out;
 }
 
+QString piece(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return escaped(text.toString());
+    return escaped(text.first(limit).toString()) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + escaped(text) + QLatin1Char('"');

@@ -2,6 +2,7 @@
 
 // Qt
 #include <QString>
+#include <QStringView>
 
 // A value the user gave (an option, a path, a line of a file), shown in a message on one line as it was
 // given: a line break or an escape sequence in it would otherwise break the message or drive the terminal.
@@ -12,5 +13,8 @@ namespace qv::echo
 [[nodiscard]] QString escaped(const QString& text);
 // escaped(text) between double quotes.
 [[nodiscard]] QString quoted(const QString& text);
+// escaped(text), but of a long text only its first limit characters and how long it was: a message quotes
+// enough to find the place, not a whole line of junk.
+[[nodiscard]] QString piece(QStringView text, qsizetype limit = 40);
 
 } // namespace qv::echo

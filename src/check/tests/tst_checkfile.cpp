@@ -82,10 +82,10 @@ void TestCheckFile::sendAsPrintingWritesIt_data()
     QTest::newRow("no blanks needed") << QByteArray("send 1b40") << QByteArray("\x1b\x40");
     QTest::newRow("NUL") << QByteArray("send 00 41") << QByteArray("\x00\x41", 2);
     QTest::newRow("text in CP949") << QByteArray("send \"한글\" 0A") << QByteArray("\xc7\xd1\xb1\xdb\x0a");
-    QTest::newRow("the rest is skipped, as in the pane")
-        << QByteArray("send go: 1D 56 00 now") << QByteArray("\x1d\x56\x00", 3);
+    QTest::newRow("commas and tabs separate")
+        << QByteArray("send 1D,56\t00") << QByteArray("\x1d\x56\x00", 3);
+    QTest::newRow("a text between pairs") << QByteArray("send 41\"b c\"42") << QByteArray("Ab cB");
     QTest::newRow("a hash in a text stays") << QByteArray("send \"#1\" # comment 41") << QByteArray("#1");
-    QTest::newRow("an odd digit is dropped") << QByteArray("send 41 4") << QByteArray("A");
 }
 
 void TestCheckFile::sendAsPrintingWritesIt()
@@ -114,6 +114,12 @@ void TestCheckFile::withinAndDefaults_data()
     QTest::newRow("status default") << QByteArray("status online") << int(Kind::Status) << qint64(1000) << "";
     QTest::newRow("status within") << QByteArray("status online within 300ms") << int(Kind::Status)
                                    << qint64(300) << "";
+    QTest::newRow("a blank before ms")
+        << QByteArray("expect 12 within 500 ms") << int(Kind::Expect) << qint64(500) << "12";
+    QTest::newRow("a blank before s")
+        << QByteArray("expect nothing within 2 s") << int(Kind::ExpectNothing) << qint64(2000) << "";
+    QTest::newRow("the pair 12 after a pattern is no time")
+        << QByteArray("expect 34 12") << int(Kind::Expect) << qint64(1000) << "34 12";
 }
 
 void TestCheckFile::withinAndDefaults()
@@ -172,7 +178,33 @@ void TestCheckFile::malformed_data()
     QTest::newRow("bad flow") << QByteArray("flow hardware")
                               << "t.check:1: flow takes none, rtscts or xonxoff";
     QTest::newRow("open quote in send") << QByteArray("send \"abc") << "t.check:1: the quote is not closed";
-    QTest::newRow("send of nothing") << QByteArray("send hello") << "t.check:1: the script gives no byte";
+    QTest::newRow("send of nothing") << QByteArray("send \"\"") << "t.check:1: the script gives no byte";
+    // The pane would skip what is not a pair and send other bytes: a test refuses it and says what it saw.
+    QTest::newRow("send of 0x") << QByteArray("send 0x10 0x04 0x01")
+                                << "t.check:1: 'x' in '0x10' is neither a hex digit nor a separator";
+    QTest::newRow("send of a lone digit")
+        << QByteArray("send 10 04 0") << "t.check:1: '0' ends in a lone hex digit: a byte is two";
+    QTest::newRow("send of a pair cut by a blank")
+        << QByteArray("send 1 0") << "t.check:1: '1' ends in a lone hex digit";
+    QTest::newRow("send of a letter O")
+        << QByteArray("send 10 04 O1") << "t.check:1: 'O' in 'O1' is neither a hex digit nor a separator";
+    QTest::newRow("send of a bare word")
+        << QByteArray("send hello") << "t.check:1: 'h' in 'hello' is neither a hex digit";
+    QTest::newRow("within forgotten after nothing")
+        << QByteArray("expect nothing 200ms")
+        << "t.check:1: '200ms' is a time without within before it (expect nothing within 200ms)";
+    QTest::newRow("within forgotten after a pattern")
+        << QByteArray("expect 12 34 2s")
+        << "t.check:1: '2s' is a time without within before it (expect PATTERN within 2s)";
+    QTest::newRow("within forgotten after status words")
+        << QByteArray("status ready 500") << "t.check:1: '500' is a time without within before it";
+    QTest::newRow("a long junk line is quoted in part")
+        << QByteArray(100000, 'x')
+        << "t.check:1: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... (100000 characters)' is not a step";
+    QTest::newRow("a UTF-8 sequence cut at the end of a line")
+        << QByteArray("send \"\xed\x95\n") << "t.check:1: the line is not UTF-8";
+    QTest::newRow("a UTF-8 sequence cut at the end of the file")
+        << QByteArray("send 41 # \xed\x95") << "t.check:1: the line is not UTF-8";
     QTest::newRow("bad pattern") << QByteArray("expect 1G") << "t.check:1: '1G' is not a hex pair";
     QTest::newRow("expect of nothing at all") << QByteArray("expect within 5") << "t.check:1: expect needs";
     QTest::newRow("within without a time")

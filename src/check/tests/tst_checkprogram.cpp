@@ -258,6 +258,8 @@ private slots:
     void aDeviceThatGoesAwayAtAnyMoment();
     void writesToLpt1();
     void malformedFileSendsNothing();
+    void messagesPointAtTheFault_data();
+    void messagesPointAtTheFault();
     void malformedOptions_data();
     void malformedOptions();
     void junitReadByAJUnitReader();
@@ -569,6 +571,41 @@ void TestCheckProgram::malformedFileSendsNothing()
     QVERIFY(run.out.contains("PASS good.check:2"));
     // The refused file counts as an error of its own.
     QVERIFY2(run.out.endsWith("1 passed, 0 failed, 1 errors, 0 skipped\n"), qPrintable(run.out));
+}
+
+void TestCheckProgram::messagesPointAtTheFault_data()
+{
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QString>("message"); // the whole of standard error
+    QTest::newRow("0x before a pair")
+        << QByteArray("send 0x10 0x04 0x01\n")
+        << "quorvane: t.check:1: 'x' in '0x10' is neither a hex digit nor a separator (blank, comma): bytes "
+           "are hex pairs, text goes in double quotes\n";
+    QTest::newRow("a lone digit") << QByteArray("send 10 04 0\n")
+                                  << "quorvane: t.check:1: '0' ends in a lone hex digit: a byte is two (0A, "
+                                     "not A)\n";
+    QTest::newRow("within forgotten")
+        << QByteArray("expect nothing 200ms\n")
+        << "quorvane: t.check:1: '200ms' is a time without within before it (expect nothing within 200ms)\n";
+    QTest::newRow("a NUL in the reason")
+        << QByteArray("wait 1\0s\n", 10) << "quorvane: t.check:1: '1\\x00s' is not a time (500, 500ms, 2s)\n";
+    QTest::newRow("16 MiB of junk") << QByteArray(16 << 20, 'j')
+                                    << "quorvane: t.check:1: '" + QString(40, u'j') +
+                                           "... (16777216 characters)' is not a step (port, "
+                                           "settings, flow, send, expect, wait, status)\n";
+}
+
+// A malformed file is named with what is wrong in it, in one line of standard error and nothing sent.
+void TestCheckProgram::messagesPointAtTheFault()
+{
+    QFETCH(QByteArray, check);
+    QFETCH(QString, message);
+    ScriptedFarEnd printer(Rules{});
+    QVERIFY(writeFile(dir_->filePath("t.check"), check));
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "t.check"});
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, message);
+    QCOMPARE(printer.received(), QByteArray());
 }
 
 void TestCheckProgram::malformedOptions_data()

@@ -60,6 +60,9 @@ void TestResultLine::format_data()
     QTest::newRow("skip") << Outcome::Skip << "" << false << "SKIP check.txt:7 expect 12 within 500\n";
     QTest::newRow("error") << Outcome::Error << "COM1 (/dev/ttyS0): no such device" << false
                            << "ERROR check.txt:7 expect 12 within 500: COM1 (/dev/ttyS0): no such device\n";
+    QTest::newRow("a NUL and a line break in a reason are escaped")
+        << Outcome::Error << QString::fromUtf8("gone\0\nnow", 9) << false
+        << "ERROR check.txt:7 expect 12 within 500: gone\\x00\\nnow\n";
     QTest::newRow("colour on a terminal")
         << Outcome::Pass << "" << true << "\x1b[32mPASS\x1b[0m check.txt:7 expect 12 within 500\n";
     QTest::newRow("a failure in colour") << Outcome::Fail << "x" << true
