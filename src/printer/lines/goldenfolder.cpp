@@ -55,7 +55,7 @@ QString GoldenFolder::take(int number, const QImage& paper, const QDir& out)
         return QString();
     }
     ++differing_;
-    const bool written = comparison.differences().save(diff, "PNG");
+    const bool written = comparison.sideBySide().save(diff, "PNG");
     QString line = expected.isNull() ? QStringLiteral("%1: no golden receipt %2 (%3 dots)")
                                            .arg(name, golden)
                                            .arg(comparison.differingDots())

@@ -238,7 +238,11 @@ void TestPrinterGolden::compareFailsOnOneDot()
         for (int x = 0; x < diff.width(); ++x)
             red += diff.pixel(x, y) == qRgb(255, 0, 0);
     QCOMPARE(red, 1);
-    QCOMPARE(diff.pixel(dot), qRgb(255, 0, 0));
+    // Golden | printed | differences, 640 dots each, 8 apart: the dot in the golden panel and red in the
+    // third.
+    QCOMPARE(diff.width(), 3 * 640 + 2 * 8);
+    QCOMPARE(diff.pixel(dot), qRgb(0, 0, 0));
+    QCOMPARE(diff.pixel(dot + QPoint(2 * (640 + 8), 0)), qRgb(255, 0, 0));
 }
 
 void TestPrinterGolden::goldenReceiptsNotPrintedFail()
