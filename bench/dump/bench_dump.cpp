@@ -28,9 +28,11 @@
 // app
 #include "app/frmserial.h"
 
+// port
+#include "port/trafficlog.h"
+
 // link
 #include "link/portlink.h"
-#include "link/trafficlog.h"
 
 // receive
 #include "receive/literaldump.h"

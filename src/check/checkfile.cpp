@@ -2,7 +2,7 @@
 
 // platform
 #include "platform/codepage.h"
-#include "platform/comm/serialcomm.h"
+#include "platform/comm/lineframing.h"
 #include "platform/echo.h"
 
 // script
@@ -228,7 +228,7 @@ private:
         step->kind = Kind::Settings;
         if (step->port == u"LPT1")
             return fail(QStringLiteral("LPT1 has no line settings"));
-        if (words.size() != 2 || !SerialComm::settingsValid(words[1].text.toString()))
+        if (words.size() != 2 || !LineFraming::parse(words[1].text.toString()))
             return fail(QStringLiteral("settings takes baud,parity,databits,stopbits (19200,N,8,1)"));
         step->settings = words[1].text.toString();
         return true;

@@ -3,8 +3,8 @@
 // platform
 #include "platform/errorcodes.h"
 
-// link
-#include "link/trafficlog.h"
+// port
+#include "port/trafficlog.h"
 
 // status
 #include "status/printerstate.h"

@@ -4,7 +4,6 @@
 #include "platform/codepage.h"
 #include "platform/comm/devicefile.h"
 #include "platform/comm/portmap.h"
-#include "platform/comm/serialcomm.h"
 #include "platform/controls/combolist.h"
 #include "platform/controls/dialogs.h"
 #include "platform/errorcodes.h"
@@ -12,17 +11,17 @@
 // app
 #include "app/windowtexts.h"
 
+// port
+#include "port/commarguments.h"
+#include "port/port.h"
+#include "port/trafficlog.h"
+
 // link
-#include "link/commarguments.h"
-#include "link/commopening.h"
 #include "link/linkhold.h"
-#include "link/portfailure.h"
-#include "link/trafficlog.h"
 
 // Qt
 #include <QCheckBox>
 #include <QEvent>
-#include <QPointer>
 
 namespace qv
 {
@@ -35,7 +34,9 @@ const QColor kUnlockedColour(255, 255, 255); // console 15, bright white
 
 } // namespace
 
-PortLink::PortLink(PortLinkView view) : QObject(view.window), view_(std::move(view)), portList_(view_.Combo1)
+PortLink::PortLink(PortLinkView view)
+    : QObject(view.window), view_(std::move(view)), portList_(view_.Combo1),
+      port_(*view_.MSComm1, *view_.linkFile)
 {
     // toggled fires synchronously, for a click and for setChecked from code, and only on a real change:
     // exactly when the click behaviour has to run, including its nested run when OpenLink unticks the box.
@@ -61,66 +62,27 @@ void PortLink::OpenLink()
 {
     if (*view_.linkOpen == 1)
         return;
-    const QString portName = view_.Combo1->currentText();
-    const QString target = portmap::deviceForName(portName);
-
-    if (!usesDeviceFile()) {
-        SerialComm& comm = *view_.MSComm1;
-        CommOpening opening(comm);
-        opening.configure({CommArguments::portNumber(portName),
-                           CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
-                                                view_.Combo3->currentText(), view_.Combo5->currentText())});
-        serialPort_ = portName;
-        {
-            const LinkHold hold(view_);
-            opening.open();
-        }
-        // A connect to a network target waits up to seconds, running the window's events: a window that
-        // closed meanwhile gets no message and keeps no link; nothing of it is touched any more.
-        if (view_.unloaded()) {
-            if (opening.failed())
-                reportFailure(portName, opening.firstFailure(), opening.firstReason());
-            (void)comm.setPortOpen(false);
-            return;
-        }
-        if (!opening.failed()) {
-            *view_.linkOpen = 1;
-            if (log_)
-                log_->opened(portName, target);
-            return;
-        }
-        reportFailure(portName, opening.firstFailure(), opening.firstReason());
-        reportOpenFailure(portName);
-        (void)comm.setPortOpen(false);
-        endFailedOpen();
-        return;
-    }
-
-    *view_.linkFile = std::make_unique<DeviceFile>();
+    Port& link = port();
     int code = err::Ok;
     {
         const LinkHold hold(view_);
-        code = (*view_.linkFile)->open(target);
+        code = link.open(CommArguments::build(view_.Combo2->currentText(), view_.Combo4->currentText(),
+                                              view_.Combo3->currentText(), view_.Combo5->currentText()),
+                         0, 1);
     }
-    const bool failed = code != err::Ok;
-    if (failed)
-        reportFailure(portName, code, systemReason());
-    // The open may wait for a device that is not ready, running the window's events meanwhile: a window
-    // that closed then gets no message, and nothing of it is touched any more.
-    if (failed && view_.unloaded()) {
-        view_.linkFile->reset();
+    // A connect to a network target, or a device that is not ready, waits up to seconds, running the window's
+    // events: a window that closed meanwhile gets no message and keeps no link; nothing of it is touched any
+    // more.
+    if (view_.unloaded()) {
+        if (code == err::Ok)
+            (void)link.close();
         return;
     }
-    if (!failed) {
+    if (code == err::Ok) {
         *view_.linkOpen = 1;
-        if (log_)
-            log_->opened(portName, target);
         return;
     }
-    reportOpenFailure(portName);
-    if (*view_.linkFile && (*view_.linkFile)->isOpen())
-        (void)(*view_.linkFile)->close();
-    view_.linkFile->reset();
+    reportOpenFailure(link.name());
     endFailedOpen();
 }
 
@@ -129,24 +91,14 @@ int PortLink::CloseLink()
     if (*view_.linkOpen == 0)
         return err::Ok;
     int code = err::Ok;
-    const bool parallel = usesDeviceFile();
     {
         // Closing sends what the port still holds first, and may wait for the line.
         const LinkHold hold(view_);
-        if (parallel)
-            code = *view_.linkFile ? (*view_.linkFile)->close() : err::BadFileHandle;
-        else
-            code = view_.MSComm1->setPortOpen(false);
+        code = port().close();
     }
-    if (code != err::Ok) {
-        reportFailure(view_.Combo1->currentText(), code, systemReason());
+    if (code != err::Ok)
         return code; // the caller decides; linkOpen stays as it was
-    }
-    if (parallel)
-        view_.linkFile->reset();
     *view_.linkOpen = 0;
-    if (log_)
-        log_->closed(view_.Combo1->currentText(), portmap::deviceForName(view_.Combo1->currentText()));
     return err::Ok;
 }
 
@@ -155,30 +107,16 @@ bool PortLink::isOpen() const
     return *view_.linkOpen != 0;
 }
 
-bool PortLink::usesDeviceFile() const
+Port& PortLink::port()
 {
-    return view_.Combo1->currentText() == QLatin1String("LPT1");
+    // The kind of link follows the name in Combo1, which cannot change while a link is open.
+    port_.setName(view_.Combo1->currentText());
+    return port_;
 }
 
 int PortLink::write(const QByteArray& bytes)
 {
-    const QString portName = view_.Combo1->currentText();
-    int code = err::Ok;
-    // The write may yield, and the window may go with this object meanwhile.
-    const QPointer<PortLink> self(this);
-    if (!usesDeviceFile()) {
-        code = view_.MSComm1->output(bytes);
-    } else {
-        DeviceFile* file = view_.linkFile->get();
-        code = file ? file->write(bytes) : err::BadFileHandle;
-    }
-    if (!self)
-        return code;
-    if (code != err::Ok)
-        reportFailure(portName, code, systemReason());
-    else if (log_ && usesDeviceFile()) // the serial component logs its own writes
-        log_->bytes(portName, TrafficLog::Direction::Sent, bytes);
-    return code;
+    return port().write(bytes);
 }
 
 std::unique_ptr<LinkHold> PortLink::holdControls()
@@ -193,58 +131,28 @@ int PortLink::writeText(const QString& text)
 
 int PortLink::inBufferCount(int* count)
 {
-    const int code = view_.MSComm1->inBufferCount(count);
-    if (code != err::Ok && code != err::PortNotOpen)
-        reportFailure(view_.Combo1->currentText(), code, systemReason());
-    return code;
+    return port().inBufferCount(count);
 }
 
 int PortLink::input(QByteArray* bytes)
 {
-    const int code = view_.MSComm1->input(bytes);
-    if (code != err::Ok)
-        reportFailure(view_.Combo1->currentText(), code, systemReason());
-    return code;
+    return port().input(bytes);
 }
 
 int PortLink::receivedRun(QByteArrayView* run)
 {
-    const int code = view_.MSComm1->receivedRun(run);
-    if (code != err::Ok && code != err::PortNotOpen)
-        reportFailure(view_.Combo1->currentText(), code, systemReason());
-    return code;
+    return port().receivedRun(run);
 }
 
 void PortLink::takeReceived(qsizetype n)
 {
-    view_.MSComm1->takeReceived(n);
+    port_.takeReceived(n);
 }
 
 void PortLink::setTrafficLog(TrafficLog* log)
 {
     log_ = log;
-    if (!log) {
-        view_.MSComm1->setTrafficTap(nullptr);
-        return;
-    }
-    view_.MSComm1->setTrafficTap([this](bool received, const QByteArray& bytes) {
-        log_->bytes(serialPort_, received ? TrafficLog::Direction::Received : TrafficLog::Direction::Sent,
-                    bytes);
-    });
-}
-
-QString PortLink::systemReason() const
-{
-    // The serial component and the device file say why in their own words.
-    if (!usesDeviceFile())
-        return view_.MSComm1->lastFailureReason();
-    const DeviceFile* file = view_.linkFile->get();
-    return file ? file->lastFailureReason() : QString();
-}
-
-void PortLink::reportFailure(const QString& portName, int code, const QString& reason)
-{
-    (void)PortFailure::report(portName, portmap::deviceForName(portName), code, reason, log_);
+    port_.setTrafficLog(log);
 }
 
 void PortLink::transferAborting(int code)

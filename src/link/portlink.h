@@ -1,5 +1,8 @@
 #pragma once
 
+// port
+#include "port/port.h"
+
 // link
 #include "link/portlinkview.h"
 
@@ -21,17 +24,17 @@ class TrafficLog;
 // view (PortLinkView).
 //
 // Principles of operation
-// - One link at a time, to the port Combo1 names; linkOpen says whether it is open. COM1 and COM2 go through
-//   the serial component (MSComm1), opened by CommOpening from the lists (the port number, then the
-//   Settings text), one property a step, the first failure kept. LPT1 is a device file (linkFile), made at
-//   the open and dropped at the close; it only writes, so that the receive reads find nothing there.
+// - One link at a time, to the port Combo1 names; linkOpen says whether it is open. The link is a Port over
+//   the window's serial component (MSComm1) and its device file (linkFile): COM1 and COM2 opened from the
+//   lists (the port number, then the Settings text), LPT1 as a device file that only writes, so that the
+//   receive reads find nothing there. The Port logs every byte where it crosses the line.
 // - Keep-open mode: ticking Check1 locks the six lists and opens the link, which stays open until the box
 //   is unticked (the lists unlock, the link closes); unticked, a send opens the link for itself and closes it
 //   afterwards. A close that fails on unticking is told in a box and the link counts as gone.
 // - Holds: an open, a write and a close may wait on the line, yielding to the event loop meanwhile; a
 //   LinkHold disables the controls that could change or close the link for as long as such a wait yields.
 //   A window that closed during the wait gets no message and no further change.
-// - Failures, in this order: first the one line on stderr and in the log (PortFailure: the port, its
+// - Failures, in this order: first the one line on stderr and in the log (the Port's: the port, its
 //   target, the reason in the system's words), then the window's box for a failed open ("... 포트를 열 수
 //   없습니다 ..."), then the failed open's end (Check1 unticked, the focus on Combo1, linkOpen 0). A write or
 //   read that fails returns its code after the line; the caller (the send or the receive loop) ends the
@@ -64,8 +67,8 @@ public:
     [[nodiscard]] int input(QByteArray* bytes);
     [[nodiscard]] int receivedRun(QByteArrayView* run);
     void takeReceived(qsizetype n);
-    // Every open, close, byte and failure goes to the log as well (none by default). Not owned. The serial
-    // component hands the log its bytes where it reads and writes them.
+    // Every open, close, byte and failure goes to the log as well (none by default). Not owned. The port
+    // hands the log its bytes where it reads and writes them.
     void setTrafficLog(TrafficLog* log);
     void LockLineSettings();
     void UnlockLineSettings();
@@ -77,13 +80,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The kind of link follows the name in Combo1, which cannot change while a link is open.
-    [[nodiscard]] bool usesDeviceFile() const;
+    // The port Combo1 names.
+    [[nodiscard]] Port& port();
     void describePorts();
     void reportOpenFailure(const QString& portName);
-    // The line on stderr and in the log that says why a port failed; reason: the platform's words, if any.
-    void reportFailure(const QString& portName, int code, const QString& reason);
-    [[nodiscard]] QString systemReason() const;
     void transferAborting(int code);
     // The end of a failed open: untick Check1, focus on Combo1, linkOpen 0.
     void endFailedOpen();
@@ -93,8 +93,7 @@ private:
     // the window is being destroyed, when the window's members must not be read.
     QObject* portList_;
     TrafficLog* log_ = nullptr;
-    // The COM port the serial component is open for, as its bytes are logged.
-    QString serialPort_;
+    Port port_;
 };
 
 } // namespace qv

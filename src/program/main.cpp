@@ -6,9 +6,11 @@
 // app
 #include "app/frmserial.h"
 
+// port
+#include "port/trafficlog.h"
+
 // link
 #include "link/portlink.h"
-#include "link/trafficlog.h"
 
 // check
 #include "check/checkcommand.h"

@@ -2,7 +2,7 @@
 # Holds the house to the table "Who may include whom" of doc/architecture.md: every include of src/, tests/,
 # bench/ and fuzz/, and every link of a CMakeLists.txt there (target_link_libraries and the LIBS of
 # qv_add_test, qv_add_bench and qv_add_fuzzer) between our own targets. A folder may use its own files, Qt, the
-# system and what its row names: a room of src/ as "link/", one header as "link/trafficlog.h" (which also
+# system and what its row names: a room of src/ as "link/", one header as "app/windowtexts.h" (which also
 # allows linking the library that compiles that header's .cpp), a folder outside src/ as "tests/support/", every room
 # of src/ as "src/". A room's tests/ may use what the room may, the room itself, "tests/support/" and what
 # the row's third column adds. A folder under tests/, bench/ or fuzz/ takes its own row, or else the row of
@@ -225,6 +225,7 @@ src/settings/linesettings.cpp link/portlink.h
 src/platform/codepage.h app/formstate.h
 src/script/samplescripts.cpp files/datafiles.h
 src/receive/receiver.cpp support/testpty.h
+src/port/port.cpp link/linkhold.h
 CASES
     # Tests, benchmarks and fuzzers: what their rows leave out.
     while read -r file include; do

@@ -267,6 +267,7 @@ private slots:
     void statusCommand();
     void statusOfASilentDevice();
     void trafficLog();
+    void receivedBytesAreLoggedWhenTheyArrive();
     void colourOnlyOnATerminal();
     void examplesPass_data();
     void examplesPass();
@@ -728,6 +729,25 @@ void TestCheckProgram::trafficLog()
     const qsizetype received = text.indexOf(QRegularExpression(QStringLiteral(" COM1 < \\+\\d+ 12  ")));
     const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
     QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
+}
+
+// The log stamps a received byte when it comes off the line, not when a later step takes it: an answer
+// 100 ms after the request, matched by an expect only after a wait of 600 ms, is logged at about +100.
+void TestCheckProgram::receivedBytesAreLoggedWhenTheyArrive()
+{
+    ScriptedFarEnd printer(Rules{{"\x10\x04\x01", "\x12", 100}});
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 10 04 01\nwait 600ms\nexpect 12\n"));
+    const QString log = dir_->filePath("traffic.log");
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "--log", log, "t.check"});
+    QCOMPARE(run.code, 0);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch answer =
+        QRegularExpression(QStringLiteral(" COM1 < \\+(\\d+) 12  ")).match(text);
+    QVERIFY2(answer.hasMatch(), qPrintable(text));
+    const int gap = answer.captured(1).toInt();
+    QVERIFY2(gap >= 90 && gap < 500, qPrintable(text));
 }
 
 // Standard output a terminal (a pseudo-terminal here): the verdicts are coloured; into a pipe they are not

@@ -3,6 +3,7 @@
 // platform
 #include "platform/codepage.h"
 #include "platform/comm/failurereason.h"
+#include "platform/comm/lineframing.h"
 #include "platform/comm/parityunmarker.h"
 #include "platform/comm/portmap.h"
 #include "platform/comm/porttarget.h"
@@ -66,83 +67,31 @@ constexpr qsizetype kReadAhead = 64 * 1024;
 // box or a send of its own yield. (A handler that reads takes thousands of bytes in this time.)
 constexpr int kStoppedReadingMs = 50;
 
-struct LineFraming {
-    qint32 baud = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-
-    // Start bit, data bits, parity bit and stop bits (1.5 counted as 2).
-    [[nodiscard]] int bitsPerByte() const
-    {
-        return 1 + static_cast<int>(dataBits) + (parity == QSerialPort::NoParity ? 0 : 1) +
-               (stopBits == QSerialPort::OneStop ? 1 : 2);
-    }
-    // Milliseconds the line needs for the given number of bytes, rounded up.
-    [[nodiscard]] qint64 lineTimeMs(qint64 bytes) const
-    {
-        return (bytes * bitsPerByte() * 1000 + baud - 1) / baud;
-    }
-};
-
-// "baud,parity,databits,stopbits", no blanks: e.g. "9600,N,8,1", "115200,O,7,2", "300,E,5,1.5".
-// Parity N, E, O, M (mark) or S (space), in either case; data bits 5 to 8; stop bits 1, 1.5 or 2.
-bool parseSettings(const QString& text, LineFraming* out)
+QSerialPort::Parity parityOf(const LineFraming& line)
 {
-    const QStringList fields = text.split(QLatin1Char(','));
-    if (fields.size() != 4)
-        return false;
-    const QString& baudText = fields[0];
-    if (baudText.isEmpty() || baudText.size() > 8 ||
-        !std::all_of(baudText.begin(), baudText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return false;
-    const qint32 baud = baudText.toInt();
-    if (baud <= 0)
-        return false;
+    switch (line.parity) {
+    case LineFraming::Parity::Even:
+        return QSerialPort::EvenParity;
+    case LineFraming::Parity::Odd:
+        return QSerialPort::OddParity;
+    case LineFraming::Parity::Mark:
+        return QSerialPort::MarkParity;
+    case LineFraming::Parity::Space:
+        return QSerialPort::SpaceParity;
+    case LineFraming::Parity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
 
-    LineFraming s;
-    s.baud = baud;
-    const QString parity = fields[1].toUpper();
-    if (parity == u"N")
-        s.parity = QSerialPort::NoParity;
-    else if (parity == u"E")
-        s.parity = QSerialPort::EvenParity;
-    else if (parity == u"O")
-        s.parity = QSerialPort::OddParity;
-    else if (parity == u"M")
-        s.parity = QSerialPort::MarkParity;
-    else if (parity == u"S")
-        s.parity = QSerialPort::SpaceParity;
-    else
-        return false;
+QSerialPort::DataBits dataBitsOf(const LineFraming& line)
+{
+    return static_cast<QSerialPort::DataBits>(line.dataBits);
+}
 
-    const QString& data = fields[2];
-    if (data == u"5")
-        s.dataBits = QSerialPort::Data5;
-    else if (data == u"6")
-        s.dataBits = QSerialPort::Data6;
-    else if (data == u"7")
-        s.dataBits = QSerialPort::Data7;
-    else if (data == u"8")
-        s.dataBits = QSerialPort::Data8;
-    else
-        return false;
-
-    // Linux has one framing bit for this: CSTOPB gives two stop bits, or one and a half with five data bits
-    // (as the 8250 family sends it). So 1.5 goes with five data bits only, and 2 with six to eight.
-    const QString& stop = fields[3];
-    const bool five = s.dataBits == QSerialPort::Data5;
-    if (stop == u"1")
-        s.stopBits = QSerialPort::OneStop;
-    else if (stop == u"1.5" && five)
-        s.stopBits = QSerialPort::TwoStop;
-    else if (stop == u"2" && !five)
-        s.stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-
-    *out = s;
-    return true;
+QSerialPort::StopBits stopBitsOf(const LineFraming& line)
+{
+    return line.twoStopBits ? QSerialPort::TwoStop : QSerialPort::OneStop;
 }
 
 // Unix98 pty slaves (majors 136 to 143) and the old BSD ones (major 3) move bytes without any framing.
@@ -424,11 +373,11 @@ int SerialComm::setRTSEnable(bool enable)
 
 int SerialComm::setSettings(const QString& settings)
 {
-    LineFraming parsed;
-    if (!parseSettings(settings, &parsed))
+    const std::optional<LineFraming> parsed = LineFraming::parse(settings);
+    if (!parsed)
         return err::BadSettings;
     const LineFraming previous = d->line;
-    d->line = parsed;
+    d->line = *parsed;
     if (d->open && applySettings() != err::Ok) {
         d->line = previous;
         (void)applySettings();
@@ -436,12 +385,6 @@ int SerialComm::setSettings(const QString& settings)
     }
     d->settingsText = settings;
     return err::Ok;
-}
-
-bool SerialComm::settingsValid(const QString& settings)
-{
-    LineFraming parsed;
-    return parseSettings(settings, &parsed);
 }
 
 int SerialComm::setSThreshold(int bytes)
@@ -458,9 +401,9 @@ int SerialComm::applySettings()
     if (!p->isOpen()) {
         // Only recorded here; open() applies them.
         p->setBaudRate(d->line.baud);
-        p->setDataBits(d->line.dataBits);
-        p->setParity(d->line.parity);
-        p->setStopBits(d->line.stopBits);
+        p->setDataBits(dataBitsOf(d->line));
+        p->setParity(parityOf(d->line));
+        p->setStopBits(stopBitsOf(d->line));
         p->setFlowControl(flowFor(d->handshaking));
         return err::Ok;
     }
@@ -472,9 +415,9 @@ int SerialComm::applySettings()
             ok = false;
     };
     step(p->setBaudRate(d->line.baud));
-    step(p->setDataBits(d->line.dataBits));
-    step(p->setParity(d->line.parity));
-    step(p->setStopBits(d->line.stopBits));
+    step(p->setDataBits(dataBitsOf(d->line)));
+    step(p->setParity(parityOf(d->line)));
+    step(p->setStopBits(stopBitsOf(d->line)));
     step(p->setFlowControl(flowFor(d->handshaking)));
     // Setting the parity turns the kernel's input checking off again.
     d->marking = d->kernel && d->kernel->markInputErrors();
@@ -499,27 +442,29 @@ int SerialComm::verifyFraming()
     if (::tcgetattr(fd, &t) != 0)
         return err::Ok;
     tcflag_t want = 0;
+    using Parity = LineFraming::Parity;
+    const Parity parity = d->line.parity;
     switch (d->line.dataBits) {
-    case QSerialPort::Data5:
+    case 5:
         want |= CS5;
         break;
-    case QSerialPort::Data6:
+    case 6:
         want |= CS6;
         break;
-    case QSerialPort::Data7:
+    case 7:
         want |= CS7;
         break;
     default:
         want |= CS8;
         break;
     }
-    if (d->line.parity != QSerialPort::NoParity)
+    if (parity != Parity::None)
         want |= PARENB;
-    if (d->line.parity == QSerialPort::OddParity || d->line.parity == QSerialPort::MarkParity)
+    if (parity == Parity::Odd || parity == Parity::Mark)
         want |= PARODD;
-    if (d->line.parity == QSerialPort::MarkParity || d->line.parity == QSerialPort::SpaceParity)
+    if (parity == Parity::Mark || parity == Parity::Space)
         want |= CMSPAR;
-    if (d->line.stopBits == QSerialPort::TwoStop)
+    if (d->line.twoStopBits)
         want |= CSTOPB;
     const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     if ((t.c_cflag & mask) != want)

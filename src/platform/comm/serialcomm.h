@@ -65,8 +65,8 @@ class SerialKernel;
 // - lastFailureReason: why the last failing step failed, in the system's words.
 // - setKernelWrapper: the kernel side a test or benchmark puts in place of the device's own.
 // - setCommPort / commPort, deviceName: the port number (not while open) and the device it maps to.
-// - setSettings / settings, settingsValid: "baud,parity,databits,stopbits"; refused ones fail with
-// BadSettings.
+// - setSettings / settings: "baud,parity,databits,stopbits" (read by LineFraming); refused ones fail with
+//   BadSettings.
 // - setDTREnable / dtrEnable, setRTSEnable / rtsEnable: the modem lines, applied at once when open.
 // - setHandshaking / handshaking: none, XON/XOFF or RTS/CTS.
 // - setInBufferSize, setOutBufferSize, setInputLen, setInputMode, setNullDiscard, setParityReplace,
@@ -112,8 +112,6 @@ public:
     // "baud,parity,databits,stopbits": parity N/E/O/M/S, data bits 5-8, stop bits 1, 1.5 (five data bits
     // only) or 2 (six to eight); anything else, or a value the device refuses, fails with BadSettings.
     [[nodiscard]] int setSettings(const QString& settings);
-    // Whether setSettings would take the text, before any device is there to refuse it.
-    [[nodiscard]] static bool settingsValid(const QString& settings);
     [[nodiscard]] int setSThreshold(int bytes); // 0..32767, kept only
     [[nodiscard]] int setPortOpen(bool open);   // false sends every queued byte first (bounded, yielding)
     [[nodiscard]] bool portOpen() const;

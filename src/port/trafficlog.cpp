@@ -1,4 +1,4 @@
-#include "link/trafficlog.h"
+#include "port/trafficlog.h"
 
 // Qt
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "link/portfailure.h"
+#include "port/portfailure.h"
 
 // platform
 #include "platform/comm/failurereason.h"
 #include "platform/errorcodes.h"
 
-// link
-#include "link/trafficlog.h"
+// port
+#include "port/trafficlog.h"
 
 // std
 #include <cstdio>

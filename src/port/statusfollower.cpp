@@ -1,4 +1,4 @@
-#include "link/statusfollower.h"
+#include "port/statusfollower.h"
 
 // status
 #include "status/statusdecoder.h"

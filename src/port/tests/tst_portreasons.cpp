@@ -11,9 +11,9 @@
 #include "app/frmserial.h"
 #include "app/windowtexts.h"
 
-// link
-#include "link/portfailure.h"
-#include "link/tests/stderrcapture.h"
+// port
+#include "port/portfailure.h"
+#include "port/tests/stderrcapture.h"
 
 // program
 #include "program/program.h"

@@ -10,9 +10,11 @@
 // app
 #include "app/frmserial.h"
 
+// port
+#include "port/trafficlog.h"
+
 // link
 #include "link/portlink.h"
-#include "link/trafficlog.h"
 
 // program
 #include "program/program.h"
@@ -32,6 +34,7 @@
 #include <QTest>
 
 // std
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -121,6 +124,7 @@ private slots:
     void neverWaitsForASlowReader();
     void unopenableFileIsAnError();
     void logsTheBytesBothWaysAsThePtySawThem();
+    void aReceivedByteIsStampedWhenItComesOffTheLine();
     void logOnAFullDiskLeavesTheProgramWorking();
     void aDiskThatFillsMidLineLeavesNoTornLine();
     void lastLinesSayWhyTheProgramEnds();
@@ -340,6 +344,34 @@ void TestTrafficLog::logsTheBytesBothWaysAsThePtySawThem()
     const int received = bytesLinesOf(lines, QStringLiteral("COM1"), QStringLiteral("<"));
     QVERIFY2(received >= 16 && received <= 20, qPrintable(QString::number(received)));
     QCOMPARE(countOf(lines, QStringLiteral("failure")), 0);
+}
+
+// The log stamps a received byte when the port reads it off the line, as it stamps a sent one when it is
+// written: a device that answers 100 ms after the request is logged at about +100.
+void TestTrafficLog::aReceivedByteIsStampedWhenItComesOffTheLine()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    const QString logPath = rig_->scratch().filePath(QStringLiteral("traffic.log"));
+    startWithLog(logPath, pty.path());
+    qv::FrmSerial& w = rig_->w();
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QCOMPARE(w.state().linkOpen, 1);
+    w.OutputTextBox->setText(QStringLiteral("10 04 01"));
+    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
+    QTRY_COMPARE(w.state().sending, 0);
+    QCOMPARE(pty.receive(3), QByteArray("\x10\x04\x01"));
+    QTest::qWait(100);
+    pty.send(QByteArray("\x12"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bytesOf(readBack(logPath), QStringLiteral("COM1"), QStringLiteral("<")).size() == 1, 5000);
+    const QStringList lines = readBack(logPath);
+    const auto answer = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("COM1 < "));
+    });
+    QVERIFY(answer != lines.end());
+    const int gap = kBytesLine.match(*answer).captured(3).toInt();
+    QVERIFY2(gap >= 90 && gap < 500, qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestTrafficLog::logOnAFullDiskLeavesTheProgramWorking()

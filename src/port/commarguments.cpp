@@ -1,4 +1,4 @@
-#include "link/commarguments.h"
+#include "port/commarguments.h"
 
 namespace qv
 {

@@ -1,7 +1,7 @@
-#include "link/trafficlines.h"
+#include "port/trafficlines.h"
 
-// link
-#include "link/statusfollower.h"
+// port
+#include "port/statusfollower.h"
 
 // std
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "link/commopening.h"
+#include "port/commopening.h"
 
 // platform
 #include "platform/comm/serialcomm.h"

@@ -1,5 +1,5 @@
-// link
-#include "link/commarguments.h"
+// port
+#include "port/commarguments.h"
 
 // Qt
 #include <QTest>

@@ -2,8 +2,8 @@
 // each line's time and its distance from the port's line before, and status answers told in words after the
 // requests that asked for them.
 
-// link
-#include "link/trafficlines.h"
+// port
+#include "port/trafficlines.h"
 
 // Qt
 #include <QTest>

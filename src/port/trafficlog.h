@@ -1,7 +1,7 @@
 #pragma once
 
-// link
-#include "link/trafficlines.h"
+// port
+#include "port/trafficlines.h"
 
 // Qt
 #include <QByteArray>
