@@ -69,6 +69,7 @@ std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, const P
 
 struct PaperOptions {
     ReceiptPrinter::CharacterMode mode = ReceiptPrinter::CharacterMode::Korean;
+    const CommandSet* commandSet = &CommandSet::escPos();
     QString golden; // --compare DIR
     bool updateGolden = false;
     int stopAfter = 0; // 0: runs until stopped
@@ -81,6 +82,10 @@ void addPaperOptions(QCommandLineParser& options)
                                       "switch sets it: korean (CP949, the default) or international (the "
                                       "ESC t table)."),
                        QStringLiteral("korean|international")});
+    options.addOption({QStringLiteral("command-set"),
+                       QStringLiteral("The printer's command language: escpos (the default) or star (Star "
+                                      "Line Mode and StarPRNT)."),
+                       QStringLiteral("escpos|star")});
     options.addOption({QStringLiteral("compare"),
                        QStringLiteral("Headless: compare each receipt with the golden one of the same number "
                                       "in DIR; one that differs leaves receipt-NNN.diff.png. The exit status "
@@ -121,6 +126,14 @@ bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOpt
             return false;
         }
     }
+    if (options.isSet(QStringLiteral("command-set"))) {
+        const QString name = options.value(QStringLiteral("command-set"));
+        paper->commandSet = CommandSet::byName(name);
+        if (!paper->commandSet) {
+            *error = QStringLiteral("--command-set is escpos or star, not %1").arg(name);
+            return false;
+        }
+    }
     if (options.isSet(QStringLiteral("input")) &&
         (options.isSet(QStringLiteral("link")) || options.isSet(QStringLiteral("lpt")) ||
          options.isSet(QStringLiteral("tcp")))) {
@@ -156,6 +169,7 @@ class PaperRun
 public:
     PaperRun(const PaperOptions& paper, PrinterHost& host, PrinterLine& line) : paper_(paper)
     {
+        host.printer().setCommandSet(*paper.commandSet);
         host.printer().setStartMode(paper.mode);
         // The end of a job file is the end of the run, once the host has ended its receipt.
         if (qobject_cast<FileLine*>(&line))
@@ -333,8 +347,8 @@ int main(int argc, char* argv[])
                        QStringLiteral("PATH")});
     // The printers, their lines' timing, faults and control channel.
     PrinterOptions::addTo(options);
-    options.addOption(
-        {QStringLiteral("list-commands"), QStringLiteral("List the commands the printer knows.")});
+    options.addOption({QStringLiteral("list-commands"),
+                       QStringLiteral("List the commands the printer knows (those of --command-set).")});
     addPaperOptions(options);
 
     QCoreApplication::setApplicationName(QString::fromLatin1(Program));
@@ -356,7 +370,12 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.isSet(QStringLiteral("list-commands"))) {
-        for (const QString& line : CommandSet::escPos().list())
+        const CommandSet* set = CommandSet::byName(options.value(QStringLiteral("command-set")));
+        QStringList lines = (set ? set : &CommandSet::escPos())->list();
+        // Raster mode's commands follow Star's own.
+        if (set == &CommandSet::star())
+            lines << CommandSet::starRaster().list();
+        for (const QString& line : lines)
             std::printf("%s\n", qPrintable(line));
         return 0;
     }

@@ -27,6 +27,8 @@ void CommandDecoder::emitText(std::vector<EscPosCommand>& out)
     c.raw = text_;
     c.n = korean_ ? EscPosCommand::KoreanTable : codeTable_->number;
     c.text = korean_ ? qv::codepage::fromAnsi(text_) : codeTable_->decode(text_);
+    if (qrSettings_)
+        qrStrayText_ += text_.size();
     out.push_back(std::move(c));
     text_.clear();
     textLead_ = false;
@@ -44,6 +46,13 @@ void CommandDecoder::follow(EscPosCommand& command)
     if (command.kind == Kind::Initialize) {
         korean_ = start_ == CharacterMode::Korean;
         codeTable_ = &CodeTable::standard();
+        set_ = base_;
+        qrStored_ = false;
+    } else if (command.kind == Kind::TwoDimensionCode && command.n == 49) {
+        followQrCode(command);
+    } else if (command.kind == Kind::RasterMode) {
+        if (const CommandSet* mode = set_->mode())
+            set_ = mode;
     } else if (command.kind == Kind::CodeTable) {
         // A table the printer does not have leaves the one before in place, as printers do.
         if (const CodeTable* table = CodeTable::find(command.n))
@@ -52,6 +61,29 @@ void CommandDecoder::follow(EscPosCommand& command)
             command.note = QStringLiteral("table not built in: %1 kept").arg(QLatin1String(codeTable_->name));
     } else if (command.kind == Kind::CharacterMode) {
         korean_ = command.n == 1;
+    }
+}
+
+void CommandDecoder::followQrCode(EscPosCommand& command)
+{
+    // A client that sends the settings and then the data without the command that stores it gets its
+    // data printed as text and no code: the print says so rather than print nothing silently.
+    if (command.m == 65 || command.m == 67 || command.m == 69) {
+        qrSettings_ = true;
+        qrStrayText_ = 0;
+    } else if (command.m == 80) {
+        qrStored_ = true;
+        qrSettings_ = false;
+    } else if (command.m == 81 && !qrStored_ && qrStrayText_ > 0) {
+        const bool star = command.raw.startsWith('\x1b');
+        command.kind = Kind::Malformed;
+        command.name = command.row ? command.row->name() : QString();
+        command.note =
+            QStringLiteral("no QR code data stored: the %1 bytes after the settings came without %2 "
+                           "before them and were printed as text")
+                .arg(qrStrayText_)
+                .arg(star ? QStringLiteral("ESC GS y D 1 0 nL nH") : QStringLiteral("GS ( k pL pH 31 50 30"));
+        qrSettings_ = false;
     }
 }
 
@@ -69,7 +101,7 @@ std::vector<EscPosCommand> CommandDecoder::feed(QByteArrayView bytes)
         }
         if (pending_.isEmpty()) {
             const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b >= 0x20) {
+            if (b >= 0x20 && set_->text()) {
                 text_.append(static_cast<char>(b));
                 textLead_ = korean_ && !textLead_ && isCp949Lead(b);
                 ++i;

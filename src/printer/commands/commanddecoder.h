@@ -35,7 +35,7 @@ public:
 
     explicit CommandDecoder(CharacterMode start = CharacterMode::Korean,
                             const CommandSet& set = CommandSet::escPos())
-        : set_(&set)
+        : base_(&set), set_(&set)
     {
         setStartMode(start);
     }
@@ -54,16 +54,18 @@ public:
     // The bytes of the command being received.
     [[nodiscard]] QByteArrayView pending() const { return pending_; }
 
-    [[nodiscard]] const CommandSet& commandSet() const { return *set_; }
+    [[nodiscard]] const CommandSet& commandSet() const { return *base_; }
 
 private:
     void emitText(std::vector<EscPosCommand>& out);
     void follow(EscPosCommand& command);
+    void followQrCode(EscPosCommand& command);
 
-    const CommandSet* set_;
-    QByteArray pending_;    // the command being received, from its first byte
-    QByteArray text_;       // the text run being received
-    bool textLead_ = false; // the last text byte is a CP949 lead byte waiting for its trail byte
+    const CommandSet* base_; // the printer's language
+    const CommandSet* set_;  // the one read now: the base, or a mode of it
+    QByteArray pending_;     // the command being received, from its first byte
+    QByteArray text_;        // the text run being received
+    bool textLead_ = false;  // the last text byte is a CP949 lead byte waiting for its trail byte
     qint64 skipRemaining_ = 0;
     qint64 skipTotal_ = 0;
     // Text bytes read as CP949 in Korean character mode (FS &, on at power-on unless the start mode is
@@ -71,6 +73,11 @@ private:
     CharacterMode start_ = CharacterMode::Korean;
     bool korean_ = true;
     const CodeTable* codeTable_ = &CodeTable::standard();
+    // The QR code's commands so far: data stored since ESC @, settings sent since, and the text bytes that
+    // came after the settings.
+    bool qrStored_ = false;
+    bool qrSettings_ = false;
+    qsizetype qrStrayText_ = 0;
 };
 
 } // namespace qv::printer

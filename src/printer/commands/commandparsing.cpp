@@ -1,6 +1,7 @@
 #include "printer/commands/commandparsing.h"
 
 // printer
+#include "printer/commands/codetable.h"
 #include "printer/commands/commanddecoder.h"
 
 // Qt
@@ -130,4 +131,73 @@ QString said(const EscPosCommand& c, qsizetype params, const QString& meaning)
     return head(c, params) + QStringLiteral(" (") + meaning + QLatin1Char(')');
 }
 
+CommandStep parseTabPositions(const QByteArray& buf, const CommandRow&)
+{
+    // ESC D n1 ... nk NUL: at most 32 ascending columns; a byte that is not greater than the one before
+    // ends the setting and is read as ordinary data.
+    qsizetype i = 2;
+    unsigned previous = 0;
+    while (true) {
+        if (i >= buf.size())
+            return needMore();
+        const unsigned b = at(buf, i);
+        if (b == 0) {
+            ++i;
+            break;
+        }
+        if (b <= previous || i - 2 >= 32)
+            break;
+        previous = b;
+        ++i;
+    }
+    CommandStep s = finished(buf, i, Kind::TabPositions);
+    s.command.data = buf.mid(2, i - 2);
+    if (s.command.data.endsWith('\0'))
+        s.command.data.chop(1);
+    return s;
+}
+
+QString onOff(int n)
+{
+    return (n & 1) ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+int zeroOrDigit(int n)
+{
+    return n >= '0' ? n - '0' : n;
+}
+
+QString quotedData(const QByteArray& data)
+{
+    QString s;
+    for (char ch : data) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '\\' || b == '"')
+            s += QLatin1Char('\\') + QString(QLatin1Char(ch));
+        else if (b >= 0x20 && b < 0x7F)
+            s += QLatin1Char(ch);
+        else
+            s += QStringLiteral("\\x") + hex(b);
+    }
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString codeTableName(int n)
+{
+    const CodeTable* table = CodeTable::find(n);
+    return table ? QString::fromLatin1(table->name) : QStringLiteral("%1").arg(n);
+}
+
+QString mnemonicOnly(const EscPosCommand& c)
+{
+    return head(c, 0);
+}
+QString byNote(const EscPosCommand& c)
+{
+    return said(c, -1, QString::fromUtf8(c.row->note));
+}
+QString tabPositions(const EscPosCommand& c)
+{
+    return said(c, -1, QStringLiteral("tab positions"));
+}
 } // namespace qv::printer::parsing

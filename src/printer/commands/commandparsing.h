@@ -42,4 +42,21 @@ namespace qv::printer::parsing
 // head, then what the command means in brackets.
 [[nodiscard]] QString said(const EscPosCommand& c, qsizetype params, const QString& meaning);
 
+// ESC D n1 ... nk NUL, the tab positions, in either language.
+[[nodiscard]] CommandStep parseTabPositions(const QByteArray& buf, const CommandRow& row);
+
+// Pieces of the meanings the log gives.
+[[nodiscard]] QString onOff(int n);
+// A parameter given as 0..9 or as the digit '0'..'9'.
+[[nodiscard]] int zeroOrDigit(int n);
+// Bar code data as text, with bytes outside printable ASCII written as \xHH.
+[[nodiscard]] QString quotedData(const QByteArray& data);
+// The name of a code table by its ESC t number.
+[[nodiscard]] QString codeTableName(int n);
+
+// Describers more than one table's rows use.
+[[nodiscard]] QString mnemonicOnly(const EscPosCommand& c);
+[[nodiscard]] QString byNote(const EscPosCommand& c);
+[[nodiscard]] QString tabPositions(const EscPosCommand& c);
+
 } // namespace qv::printer::parsing

@@ -18,7 +18,7 @@ bool startsWith(const QByteArray& buf, std::string_view prefix, qsizetype count)
 
 } // namespace
 
-CommandStep CommandSet::parse(const QByteArray& buf) const
+CommandStep CommandSet::parseOwn(const QByteArray& buf) const
 {
     const CommandRow* best = nullptr;
     qsizetype shortestLonger = 0;
@@ -44,6 +44,55 @@ CommandStep CommandSet::parse(const QByteArray& buf) const
     if (step.done)
         step.command.row = best;
     return step;
+}
+
+CommandStep CommandSet::parse(const QByteArray& buf) const
+{
+    CommandStep step = parseOwn(buf);
+    if (step.done && step.command.kind == EscPosCommand::Kind::Unknown && links_.other)
+        return nameForeign(buf, std::move(step));
+    return step;
+}
+
+CommandStep CommandSet::nameForeign(const QByteArray& buf, CommandStep own) const
+{
+    const CommandSet& other = links_.other();
+    CommandStep theirs = other.parseOwn(buf);
+    if (!theirs.done)
+        return theirs;
+    const EscPosCommand& c = theirs.command;
+    // A lone control byte is as likely noise on the line as a command of the other language: only commands
+    // of two bytes or more are named.
+    if (c.kind == EscPosCommand::Kind::Unknown || c.kind == EscPosCommand::Kind::Malformed || !c.row ||
+        c.row->prefix.size() < 2)
+        return own;
+    // "GS V 00: an ESC/POS cut; this printer speaks Star": the command as the other set's log says it, and
+    // what it is, by the first words of the other set's note.
+    const QString said = c.describe();
+    const qsizetype bracket = said.indexOf(QStringLiteral(" ("));
+    QString what = QString::fromUtf8(c.row->note);
+    for (const QString& end : {QStringLiteral(" ("), QStringLiteral(":"), QStringLiteral(",")})
+        if (const qsizetype at = what.indexOf(end); at > 0)
+            what.truncate(at);
+    const QString theirName = QString::fromLatin1(other.name());
+    const bool vowel = QStringLiteral("AEIOU").contains(theirName.at(0));
+    CommandStep s = parsing::finished(buf, theirs.consumed, EscPosCommand::Kind::Unknown);
+    s.skip = theirs.skip;
+    s.command.skipped = theirs.skip;
+    s.command.note =
+        QStringLiteral("%1: %2 %3 %4; this printer speaks %5")
+            .arg(bracket > 0 ? said.left(bracket) : said, vowel ? QStringLiteral("an") : QStringLiteral("a"),
+                 theirName, what, QString::fromLatin1(name_));
+    return s;
+}
+
+const CommandSet* CommandSet::byName(const QString& name)
+{
+    if (name == QLatin1String("escpos"))
+        return &escPos();
+    if (name == QLatin1String("star"))
+        return &star();
+    return nullptr;
 }
 
 QStringList CommandSet::list() const

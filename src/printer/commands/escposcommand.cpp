@@ -74,7 +74,9 @@ QString EscPosCommand::describe() const
         return s;
     }
     case Kind::Unknown:
-        return QStringLiteral("unknown ") + hexBytes(raw);
+        // The note names a command of another printer's language.
+        return QStringLiteral("unknown ") + hexBytes(raw) +
+               (note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')'));
     case Kind::Truncated: {
         QString s =
             raw.isEmpty() ? QStringLiteral("truncated data") : QStringLiteral("truncated ") + hexBytes(raw);

@@ -56,6 +56,12 @@ struct EscPosCommand {
         Rotation,            // ESC V n
         StatusTransmit,      // GS r n: status, answered
         CharacterMode,       // FS & (`n` 1), FS . (`n` 0): text bytes read as CP949 or by the code table
+        RelativePosition,    // ESC GS R nL nH: `n` dots to the right of the position in the line
+        RightMargin,         // ESC Q n: the print area ends `n` dots from the left edge of the print area
+        StarBarcode,         // ESC b: `n` the system as GS k's long form numbers it, `m` the height (bits
+                             // 0-7), the module width (8-11) and HRI below (12); `data` the bar code data
+        RasterMode,          // ESC * r A (`n` 1), ESC * r B (`n` 0): every byte a raster command, or not
+        JobEnd,              // ETB: the end of a job, counted
         Ignored,             // a known command with no effect on the simulated paper
         Unknown,             // bytes that start no command the printer knows; skipped
         Malformed,           // a command whose parameters the printer rejects

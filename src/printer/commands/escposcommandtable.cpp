@@ -1,7 +1,6 @@
 #include "printer/commands/commandset.h"
 
 // printer
-#include "printer/commands/codetable.h"
 #include "printer/commands/commanddecoder.h"
 #include "printer/commands/commandparsing.h"
 
@@ -41,32 +40,6 @@ Step parseStatusRequest(const QByteArray& buf, const CommandRow& row)
         return named(buf, 4, Kind::Ignored, row.name(), "ink status, not answered");
     }
     return malformed(buf, 3, row.name(), "no such status");
-}
-
-Step parseTabPositions(const QByteArray& buf, const CommandRow&)
-{
-    // ESC D n1 ... nk NUL: at most 32 ascending columns; a byte that is not greater than the one before
-    // ends the setting and is read as ordinary data.
-    qsizetype i = 2;
-    unsigned previous = 0;
-    while (true) {
-        if (i >= buf.size())
-            return needMore();
-        const unsigned b = at(buf, i);
-        if (b == 0) {
-            ++i;
-            break;
-        }
-        if (b <= previous || i - 2 >= 32)
-            break;
-        previous = b;
-        ++i;
-    }
-    Step s = finished(buf, i, Kind::TabPositions);
-    s.command.data = buf.mid(2, i - 2);
-    if (s.command.data.endsWith('\0'))
-        s.command.data.chop(1);
-    return s;
 }
 
 // ESC & and FS q: `count` records from byte `start` on, each a header of `header` bytes that tells how many
@@ -287,39 +260,12 @@ Step parseNoSuchFunction(const QByteArray& buf, const CommandRow& row)
 
 // What the parameters of a command mean, for the log.
 
-QString onOff(int n)
-{
-    return (n & 1) ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-// A parameter given as 0..9 or as the digit '0'..'9'.
-int zeroOrDigit(int n)
-{
-    return n >= '0' ? n - '0' : n;
-}
-
 // One of the names, by a parameter given either way; "ignored" out of range.
 QString oneOf(int n, std::initializer_list<const char*> names)
 {
     const int i = zeroOrDigit(n);
     return i >= 0 && i < static_cast<int>(names.size()) ? QString::fromLatin1(names.begin()[i])
                                                         : QStringLiteral("ignored");
-}
-
-// Bar code data as text, with bytes outside printable ASCII written as \xHH.
-QString quotedData(const QByteArray& data)
-{
-    QString s;
-    for (char ch : data) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == '\\' || b == '"')
-            s += QLatin1Char('\\') + QString(QLatin1Char(ch));
-        else if (b >= 0x20 && b < 0x7F)
-            s += QLatin1Char(ch);
-        else
-            s += QStringLiteral("\\x") + hex(b);
-    }
-    return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
 QString printModes(int n)
@@ -428,21 +374,7 @@ QString cutName(int m)
     }
 }
 
-QString codeTableName(int n)
-{
-    const CodeTable* table = CodeTable::find(n);
-    return table ? QString::fromLatin1(table->name) : QStringLiteral("%1").arg(n);
-}
-
 // The describers of the rows: each says its command's mnemonic, parameters and meaning.
-QString mnemonicOnly(const EscPosCommand& c)
-{
-    return head(c, 0);
-}
-QString byNote(const EscPosCommand& c)
-{
-    return said(c, -1, QString::fromUtf8(c.row->note));
-}
 QString statusRequest(const EscPosCommand& c)
 {
     return said(c, 1, statusName(c.n));
@@ -458,10 +390,6 @@ QString clearBuffers(const EscPosCommand& c)
 {
     // The function byte is shown as a parameter, as the manuals write the request.
     return QStringLiteral("DLE DC4 ") + hexBytes(c.raw.mid(2)) + QStringLiteral(" (clear buffers)");
-}
-QString tabPositions(const EscPosCommand& c)
-{
-    return said(c, -1, QStringLiteral("tab positions"));
 }
 QString characterSpacing(const EscPosCommand& c)
 {
@@ -755,7 +683,7 @@ constexpr std::array Commands = {
 const CommandSet& CommandSet::escPos()
 {
     // ESC, FS and GS begin the two-byte commands.
-    static constexpr CommandSet set("ESC/POS", Commands, "\x1b\x1c\x1d");
+    static constexpr CommandSet set("ESC/POS", Commands, "\x1b\x1c\x1d", {.other = &CommandSet::star});
     return set;
 }
 

@@ -97,6 +97,29 @@ QByteArray PrinterStatus::automaticStatus() const
     return block;
 }
 
+QByteArray PrinterStatus::starStatus(int jobs) const
+{
+    QByteArray block(9, '\0');
+    // Nine bytes: bits 1-3 and 5 of the first byte hold the length, bit 0 is on, bits 4 and 7 off.
+    block[0] = 0x23;
+    block[1] = static_cast<char>(0x86);
+    block[2] = static_cast<char>((printing() ? 0 : 0x08) | (has(Fault::CoverOpen) ? 0x20 : 0));
+    block[3] = static_cast<char>(has(Fault::CutterError) ? 0x08 : 0);
+    block[4] = static_cast<char>(has(Fault::RecoverableError) ? 0x20 : 0);
+    block[5] = static_cast<char>((has(Fault::PaperNearEnd) ? 0x04 : 0) | (has(Fault::PaperEnd) ? 0x08 : 0));
+    block[7] = static_cast<char>((jobs & 0x1F) << 1);
+    return block;
+}
+
+QString PrinterStatus::words() const
+{
+    QStringList present;
+    for (int i = 0; i < FaultCount; ++i)
+        if (has(static_cast<Fault>(i)))
+            present << name(static_cast<Fault>(i));
+    return present.isEmpty() ? QStringLiteral("online") : present.join(QStringLiteral(", "));
+}
+
 int PrinterStatus::changedKinds(const QByteArray& before, const QByteArray& after)
 {
     int kinds = 0;

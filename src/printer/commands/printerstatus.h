@@ -43,6 +43,12 @@ public:
     // first byte always has bit 4 on and bits 0-1 off, the others bit 4 off, so that a host can find the
     // block's start.
     [[nodiscard]] QByteArray automaticStatus() const;
+    // Star's automatic status, 9 bytes: the first gives the length and marks the block as Star's
+    // ((b0 & 0x91) == 0x01); b2 off-line 0x08, cover open 0x20; b3 cutter error 0x08; b4 recoverable error
+    // (head too hot) 0x20; b5 paper near end 0x04, paper empty 0x08; b7 the ETB counter in bits 1 to 5.
+    [[nodiscard]] QByteArray starStatus(int jobs) const;
+    // The faults in words ("cover-open, paper-end"), or "online".
+    [[nodiscard]] QString words() const;
     // The kinds of GS a n (bit 1 on/off-line, bit 2 errors, bit 3 paper) whose bytes differ between two
     // states.
     [[nodiscard]] static int changedKinds(const QByteArray& before, const QByteArray& after);

@@ -120,8 +120,47 @@ void ReceiptPrinter::addLog(const QString& line)
     newLines_ << line;
 }
 
+void ReceiptPrinter::setCommandSet(const CommandSet& set)
+{
+    star_ = &set == &CommandSet::star();
+    decoder_ = CommandDecoder(star_ ? CharacterMode::International : CharacterMode::Korean, set);
+}
+
+QByteArray ReceiptPrinter::statusBlock() const
+{
+    return star_ ? status_.starStatus(jobs_) : status_.automaticStatus();
+}
+
+QString ReceiptPrinter::starStatus(const EscPosCommand& command, QByteArray& answer)
+{
+    QString remark;
+    if (command.kind == Kind::JobEnd) {
+        jobs_ = (jobs_ + 1) % 32;
+        remark = QStringLiteral("job %1").arg(jobs_);
+        if (!(automaticKinds_ & 0x02))
+            return remark;
+        remark += QStringLiteral(", ");
+    } else if (command.kind == Kind::AutomaticStatusBack) {
+        automaticKinds_ = command.n & 0x03;
+        // Enabling sends the status at once, as ESC/POS's GS a does.
+        if (!(automaticKinds_ & 0x01))
+            return QString();
+    }
+    if (!canAnswer_)
+        return remark + QStringLiteral("not sent: no back channel");
+    const QByteArray block = statusBlock();
+    send(answer, block);
+    return remark + QStringLiteral("sent ") + spacedHex(block) + QStringLiteral(": ") + status_.words();
+}
+
 QByteArray ReceiptPrinter::receive(QByteArrayView bytes)
 {
+    // Star has no real-time requests inside other commands: its status request is a command of its own.
+    if (star_) {
+        QByteArray answer;
+        decode(bytes, answer);
+        return answer;
+    }
     // The stream is decoded up to the last byte of each real-time request before it is answered, so that
     // the log keeps the order of the bytes and knows whether the request stands inside another command.
     QByteArray answer;
@@ -156,7 +195,7 @@ void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answe
     if (decoder_.inCommand() && decoder_.pending() != QByteArrayView(request).chopped(1))
         line += QStringLiteral(" inside a command");
     QString remark;
-    const QByteArray before = status_.automaticStatus();
+    const QByteArray before = statusBlock();
     if (!canAnswer_ && command.kind == Kind::StatusRequest) {
         remark = QStringLiteral("not answered: no back channel");
     } else if (command.kind == Kind::StatusRequest) {
@@ -191,6 +230,12 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
 {
     received_ = true;
     // The real-time requests were answered as they arrived (see receive).
+    if (star_ && command.kind == Kind::StatusRequest) {
+        // ESC ACK SOH is answered as it arrives, also while printing is stopped.
+        const QString remark = starStatus(command, answer);
+        addLog(command.describe() + QStringLiteral(" [") + remark + QLatin1Char(']'));
+        return;
+    }
     if (command.kind == Kind::StatusRequest ||
         (command.kind == Kind::RealTimeRequest && RealTimeScanner::recognises(command.raw)))
         return;
@@ -218,6 +263,8 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
         } else {
             remark = QStringLiteral("not answered: no back channel");
         }
+    } else if (star_ && (command.kind == Kind::AutomaticStatusBack || command.kind == Kind::JobEnd)) {
+        remark = starStatus(command, answer);
     } else if (command.kind == Kind::AutomaticStatusBack) {
         // Enabling sends the status at once; from then on each change of an enabled kind sends it again.
         automaticKinds_ = command.n & 0x0F;
@@ -276,15 +323,17 @@ void ReceiptPrinter::dropHeld()
 
 void ReceiptPrinter::sendStatusChange(const QByteArray& before, QByteArray& answer)
 {
-    const QByteArray after = status_.automaticStatus();
-    if (automaticKinds_ & PrinterStatus::changedKinds(before, after))
+    const QByteArray after = statusBlock();
+    const bool changed = star_ ? (automaticKinds_ & 0x01) && before != after
+                               : (automaticKinds_ & PrinterStatus::changedKinds(before, after)) != 0;
+    if (changed)
         send(answer, after);
 }
 
 QByteArray ReceiptPrinter::setFault(Fault fault, bool on, const QString& cause)
 {
     QByteArray answer;
-    const QByteArray before = status_.automaticStatus();
+    const QByteArray before = statusBlock();
     status_.set(fault, on);
     const QString change =
         QStringLiteral("fault %1 %2").arg(PrinterStatus::name(fault), on ? "set" : "cleared");

@@ -46,7 +46,14 @@ public:
 
     // The memory switch: how text reads at power-on and after ESC @ (Korean by default). Before the first
     // byte.
-    void setStartMode(CharacterMode mode) { decoder_.setStartMode(mode); }
+    void setStartMode(CharacterMode mode)
+    {
+        if (!star_)
+            decoder_.setStartMode(mode);
+    }
+    // The language the printer speaks (ESC/POS by default). Before the first byte. A Star printer reads
+    // text by its code tables, whatever the start mode.
+    void setCommandSet(const CommandSet& set);
 
     // Takes bytes from the line; returns what the printer sends back.
     QByteArray receive(QByteArrayView bytes);
@@ -100,6 +107,10 @@ private:
     void dropHeld();
     // After a change of state: the automatic status, when a kind that GS a enabled changed.
     void sendStatusChange(const QByteArray& before, QByteArray& answer);
+    // The block automatic status sends: ESC/POS's four bytes, or Star's.
+    [[nodiscard]] QByteArray statusBlock() const;
+    // ESC ACK SOH, ESC RS a and ETB: Star's status.
+    [[nodiscard]] QString starStatus(const EscPosCommand& command, QByteArray& answer);
     void send(QByteArray& answer, QByteArrayView bytes) const;
     void addLog(const QString& line);
     [[nodiscard]] bool logFull() const { return log_.size() >= MaxLogLines || logChars_ >= MaxLogChars; }
@@ -115,7 +126,9 @@ private:
     qsizetype unlogged_ = 0; // lines of this receipt beyond MaxLogLines or MaxLogChars
     qsizetype logChars_ = 0;
     std::function<void()> receiptReady_;
-    int automaticKinds_ = 0; // GS a n
+    bool star_ = false;      // the printer speaks Star
+    int automaticKinds_ = 0; // GS a n, ESC RS a n
+    int jobs_ = 0;           // ETB: the jobs counted
     bool received_ = false;  // something arrived since the receipt began (not just a fault set or cleared)
     bool continued_ = false; // the receipt before ended at the paper limit: this one goes on from it
     QStringList log_;

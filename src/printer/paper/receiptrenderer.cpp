@@ -296,6 +296,24 @@ QString ReceiptRenderer::barcode(const EscPosCommand& command)
     return QString();
 }
 
+QString ReceiptRenderer::starBarcode(const EscPosCommand& command)
+{
+    // ESC b carries its own height, width and HRI; they hold for this bar code only.
+    const State before = state_;
+    state_.barcodeHeight = command.m & 0xFF;
+    state_.moduleWidth = (command.m >> 8) & 0x0F;
+    state_.hriPosition = (command.m >> 12) & 1 ? 2 : 0;
+    EscPosCommand symbol = command;
+    // The printer picks the CODE128 code set itself; the encoder is told to start in B.
+    if (command.n == 73 && !command.data.startsWith('{'))
+        symbol.data.prepend("{B");
+    const QString remark = barcode(symbol);
+    state_.barcodeHeight = before.barcodeHeight;
+    state_.moduleWidth = before.moduleWidth;
+    state_.hriPosition = before.hriPosition;
+    return remark;
+}
+
 QString ReceiptRenderer::bitImage(const EscPosCommand& command)
 {
     // ESC *: 8-dot modes print each dot three rows tall; single density prints each column twice.
@@ -327,7 +345,9 @@ QString ReceiptRenderer::bitImage(const EscPosCommand& command)
 
 QString ReceiptRenderer::rasterImage(const EscPosCommand& command)
 {
-    const int mode = zeroOrAscii(command.raw.size() > 3 ? static_cast<unsigned char>(command.raw[3]) : 0);
+    // GS v 0 m: m doubles the width (bit 0) and the height (bit 1); Star's raster images have no scale.
+    const bool scaled = command.raw.startsWith("\x1d\x76\x30") && command.raw.size() > 3;
+    const int mode = scaled ? zeroOrAscii(static_cast<unsigned char>(command.raw[3])) : 0;
     const int xScale = (mode & 1) ? 2 : 1;
     const int yScale = (mode & 2) ? 2 : 1;
     const int widthBytes = command.n;
@@ -463,6 +483,18 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         else
             return QStringLiteral("ignored: beyond the print area");
         break;
+    case Kind::RelativePosition:
+        if (lineX_ + c.n >= printableWidth())
+            return QStringLiteral("ignored: beyond the print area");
+        lineX_ += c.n;
+        break;
+    case Kind::RightMargin:
+        if (c.n <= state_.leftMargin)
+            return QStringLiteral("ignored: the right margin is left of the left margin");
+        state_.areaWidth = c.n - state_.leftMargin;
+        break;
+    case Kind::StarBarcode:
+        return starBarcode(c);
     case Kind::BitImage:
         return bitImage(c);
     case Kind::CharacterSize:
@@ -521,6 +553,8 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
     case Kind::AutomaticStatusBack:
     case Kind::StatusTransmit:
     case Kind::CharacterMode:
+    case Kind::RasterMode:
+    case Kind::JobEnd:
     case Kind::Ignored:
     case Kind::Unknown:
     case Kind::Malformed:

@@ -106,6 +106,7 @@ private:
     void ensureHeight(int height);
     void placeBlock(const QImage& block);
     QString barcode(const EscPosCommand& command);
+    QString starBarcode(const EscPosCommand& command);
     QString bitImage(const EscPosCommand& command);
     QString rasterImage(const EscPosCommand& command);
     QString twoDimensionCode(const EscPosCommand& command);

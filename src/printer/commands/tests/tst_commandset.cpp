@@ -51,7 +51,7 @@ constexpr std::array Rows = {
                "picture", describePicture},
     CommandRow{"\x1b\x5a"sv, "ESC Z", Kind::Ignored, 2, CommandRow::Param::None, nullptr, "sleep"},
 };
-constexpr CommandSet Fixture("fixture", Rows, "\x1b");
+constexpr CommandSet Fixture("fixture", Rows, "\x1b", {});
 
 QStringList decodeAll(const CommandSet& set, const QByteArray& bytes)
 {
