@@ -645,6 +645,8 @@ constexpr std::array RasterCommands = {
     CommandRow{"\x1b\x2a\x72\x54"sv, "ESC * r T n NUL", Ign, 0, None, parseRasterParameter, "top margin"},
     CommandRow{"\x1b\x2a\x72\x59"sv, "ESC * r Y n NUL", Kind::FeedDots, 0, None, parseRasterParameter,
                "feed n dots", feedDots},
+    CommandRow{"\x1b\x40"sv, "ESC @", Kind::Initialize, 2, None, nullptr, "initialize, raster mode ends",
+               initialize},
     CommandRow{"\x1b\x2a\x72\x6d\x6c"sv, "ESC * r m l n NUL", Ign, 0, None, parseRasterParameter,
                "left margin"},
     CommandRow{"\x1b\x2a\x72\x6d\x72"sv, "ESC * r m r n NUL", Ign, 0, None, parseRasterParameter,

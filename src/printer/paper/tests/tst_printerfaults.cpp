@@ -47,6 +47,9 @@ private slots:
     void enquiryRecoversFromRecoverableErrors();
     void clearBuffersDropsWhatWasHeld();
     void automaticStatusBackOnEachChange();
+    void starStatusPerFault_data();
+    void starStatusPerFault();
+    void starStatusOnChangeAndJobEnd();
     void realTimeRequestInsideParameters_data();
     void realTimeRequestInsideParameters();
     void nothingPrintedIsNoReceipt_data();
@@ -216,6 +219,75 @@ void TestPrinterFaults::automaticStatusBackOnEachChange()
     ReceiptPrinter parallel(false);
     QCOMPARE(parallel.receive("\x1d\x61\x0f"), QByteArray());
     QCOMPARE(parallel.setFault(Fault::PaperEnd, true), QByteArray());
+}
+
+void TestPrinterFaults::starStatusPerFault_data()
+{
+    // Star's automatic status as ESC ACK SOH asks for it: nine bytes, the first marking it as Star's.
+    QTest::addColumn<QList<int>>("faults");
+    QTest::addColumn<QByteArray>("block");
+    const auto row = [](const char* name, QList<int> faults, QByteArray block) {
+        QTest::newRow(name) << faults << block;
+    };
+    row("ready", {}, bytes({0x23, 0x86, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    row("paper near end", {int(Fault::PaperNearEnd)},
+        bytes({0x23, 0x86, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
+    row("paper end", {int(Fault::PaperEnd)}, bytes({0x23, 0x86, 0x08, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}));
+    row("cover open", {int(Fault::CoverOpen)}, bytes({0x23, 0x86, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    row("offline", {int(Fault::Offline)}, bytes({0x23, 0x86, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    row("cutter error", {int(Fault::CutterError)},
+        bytes({0x23, 0x86, 0x08, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    row("recoverable error", {int(Fault::RecoverableError)},
+        bytes({0x23, 0x86, 0x08, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00}));
+    row("cover open with paper end", {int(Fault::CoverOpen), int(Fault::PaperEnd)},
+        bytes({0x23, 0x86, 0x28, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}));
+}
+
+void TestPrinterFaults::starStatusPerFault()
+{
+    QFETCH(QList<int>, faults);
+    QFETCH(QByteArray, block);
+    ReceiptPrinter printer;
+    printer.setCommandSet(qv::printer::CommandSet::star());
+    for (int f : faults)
+        QVERIFY(printer.setFault(static_cast<Fault>(f), true).isEmpty());
+    // Answered as it arrives, also while printing is stopped; the length in the first byte is the block's.
+    QCOMPARE(printer.receive("\x1b\x06\x01"), block);
+    QCOMPARE(block.at(0) & 0x91, 0x01);
+    QCOMPARE(((block.at(0) >> 1) & 0x07) | ((block.at(0) >> 2) & 0x08), block.size());
+    QVERIFY2(printer.currentLog().last().startsWith(
+                 QStringLiteral("ESC ACK SOH (automatic status, asked) [sent 23 86")),
+             qPrintable(printer.currentLog().last()));
+    // The ESC/POS request means nothing to a Star printer: no answer.
+    QCOMPARE(printer.receive("\x10\x04\x01"), QByteArray());
+}
+
+void TestPrinterFaults::starStatusOnChangeAndJobEnd()
+{
+    ReceiptPrinter printer;
+    printer.setCommandSet(qv::printer::CommandSet::star());
+    const QByteArray ready = bytes({0x23, 0x86, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    // Off until ESC RS a: neither a fault nor ETB sends anything, but ETB counts.
+    QCOMPARE(printer.setFault(Fault::PaperNearEnd, true), QByteArray());
+    QCOMPARE(printer.setFault(Fault::PaperNearEnd, false), QByteArray());
+    QCOMPARE(printer.receive("\x17"), QByteArray());
+    // Bit 0: at once and on each change.
+    QCOMPARE(printer.receive("\x1b\x1e\x61\x01"), bytes({0x23, 0x86, 0, 0, 0, 0, 0, 0x02, 0}));
+    QCOMPARE(printer.setFault(Fault::CoverOpen, true), bytes({0x23, 0x86, 0x28, 0, 0, 0, 0, 0x02, 0}));
+    QCOMPARE(printer.setFault(Fault::CoverOpen, false), bytes({0x23, 0x86, 0, 0, 0, 0, 0, 0x02, 0}));
+    // Bit 1 alone: on each ETB, with the counter stepped in bits 1-5 of the eighth byte.
+    QCOMPARE(printer.receive("\x1b\x1e\x61\x02"), QByteArray());
+    QCOMPARE(printer.setFault(Fault::PaperEnd, true), QByteArray());
+    QCOMPARE(printer.setFault(Fault::PaperEnd, false), QByteArray());
+    QCOMPARE(printer.receive("\x17"), bytes({0x23, 0x86, 0, 0, 0, 0, 0, 0x04, 0}));
+    for (int i = 0; i < 29; ++i)
+        (void)printer.receive("\x17");
+    // The counter runs 0 to 31 and round again.
+    QCOMPARE(printer.receive("\x17"), ready);
+    // A parallel port sends nothing.
+    ReceiptPrinter parallel(false);
+    parallel.setCommandSet(qv::printer::CommandSet::star());
+    QCOMPARE(parallel.receive("\x1b\x06\x01\x1b\x1e\x61\x03\x17"), QByteArray());
 }
 
 void TestPrinterFaults::realTimeRequestInsideParameters_data()
