@@ -67,7 +67,7 @@ CommandStep CommandSet::nameForeign(const QByteArray& buf, CommandStep own) cons
         c.row->prefix.size() < 2)
         return own;
     // "GS V 00: an ESC/POS cut; this printer speaks Star": the command as the other set's log says it, and
-    // what it is, by the first words of the other set's note.
+    // what it is by the first words of the other set's note.
     const QString said = c.describe();
     const qsizetype bracket = said.indexOf(QStringLiteral(" ("));
     QString what = QString::fromUtf8(c.row->note);

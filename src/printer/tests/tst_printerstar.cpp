@@ -1,0 +1,267 @@
+// printer
+#include "printer/tests/simulator.h"
+
+// Qt
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using qv::printer::test::Client;
+using qv::printer::test::printedLines;
+using qv::printer::test::Simulator;
+
+namespace
+{
+
+// The job one of the Star clients writes (see starjob.cjs); empty when node or the client failed.
+QByteArray clientJob(const QString& client, int columns, const QStringList& more = {})
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        return {};
+    QProcess job;
+    job.start(node, QStringList({QStringLiteral(QV_SOURCE_DIR "/src/printer/tests/starjob.cjs"),
+                                 QStringLiteral(QV_NPM_DIR), client, QString::number(columns)}) +
+                        more);
+    if (!job.waitForFinished(30000) || job.exitCode() != 0)
+        return {};
+    return job.readAllStandardOutput();
+}
+
+// What zbarimg reads on a picture, sorted.
+QStringList symbolsOn(const QString& png)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png});
+    if (!zbar.waitForFinished(30000))
+        return {QStringLiteral("zbarimg (Debian package zbar-tools) did not run")};
+    QStringList read =
+        QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    read.sort();
+    return read;
+}
+
+QStringList receiptsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("receipt-*.png")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// A Star printer driven by the Star types of three receipt libraries from npm (make npm-deps puts them into
+// build-npm/): each client's job printed by quorvane-printer --command-set star.
+class TestPrinterStar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void eachClientsJobPrintsAsItMeantIt_data();
+    void eachClientsJobPrintsAsItMeantIt();
+    void aRasterJobPrintsItsPictureDotForDot();
+    void theStatusARasterJobAsksForTellsTheFault_data();
+    void theStatusARasterJobAsksForTellsTheFault();
+    void anEscPosJobIsNamedAndPrintsNothing();
+};
+
+void TestPrinterStar::initTestCase()
+{
+    for (const char* package :
+         {"@point-of-sale/receipt-printer-encoder", "node-thermal-printer", "receiptline"})
+        QVERIFY2(QFile::exists(QStringLiteral(QV_NPM_DIR "/node_modules/%1/package.json").arg(package)),
+                 qPrintable(QStringLiteral("the npm package %1 is missing: make npm-deps").arg(package)));
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty(),
+             "node (Debian package nodejs) is not installed");
+}
+
+void TestPrinterStar::eachClientsJobPrintsAsItMeantIt_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("symbols");
+    QTest::addColumn<QString>("malformed");
+    const QStringList both = {"EAN-13:4006381333931", "QR-Code:https://example.com/star"};
+    for (int columns : {32, 42, 48}) {
+        const auto row = [columns](const char* client, const QStringList& symbols,
+                                   const char* malformed = "") {
+            QTest::addRow("%s %d", client, columns)
+                << QString::fromLatin1(client) << columns << symbols << QString::fromLatin1(malformed);
+        };
+        row("star-prnt", both);
+        row("star-line", both);
+        row("starsbcs", both);
+        row("starlinesbcs", both);
+        // This library's Star QR code leaves out the command that stores the data: no code, and the log says
+        // why.
+        row("node-thermal-printer", {"EAN-13:4006381333931"}, "malformed ESC GS y P (no QR code data stored");
+    }
+}
+
+void TestPrinterStar::eachClientsJobPrintsAsItMeantIt()
+{
+    QFETCH(QString, client);
+    QFETCH(int, columns);
+    QFETCH(QStringList, symbols);
+    QFETCH(QString, malformed);
+    const QByteArray job = clientJob(client, columns);
+    QVERIFY2(job.size() > 50, "the client wrote no job");
+
+    QTemporaryDir dir;
+    QProcess printer;
+    printer.start(QStringLiteral(QV_PRINTER_BINARY),
+                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
+                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
+                   QStringLiteral("-")});
+    QVERIFY(printer.waitForStarted(10000));
+    printer.write(job);
+    printer.closeWriteChannel();
+    QVERIFY(printer.waitForFinished(10000));
+    QCOMPARE(printer.exitCode(), 0);
+
+    // One cut, one receipt.
+    QCOMPARE(receiptsIn(dir.path()), QStringList({"receipt-001.png"}));
+    const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
+    // The text runs as sent, whatever the client put around it to align it.
+    QStringList printed;
+    for (const QString& line : printedLines(log))
+        printed << line.trimmed();
+    QCOMPARE(printed.mid(0, 3), QStringList({"Quorvane Star", "Total 12.50", "Thank you"}));
+    // Every command known: nothing unknown, nothing malformed but what the client sent malformed.
+    QStringList faults;
+    for (const QString& line : log)
+        if (line.startsWith(QStringLiteral("unknown")) || line.startsWith(QStringLiteral("malformed")) ||
+            line.startsWith(QStringLiteral("truncated")))
+            faults << line;
+    if (malformed.isEmpty())
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(faults.size() == 1 && faults[0].startsWith(malformed),
+                 qPrintable(faults.join(QLatin1Char('\n'))));
+    QCOMPARE(symbolsOn(dir.filePath(QStringLiteral("receipt-001.png"))), symbols);
+}
+
+void TestPrinterStar::aRasterJobPrintsItsPictureDotForDot()
+{
+    // receiptline's graphic type sends the whole receipt in raster mode; its picture, a 64-dot square with a
+    // 16-dot hole in the middle, is printed row by row where the job places it.
+    const QByteArray job = clientJob(QStringLiteral("stargraphic"), 48, {QStringLiteral("picture")});
+    QVERIFY2(job.contains("\x1b*rA") && job.contains("\x1b*rB"), "the client wrote no raster job");
+    QTemporaryDir dir;
+    QFile input(dir.filePath(QStringLiteral("job.bin")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(job);
+    input.close();
+    QProcess printer;
+    printer.start(QStringLiteral(QV_PRINTER_BINARY),
+                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
+                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
+                   input.fileName()});
+    QVERIFY(printer.waitForFinished(10000));
+    QCOMPARE(printer.exitCode(), 0);
+    QCOMPARE(receiptsIn(dir.path()), QStringList({"receipt-001.png"}));
+    const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
+    QCOMPARE(log.filter(QStringLiteral("(raster image")).size(), 64);
+    QVERIFY2(log.filter(QStringLiteral("unknown")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+    // The black dots: one 64 x 64 square less its 16 x 16 middle, wherever it stands.
+    const QImage paper =
+        QImage(dir.filePath(QStringLiteral("receipt-001.png"))).convertToFormat(QImage::Format_Grayscale8);
+    QRect ink;
+    int black = 0;
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            if (paper.constScanLine(y)[x] < 128) {
+                ++black;
+                ink |= QRect(x, y, 1, 1);
+            }
+    QCOMPARE(ink.size(), QSize(64, 64));
+    QCOMPARE(black, 64 * 64 - 16 * 16);
+    QCOMPARE(paper.constScanLine(ink.top() + 32)[ink.left() + 32], uchar(255));
+}
+
+void TestPrinterStar::theStatusARasterJobAsksForTellsTheFault_data()
+{
+    // The raster job ends with ESC ACK SOH; the answer is Star's automatic status, read as its clients
+    // read it: (b0 & 0x91) == 0x01 marks it, cover open b2 & 0x20, errors in b3 and b4, paper in b5.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("online") << QString() << 2 << 0x00;
+    QTest::newRow("cover open") << QStringLiteral("cover-open") << 2 << 0x20;
+    QTest::newRow("offline") << QStringLiteral("offline") << 2 << 0x08;
+    QTest::newRow("cutter error") << QStringLiteral("cutter-error") << 3 << 0x08;
+    QTest::newRow("recoverable error") << QStringLiteral("recoverable-error") << 4 << 0x20;
+    QTest::newRow("paper near end") << QStringLiteral("paper-near-end") << 5 << 0x04;
+    QTest::newRow("paper end") << QStringLiteral("paper-end") << 5 << 0x08;
+}
+
+void TestPrinterStar::theStatusARasterJobAsksForTellsTheFault()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, byte);
+    QFETCH(int, mask);
+    const QByteArray job = clientJob(QStringLiteral("stargraphic"), 48);
+    QVERIFY2(job.endsWith("\x1b\x06\x01"), "the client's job does not ask for the status");
+    QTemporaryDir dir;
+    Simulator sim(dir.path());
+    QStringList more = {QStringLiteral("--command-set"), QStringLiteral("star")};
+    if (!fault.isEmpty())
+        more << QStringLiteral("--fault") << fault;
+    const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"), more);
+    QVERIFY2(url.startsWith(QStringLiteral("tcp://")), qPrintable(url));
+    Client client(url);
+    QVERIFY(client.ok());
+    QVERIFY(client.send(job));
+    const QByteArray status = client.read(9, 5000);
+    QCOMPARE(status.size(), 9);
+    QCOMPARE(status.at(0) & 0x91, 0x01);
+    QCOMPARE(((status.at(0) >> 1) & 0x07) | ((status.at(0) >> 2) & 0x08), 9);
+    // The fault's bit and no other fault's: b2 holds off-line too whenever printing is stopped.
+    const bool stops = !fault.isEmpty() && fault != QLatin1String("paper-near-end");
+    for (int i = 2; i <= 5; ++i) {
+        int expected = i == byte ? mask : 0;
+        if (i == 2 && stops)
+            expected |= 0x08;
+        QCOMPARE(static_cast<unsigned char>(status.at(i)), static_cast<unsigned char>(expected));
+    }
+    client.close();
+    QVERIFY(sim.terminate());
+}
+
+void TestPrinterStar::anEscPosJobIsNamedAndPrintsNothing()
+{
+    // The field's most common Star failure: an ESC/POS job sent to a printer in Star mode. Every ESC/POS
+    // command is named as such, the job fails --fail-on unknown's count, and no garbage is printed.
+    QProcess encoder;
+    encoder.start(
+        QStandardPaths::findExecutable(QStringLiteral("node")),
+        {QStringLiteral(QV_SOURCE_DIR "/src/printer/tests/encoderjob.mjs"), QStringLiteral(QV_NPM_DIR)});
+    QVERIFY(encoder.waitForFinished(30000));
+    const QByteArray job = encoder.readAllStandardOutput();
+    QVERIFY(job.size() > 100);
+    QTemporaryDir dir;
+    QProcess printer;
+    printer.start(QStringLiteral(QV_PRINTER_BINARY),
+                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
+                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
+                   QStringLiteral("-")});
+    QVERIFY(printer.waitForStarted(10000));
+    printer.write(job);
+    printer.closeWriteChannel();
+    QVERIFY(printer.waitForFinished(10000));
+    const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
+    const QStringList named = log.filter(QStringLiteral("this printer speaks Star"));
+    QVERIFY2(named.size() >= 10, qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(named.contains(
+                 QStringLiteral("unknown 1D 56 00 (GS V 00: an ESC/POS cut; this printer speaks Star)")),
+             qPrintable(named.join('\n')));
+    QVERIFY2(!named.filter(QStringLiteral("an ESC/POS bar code")).isEmpty(), qPrintable(named.join('\n')));
+    QVERIFY2(!named.filter(QStringLiteral("an ESC/POS 2D code")).isEmpty(), qPrintable(named.join('\n')));
+    const QString png = dir.filePath(QStringLiteral("receipt-001.png"));
+    QVERIFY(QFile::exists(png));
+    QCOMPARE(symbolsOn(png), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPrinterStar)
+#include "tst_printerstar.moc"
