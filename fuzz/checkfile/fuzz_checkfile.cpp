@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("a match outside the bytes", pattern.text(), received);
         if (whole.kind == Kind::Mismatch && (whole.at < 0 || whole.at >= received.size()))
             broken("a mismatch outside the bytes", pattern.text(), received);
+        // Fed a byte at a time, letting go of what it no longer needs, it gives the same answer.
+        qv::check::PatternMatcher fed(pattern);
+        qv::check::PatternMatcher::Result piecewise = fed.feed({});
+        for (qsizetype n = 0; n < received.size(); ++n)
+            piecewise = fed.feed(QByteArrayView(received).sliced(n, 1), n);
+        if (piecewise.kind != whole.kind || piecewise.length != whole.length || piecewise.at != whole.at)
+            broken("a different answer fed a byte at a time", pattern.text(), received);
         // A match is found again on exactly its bytes; a final mismatch stays final with more bytes; what may
         // still match was no match or mismatch on any shorter prefix either.
         if (whole.kind == Kind::Match) {

@@ -11,6 +11,7 @@
 #include "status/statusdecoder.h"
 
 // check
+#include "check/backlog.h"
 #include "check/patternmatcher.h"
 #include "check/resultline.h"
 #include "check/timetext.h"
@@ -34,6 +35,23 @@ using status::PrinterState;
 using status::StatusDecoder;
 
 constexpr qint64 kNsPerMs = 1000000;
+// The received bytes a traffic line shows, and the characters of traffic a file's report keeps at its start
+// and at its end.
+constexpr qsizetype kTrafficLineBytes = 64;
+constexpr qsizetype kTrafficKept = qsizetype(64) << 10;
+// A star's search lets go of the bytes it has passed once they are this many: the bytes a step holds stay
+// bounded however long the device talks.
+constexpr qsizetype kReleaseBytes = qsizetype(64) << 10;
+// The first and the last received bytes a report shows of what it left out.
+constexpr qsizetype kReportHead = 64;
+constexpr qsizetype kReportTail = 16;
+
+QString lostText(qint64 lost)
+{
+    return QStringLiteral("more came unread than a port keeps (%1 MiB): %2 bytes were not kept")
+        .arg(Backlog::kUnreadLimit >> 20)
+        .arg(lost);
+}
 
 QString bytesCount(qsizetype n)
 {
@@ -49,19 +67,12 @@ struct CheckRunner::Port {
     int handshaking = 0;
     bool open = false;
     bool failed = false;
-    // Received and not matched yet, with the time each byte was taken off the port.
-    QByteArray backlog;
-    std::vector<qint64> arrivedNs;
-
-    void consume(qsizetype n)
-    {
-        backlog.remove(0, n);
-        arrivedNs.erase(arrivedNs.begin(), arrivedNs.begin() + n);
-    }
+    // Received and not matched yet, with when it came.
+    Backlog backlog;
 };
 
 CheckRunner::CheckRunner(DeviceMaker makeDevice, bool keepGoing)
-    : makeDevice_(std::move(makeDevice)), keepGoing_(keepGoing)
+    : makeDevice_(std::move(makeDevice)), keepGoing_(keepGoing), traffic_(kTrafficKept, kTrafficKept)
 {
     clock_.start();
     wake_.setSingleShot(true);
@@ -72,9 +83,9 @@ CheckRunner::~CheckRunner() = default;
 
 void CheckRunner::logTraffic(const QString& port, const QString& text)
 {
-    traffic_ += QStringLiteral("%1 ms %2 %3\n")
-                    .arg(double(clock_.nsecsElapsed()) / kNsPerMs, 9, 'f', 1)
-                    .arg(port, text);
+    traffic_.append(QStringLiteral("%1 ms %2 %3\n")
+                        .arg(double(clock_.nsecsElapsed()) / kNsPerMs, 9, 'f', 1)
+                        .arg(port, text));
 }
 
 void CheckRunner::takeBytes(Port& port)
@@ -88,10 +99,16 @@ void CheckRunner::takeBytes(Port& port)
     }
     if (bytes.isEmpty())
         return;
-    const qint64 now = clock_.nsecsElapsed();
-    port.backlog.append(bytes);
-    port.arrivedNs.insert(port.arrivedNs.end(), size_t(bytes.size()), now);
-    logTraffic(port.name, QStringLiteral("< ") + TrafficLog::dump(bytes));
+    port.backlog.append(bytes, clock_.nsecsElapsed());
+    // A large read shows its start: the report keeps lines, not a flood.
+    QString line = QStringLiteral("< ") + TrafficLog::dump(bytes.left(kTrafficLineBytes));
+    if (bytes.size() > kTrafficLineBytes)
+        line += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+    logTraffic(port.name, line);
+    // The step that waits reads each take as it comes, before the next one: a star's search lets go of
+    // what it passed before a flood fills the backlog.
+    if (waiting_)
+        (void)(*waiting_)();
 }
 
 void CheckRunner::fail(Port& port)
@@ -137,9 +154,11 @@ bool CheckRunner::waitUntil(qint64 deadlineNs, const std::function<bool()>& done
     // wait: a step is a few event-loop turns, and a thousand of them take a fifth of a second.
     wake_.start(int(std::max<qint64>(0, (deadlineNs - clock_.nsecsElapsed() + kNsPerMs - 1) / kNsPerMs)));
     bool met = false;
+    waiting_ = &done;
     // A port that fails ends whatever step waits, on whichever port it waits.
     while (!(met = done()) && !broken_ && clock_.nsecsElapsed() < deadlineNs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waiting_ = nullptr;
     wake_.stop();
     return met;
 }
@@ -159,16 +178,47 @@ StepResult CheckRunner::portError(const CheckStep& step) const
     return result;
 }
 
+QString CheckRunner::after(qint64 atNs, qint64 startNs)
+{
+    return atNs < startNs ? QStringLiteral("already waiting")
+                          : QStringLiteral("after ") + TimeText::formatMs(double(atNs - startNs) / kNsPerMs);
+}
+
 StepResult CheckRunner::expect(Port& port, const CheckStep& step)
 {
     const qint64 start = clock_.nsecsElapsed();
     const Pattern& pattern = *step.pattern;
+    PatternMatcher matcher(pattern);
     PatternMatcher::Result match;
+    Backlog& backlog = port.backlog;
+    // What the step let go of while a star searched: how many, the first and the last of them, and when the
+    // first came.
+    qsizetype released = 0;
+    QByteArray head;
+    QByteArray tail;
+    qint64 firstNs = 0;
+    bool hole = false;
     const auto decided = [&] {
         if (broken_)
             return true;
-        match = PatternMatcher::match(pattern, port.backlog);
-        return match.kind != PatternMatcher::Result::Kind::NeedMore;
+        match = matcher.feed(backlog.bytes(), released);
+        if (match.kind != PatternMatcher::Result::Kind::NeedMore)
+            return true;
+        // All kept bytes read and some were lost after them: no match can be told now.
+        if (backlog.lost() > 0 && matcher.needed() == released + backlog.size())
+            return hole = true;
+        // Past the fixed start, no byte read can be to blame any more: they may go.
+        const qsizetype passed = matcher.needed() - released;
+        if (matcher.needed() > pattern.fixedLength() && passed >= kReleaseBytes) {
+            if (released == 0) {
+                head = backlog.bytes().left(kReportHead);
+                firstNs = backlog.arrivedNs(0);
+            }
+            tail = backlog.bytes().first(passed).last(std::min(passed, kReportTail));
+            backlog.consume(passed);
+            released += passed;
+        }
+        return false;
     };
     (void)waitUntil(start + step.ms * kNsPerMs, decided);
     if (broken_)
@@ -177,65 +227,75 @@ StepResult CheckRunner::expect(Port& port, const CheckStep& step)
     StepResult result;
     result.line = step.line;
     result.source = step.source;
-    const auto after = [&](qsizetype index) {
-        const qint64 at = port.arrivedNs[size_t(index)];
-        return at < start ? QStringLiteral("already waiting")
-                          : QStringLiteral("after ") + TimeText::formatMs(double(at - start) / kNsPerMs);
-    };
+    const qint64 total = released + backlog.size();
     switch (match.kind) {
     case PatternMatcher::Result::Kind::Match:
         result.outcome = Outcome::Pass;
-        result.message = bytesCount(match.length) + QStringLiteral(", first ") + after(0);
-        port.consume(match.length);
+        result.message = bytesCount(match.length) + QStringLiteral(", first ") +
+                         after(released > 0 ? firstNs : backlog.arrivedNs(0), start);
+        backlog.consume(match.length - released);
         break;
     case PatternMatcher::Result::Kind::Mismatch:
         result.outcome = Outcome::Fail;
-        result.message =
-            QStringLiteral("got %1 %2").arg(ResultLine::hex(port.backlog.mid(match.at, 1)), after(match.at));
-        result.received = ResultLine::hex(port.backlog, match.at);
+        result.message = QStringLiteral("got %1 %2")
+                             .arg(ResultLine::hex(backlog.bytes().mid(match.at, 1)),
+                                  after(backlog.arrivedNs(match.at), start));
+        result.received = ResultLine::hex(backlog.bytes(), match.at);
         break;
     case PatternMatcher::Result::Kind::NeedMore:
         result.outcome = Outcome::Fail;
-        if (port.backlog.isEmpty())
+        if (total == 0)
             result.message = QStringLiteral("nothing within %1 ms").arg(step.ms);
+        else if (hole)
+            result.message =
+                QStringLiteral("got %1, then %2").arg(bytesCount(total), lostText(backlog.lost()));
         else if (!pattern.hasStar())
             result.message = QStringLiteral("got %1 of %2, then nothing within %3 ms")
-                                 .arg(bytesCount(port.backlog.size()))
+                                 .arg(bytesCount(total))
                                  .arg(pattern.fixedLength())
                                  .arg(step.ms);
         else
             result.message = QStringLiteral("no match within %1 ms").arg(step.ms);
-        result.received = ResultLine::hex(port.backlog);
+        result.received =
+            released > 0 ? received(head, (tail + backlog.bytes()).right(kReportTail), total + backlog.lost())
+                         : received(backlog.bytes(), backlog.bytes(), total + backlog.lost());
         break;
     }
     if (result.outcome == Outcome::Fail) {
         result.expected = pattern.text();
-        port.consume(port.backlog.size());
+        backlog.clear();
     }
     result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
     return result;
 }
 
+QString CheckRunner::received(QByteArrayView first, QByteArrayView last, qint64 total, qsizetype mark)
+{
+    if (total <= kReportHead)
+        return ResultLine::hex(first, mark);
+    return ResultLine::hex(first.first(std::min(first.size(), kReportHead)), mark, kReportHead) +
+           QStringLiteral(" ... ") + ResultLine::hex(last.last(std::min(last.size(), kReportTail))) +
+           QStringLiteral(" (%1 bytes)").arg(total);
+}
+
 StepResult CheckRunner::expectNothing(Port& port, const CheckStep& step)
 {
     const qint64 start = clock_.nsecsElapsed();
-    (void)waitUntil(start + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
+    Backlog& backlog = port.backlog;
+    (void)waitUntil(start + step.ms * kNsPerMs, [&] { return !backlog.isEmpty(); });
     if (broken_)
         return portError(step);
     StepResult result;
     result.line = step.line;
     result.source = step.source;
-    result.outcome = port.backlog.isEmpty() ? Outcome::Pass : Outcome::Fail;
+    result.outcome = backlog.isEmpty() ? Outcome::Pass : Outcome::Fail;
     if (result.outcome == Outcome::Fail) {
-        const qint64 at = port.arrivedNs.front();
-        result.message = QStringLiteral("got %1 %2")
-                             .arg(ResultLine::hex(port.backlog.left(1)),
-                                  at < start ? QStringLiteral("already waiting")
-                                             : QStringLiteral("after ") +
-                                                   TimeText::formatMs(double(at - start) / kNsPerMs));
+        result.message =
+            QStringLiteral("got %1 %2")
+                .arg(ResultLine::hex(backlog.bytes().left(1)), after(backlog.arrivedNs(0), start));
         result.expected = QStringLiteral("nothing");
-        result.received = ResultLine::hex(port.backlog, 0);
-        port.consume(port.backlog.size());
+        result.received = received(backlog.bytes(), backlog.bytes(), backlog.size() + backlog.lost(), 0);
+        backlog.clear();
     }
     result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
     return result;
@@ -271,14 +331,21 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
         (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
         if (broken_)
             return portError(step);
+        if (port.backlog.isEmpty() && port.backlog.lost() > 0) {
+            result.message = QStringLiteral("%1 got no answer: %2")
+                                 .arg(ResultLine::hex(request), lostText(port.backlog.lost()));
+            result.received = ResultLine::hex(answers);
+            port.backlog.clear();
+            return finish();
+        }
         if (port.backlog.isEmpty()) {
             result.message =
                 QStringLiteral("no answer to %1 within %2 ms").arg(ResultLine::hex(request)).arg(step.ms);
             result.received = ResultLine::hex(answers);
             return finish();
         }
-        answers.append(port.backlog.front());
-        port.consume(1);
+        answers.append(port.backlog.bytes().front());
+        port.backlog.consume(1);
         const auto decoded = StatusDecoder::decode(answer, answers.right(1));
         if (!decoded) {
             result.message = QStringLiteral("%1 answered %2: %3")
@@ -410,7 +477,7 @@ FileResult CheckRunner::run(const CheckFile& file)
     ports_.clear();
     openOrder_.clear();
     broken_ = nullptr;
-    result.traffic = traffic_;
+    result.traffic = traffic_.text();
     result.ms = double(clock_.nsecsElapsed() - began) / kNsPerMs;
     return result;
 }

@@ -4,6 +4,7 @@
 #include "check/checkdevice.h"
 #include "check/checkfile.h"
 #include "check/fileresult.h"
+#include "check/keptlines.h"
 
 // Qt
 #include <QElapsedTimer>
@@ -56,6 +57,12 @@ private:
     bool waitUntil(qint64 deadlineNs, const std::function<bool()>& done);
     void wait(qint64 ms);
 
+    // "after 2.3 ms" from the step's start, or "already waiting".
+    [[nodiscard]] static QString after(qint64 atNs, qint64 startNs);
+    // The received bytes of a report: all of them when few, else the first, the last and how many; the
+    // byte at mark of the first in brackets.
+    [[nodiscard]] static QString received(QByteArrayView first, QByteArrayView last, qint64 total,
+                                          qsizetype mark = -1);
     [[nodiscard]] StepResult expect(Port& port, const CheckStep& step);
     [[nodiscard]] StepResult expectNothing(Port& port, const CheckStep& step);
     [[nodiscard]] StepResult status(Port& port, const CheckStep& step);
@@ -69,9 +76,10 @@ private:
     std::map<QString, std::unique_ptr<Port>> ports_;
     std::vector<QString> openOrder_;
     Port* broken_ = nullptr; // the port of this file that failed first
+    const std::function<bool()>* waiting_ = nullptr; // what the step that waits asks after each take
     QElapsedTimer clock_;
     QTimer wake_;
-    QString traffic_;
+    KeptLines traffic_;
 };
 
 } // namespace qv::check

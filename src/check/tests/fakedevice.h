@@ -20,7 +20,8 @@ namespace qv::check::test
 
 // A device that answers by rules: "100401=12" answers 12 to the write 10 04 01, "100401=12@300" after
 // 300 ms; "open=55" sends 55 as soon as it is open (a stray byte); a reply "!" is the device going away
-// instead ("01=!@50": 50 ms after the write 01 every take fails); "open!" refuses to open, "write!"
+// instead ("01=!@50": 50 ms after the write 01 every take fails); a reply "41*65536/128" is a flood, 128
+// reads of 65,536 bytes 41 one after the other; "open!" refuses to open, "write!"
 // refuses every write. Rules are separated by ';'. What it was given lands in a record the test keeps, which
 // outlives the device (the runner drops its ports at the end of a file).
 class FakeDevice : public CheckDevice
@@ -45,10 +46,13 @@ public:
             } else {
                 const QStringList sides = rule.split(u'=');
                 const QStringList reply = sides.value(1).split(u'@');
+                const QStringList flood = reply[0].split(u'*');
+                const QStringList reads = flood.value(1).split(u'/');
                 rules_.push_back(
                     {sides[0] == u"open" ? QByteArray() : QByteArray::fromHex(sides[0].toLatin1()),
-                     QByteArray::fromHex(reply[0].toLatin1()), reply.value(1).toInt(), sides[0] == u"open",
-                     reply[0] == u"!"});
+                     QByteArray::fromHex(flood[0].toLatin1()), reply.value(1).toInt(), sides[0] == u"open",
+                     reply[0] == u"!", flood.size() > 1 ? reads.value(0).toInt() : 1,
+                     flood.size() > 1 ? reads.value(1).toInt() : 1});
             }
         }
     }
@@ -108,6 +112,8 @@ private:
         int delayMs = 0;
         bool atOpen = false;
         bool goes = false;
+        int repeat = 1; // the reply's bytes this many times in each read
+        int reads = 1;
     };
 
     // As a line delivers it: later, on the event loop, never inside the write.
@@ -115,11 +121,13 @@ private:
     {
         const QByteArray reply = rule.reply;
         const bool goes = rule.goes;
-        QTimer::singleShot(rule.delayMs, this, [this, reply, goes] {
-            gone_ = gone_ || goes;
-            inbox_ += reply;
-            emit received();
-        });
+        const int repeat = rule.repeat;
+        for (int n = 0; n < rule.reads; ++n)
+            QTimer::singleShot(rule.delayMs, this, [this, reply, goes, repeat] {
+                gone_ = gone_ || goes;
+                inbox_ += reply.repeated(repeat);
+                emit received();
+            });
     }
 
     QString name_;

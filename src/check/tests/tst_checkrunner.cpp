@@ -76,6 +76,8 @@ private slots:
     void aFailedWriteEndsTheFile();
     void aPortThatFailsMidFileIsAnErrorOfItsStep_data();
     void aPortThatFailsMidFileIsAnErrorOfItsStep();
+    void aFloodIsKeptWithinBounds_data();
+    void aFloodIsKeptWithinBounds();
     void reportedAsEachStepEnds();
     void statusAnswers();
 };
@@ -287,6 +289,59 @@ void TestCheckRunner::aPortThatFailsMidFileIsAnErrorOfItsStep()
         return step.outcome == StepResult::Outcome::Error;
     });
     QCOMPARE(error->message, failed + QStringLiteral(" (/dev/fake): the device stopped answering"));
+}
+
+void TestCheckRunner::aFloodIsKeptWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("outcome");  // the word, ':' and part of the message
+    QTest::addColumn<QString>("received"); // how the report's received bytes end
+
+    // 8 MiB of 41 in 1,024 reads.
+    const QString flood = QStringLiteral("01=41*8192/1024");
+    QTest::newRow("during a wait: the next expect is told what was not kept")
+        << QByteArray("send 01\nwait 300\nexpect * 0A within 50\n") << flood
+        << "FAIL:got 1048576 bytes, then more came unread than a port keeps (1 MiB): 7340032 bytes were not "
+           "kept"
+        << " ... 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 (8388608 bytes)";
+    QTest::newRow("during a wait: expect nothing")
+        << QByteArray("send 01\nwait 300\nexpect nothing within 50\n") << flood
+        << "FAIL:got 41 already waiting"
+        << " (8388608 bytes)";
+    QTest::newRow("during a star's search, which finds its end after it")
+        << QByteArray("send 01\nexpect * 0A within 5s\n") << flood + QStringLiteral(";01=0A@300")
+        << "PASS:8388609 bytes"
+        << "";
+    QTest::newRow("during a star's search that never ends")
+        << QByteArray("send 01\nexpect * 0A within 300\n") << flood << "FAIL:no match within 300 ms"
+        << " ... 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 (8388608 bytes)";
+}
+
+// A device that floods: what a step holds, what it reports and the file's traffic stay bounded, and the
+// report says what it left out.
+void TestCheckRunner::aFloodIsKeptWithinBounds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, rules);
+    QFETCH(QString, outcome);
+    QFETCH(QString, received);
+    Rig rig;
+    rig.rules[QStringLiteral("COM1")] = rules;
+    const FileResult result = runFile(rig, file, false);
+    const StepResult& step = result.steps.back();
+    QCOMPARE(outcomeWord(step.outcome), outcome.section(u':', 0, 0));
+    QVERIFY2(step.message.startsWith(outcome.section(u':', 1)), qPrintable(step.message));
+    QVERIFY2(received.isEmpty() ? step.received.isEmpty() : step.received.endsWith(received),
+             qPrintable(step.received));
+    QVERIFY2(step.received.size() < 400, qPrintable(step.received));
+    // The traffic: its first and last lines, and how much fell between.
+    QVERIFY2(result.traffic.size() < 200 * 1024, qPrintable(QString::number(result.traffic.size())));
+    QVERIFY(result.traffic.contains(QStringLiteral("COM1 > 01")));
+    QVERIFY(result.traffic.contains(QStringLiteral(" ... (8192 bytes)\n")));
+    QVERIFY(result.traffic.contains(
+        QRegularExpression(QStringLiteral("\\.\\.\\. \\d+ lines \\(\\d+ characters\\) left out"))));
+    QVERIFY(result.traffic.endsWith(QStringLiteral("COM1 close\n")));
 }
 
 void TestCheckRunner::reportedAsEachStepEnds()

@@ -81,6 +81,8 @@ private slots:
     void match_data();
     void match();
     void randomAgainstOracle();
+    void eachByteIsReadOnce_data();
+    void eachByteIsReadOnce();
 };
 
 void TestPatternMatcher::parse_data()
@@ -226,6 +228,19 @@ void TestPatternMatcher::randomAgainstOracle()
             bytes.append(char(random.bounded(4)));
         const Pattern pattern = parsed(words.join(u' '));
         const auto got = PatternMatcher::match(pattern, bytes);
+        // Fed in random pieces, letting go of every byte it no longer needs, it answers the same.
+        PatternMatcher fed(pattern);
+        PatternMatcher::Result piecewise;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype end = std::min(bytes.size(), at + 1 + qsizetype(random.bounded(3)));
+            const qsizetype from = std::min(fed.needed(), at);
+            piecewise = fed.feed(QByteArrayView(bytes).sliced(from, end - from), from);
+            at = end;
+        }
+        if (bytes.isEmpty())
+            piecewise = fed.feed({});
+        QVERIFY2(piecewise.kind == got.kind && piecewise.length == got.length && piecewise.at == got.at,
+                 qPrintable(QStringLiteral("seed %1: fed in pieces").arg(seed)));
         const qsizetype expected = oracleMatch(pattern, bytes);
         const QString where = QStringLiteral("seed %1: %2 against %3")
                                   .arg(seed)
@@ -245,6 +260,45 @@ void TestPatternMatcher::randomAgainstOracle()
             }
         }
     }
+}
+
+void TestPatternMatcher::eachByteIsReadOnce_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<char>("fill"); // the byte the device sends, over and over
+    QTest::addColumn<int>("kib");
+
+    QStringList zeros;
+    for (int i = 0; i < 255; ++i)
+        zeros << QStringLiteral("00");
+    const QString longRun = QStringLiteral("* ") + zeros.join(u' ') + QStringLiteral(" 01");
+    QStringList starred{QStringLiteral("00")};
+    for (int i = 0; i < 20; ++i)
+        starred << QStringLiteral("*") << QStringLiteral("00");
+    starred << QStringLiteral("01");
+    const QString manyStars = starred.join(u' ');
+    for (int kib : {256, 512, 1024})
+        QTest::addRow("a star before 255 zeros and a 01, %d KiB of zeros", kib) << longRun << '\0' << kib;
+    for (int kib : {1024, 2048, 4096})
+        QTest::addRow("20 stars between zeros, %d KiB of zeros", kib) << manyStars << '\0' << kib;
+}
+
+// The patterns that took time quadratic in the bytes when each read ran the match again from the start:
+// fed as a line delivers them, in reads of 4 KiB, each byte is read exactly once, so the work is linear in
+// the bytes received whatever their number (counted, not timed).
+void TestPatternMatcher::eachByteIsReadOnce()
+{
+    QFETCH(QString, pattern);
+    QFETCH(char, fill);
+    QFETCH(int, kib);
+    PatternMatcher matcher(parsed(pattern));
+    const QByteArray read(4096, fill);
+    PatternMatcher::Result result;
+    for (qsizetype at = 0; at < qsizetype(kib) * 1024; at += read.size())
+        result = matcher.feed(read, at);
+    QCOMPARE(result.kind, Kind::NeedMore);
+    QCOMPARE(matcher.examined(), qint64(kib) * 1024);
+    QCOMPARE(matcher.needed(), qsizetype(kib) * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestPatternMatcher)
