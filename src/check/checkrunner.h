@@ -75,7 +75,7 @@ private:
     std::function<void(const StepResult&)> report_;
     std::map<QString, std::unique_ptr<Port>> ports_;
     std::vector<QString> openOrder_;
-    Port* broken_ = nullptr; // the port of this file that failed first
+    Port* broken_ = nullptr;                         // the port of this file that failed first
     const std::function<bool()>* waiting_ = nullptr; // what the step that waits asks after each take
     QElapsedTimer clock_;
     QTimer wake_;
