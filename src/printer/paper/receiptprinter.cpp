@@ -391,7 +391,10 @@ bool ReceiptPrinter::endReceipt()
     QByteArray ignored;
     for (const EscPosCommand& command : decoder_.flushText())
         handle(command, ignored);
-    if (!received_ || !status_.printing())
+    // Printing stopped: commands held, or paper printed before the fault, belong to this receipt, which goes
+    // on once printing does. A job of status requests alone has nothing to wait for: it ends, and its lines
+    // reach the log.
+    if (!received_ || (!status_.printing() && (!held_.empty() || hasInk(renderer_.paper()))))
         return false;
     closeReceipt();
     return true;
@@ -401,8 +404,13 @@ bool ReceiptPrinter::switchOff()
 {
     if (finish())
         return true;
-    if (held_.empty())
-        return false;
+    if (held_.empty()) {
+        // Fault changes since the last receipt, nothing received after them: the last lines of the log.
+        if (log_.isEmpty())
+            return false;
+        closeReceipt();
+        return true;
+    }
     addLog(QStringLiteral("[%1 held commands not printed: printing stopped by %2]")
                .arg(held_.size())
                .arg(stoppingFaults(status_)));

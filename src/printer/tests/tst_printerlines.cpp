@@ -153,6 +153,7 @@ private slots:
     void timelineWindowsCompose();
     void controlChannelSetsAndClearsFaults_data();
     void controlChannelSetsAndClearsFaults();
+    void everyStatusRequestAndChangeReachesPrinterLog();
     void twoPrintersPrintTwoJobsAtOnce();
     void heldBackUnderPaperEndWithinBoundedMemory();
     void randomBytesPeakWithinBoundedMemory();
@@ -456,6 +457,34 @@ void TestPrinterLines::controlChannelSetsAndClearsFaults()
                                       "[feed button: one line fed]",
                                       "DLE EOT 04 (paper sensor) [answered 12: paper present]",
                                       "GS V 41 10 (feed and full cut)"}));
+}
+
+void TestPrinterLines::everyStatusRequestAndChangeReachesPrinterLog()
+{
+    Simulator sim(dir_->path());
+    const QString socket = dir_->filePath(QStringLiteral("control"));
+    const QString url = sim.start(
+        QStringLiteral("--tcp"), QStringLiteral("0"),
+        {QStringLiteral("--fault"), QStringLiteral("paper-end"), QStringLiteral("--control"), socket});
+    Client client(url);
+    QVERIFY(client.ok());
+    // Out of paper, nothing held: the status requests alone are a job that ends at the pause after them.
+    QVERIFY(client.send(QByteArray("\x10\x04\x04\x10\x04\x01", 6)));
+    QCOMPARE(client.read(2, 5000), QByteArray("\x72\x1a"));
+    client.close();
+    const QStringList requests = {"[fault paper-end set]",
+                                  "DLE EOT 04 (paper sensor) [answered 72: paper end]",
+                                  "DLE EOT 01 (printer status) [answered 1A: offline]"};
+    QTRY_COMPARE_WITH_TIMEOUT(sim.printerLog(), requests, 10000);
+    // A change after that, and then SIGTERM: it is logged too.
+    QCOMPARE(controlLine(socket, QStringLiteral("set cover-open")), QStringLiteral("ok: cover-open set"));
+    QVERIFY(sim.terminate());
+    const QStringList log = sim.printerLog();
+    QCOMPARE(log.mid(0, 3), requests);
+    QCOMPARE(log.size(), 4);
+    QVERIFY2(log[3].startsWith(QStringLiteral("[fault cover-open set at ")) &&
+                 log[3].endsWith(QStringLiteral(" s by the control channel]")),
+             qPrintable(log[3]));
 }
 
 void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()

@@ -57,6 +57,8 @@ private slots:
     void heldCommandsStopAtTheirRoom();
     void logKeepsItsFirstLines();
     void eachReceiptLeavesAsItEnds();
+    void statusUnderAStoppingFaultEndsAtAPause();
+    void switchingOffKeepsTheLastChanges();
 };
 
 void TestPrinterFaults::statusBitsPerFault_data()
@@ -429,6 +431,46 @@ void TestPrinterFaults::eachReceiptLeavesAsItEnds()
     (void)printer.receive(job);
     QCOMPARE(waiting, std::vector<int>(10, 1));
     QCOMPARE(printer.receiptCount(), 10);
+}
+
+void TestPrinterFaults::statusUnderAStoppingFaultEndsAtAPause()
+{
+    // Paper out, nothing held: a job of status requests alone is over at the pause, its lines with it.
+    ReceiptPrinter printer;
+    (void)printer.setFault(Fault::PaperEnd, true);
+    QCOMPARE(printer.receive("\x10\x04\x01\x10\x04\x04"), QByteArray("\x1a\x72"));
+    QVERIFY(printer.endReceipt());
+    const auto receipts = printer.takeReceipts();
+    QCOMPARE(receipts.size(), size_t(1));
+    QVERIFY(receipts[0].paper.isNull());
+    QCOMPARE(receipts[0].log,
+             QStringList({"[fault paper-end set]", "DLE EOT 01 (printer status) [answered 1A: offline]",
+                          "DLE EOT 04 (paper sensor) [answered 72: paper end]"}));
+    // A job half printed when the paper ran out still waits for the rest.
+    (void)printer.setFault(Fault::PaperEnd, false);
+    (void)printer.receive("PRINTED\x0a");
+    (void)printer.setFault(Fault::PaperEnd, true);
+    (void)printer.receive("\x10\x04\x04");
+    QVERIFY(!printer.endReceipt());
+}
+
+void TestPrinterFaults::switchingOffKeepsTheLastChanges()
+{
+    // Changes after the last receipt, nothing received since: they end as a log of their own.
+    ReceiptPrinter printer;
+    (void)printer.receive("ONE\x0a\x1d\x56\x41\x10");
+    QCOMPARE(printer.takeReceipts().size(), size_t(1));
+    (void)printer.setFault(Fault::CoverOpen, true, QStringLiteral("at 1.000 s by the control channel"));
+    (void)printer.setFault(Fault::CoverOpen, false, QStringLiteral("at 2.000 s by the control channel"));
+    QVERIFY(printer.switchOff());
+    const auto receipts = printer.takeReceipts();
+    QCOMPARE(receipts.size(), size_t(1));
+    QVERIFY(receipts[0].paper.isNull());
+    QCOMPARE(receipts[0].log, QStringList({"[fault cover-open set at 1.000 s by the control channel]",
+                                           "[fault cover-open cleared at 2.000 s by the control channel]"}));
+    // Nothing left: nothing more.
+    QVERIFY(!printer.switchOff());
+    QVERIFY(printer.takeReceipts().empty());
 }
 
 QTEST_MAIN(TestPrinterFaults)
