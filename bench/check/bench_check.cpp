@@ -1,7 +1,7 @@
 // The check command's pace: check_steps_per_s, 1,000 send/expect pairs (one byte each way) through the real
 // port (serial component on a pseudo-terminal) against a far end that answers each byte at once, the median
-// of five runs; and check_start_ms, from starting the quorvane process to the first byte reaching the far
-// end, the median of nine starts.
+// of five runs; check_start_ms, from starting the quorvane process to the first byte reaching the far
+// end, the median of nine starts; and tcp_roundtrip_ms, tcp_roundtrip_ms_window (tcproundtrip.h).
 
 // check
 #include "check/checkfile.h"
@@ -11,7 +11,11 @@
 // support
 #include "support/testpty.h"
 
+// the round trips over tcp://
+#include "tcproundtrip.h"
+
 // Qt
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,11 +160,19 @@ double startMs(EchoFarEnd& echo)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window's round trip needs a window; offscreen unless a platform is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     EchoFarEnd echo;
     const double rate = stepsPerSecond(echo);
     const double start = startMs(echo);
+    const qv::bench::TcpPrinter printer;
+    const double tcp = qv::bench::checkRoundTripMs(printer.url());
+    const double tcpWindow = qv::bench::windowRoundTripMs(printer.url());
     std::printf("check_steps_per_s=%.0f\n", rate);
     std::printf("check_start_ms=%.1f\n", start);
-    return rate > 0 && start > 0 ? 0 : 1;
+    std::printf("tcp_roundtrip_ms=%.3f\n", tcp);
+    std::printf("tcp_roundtrip_ms_window=%.3f\n", tcpWindow);
+    return rate > 0 && start > 0 && tcp > 0 && tcpWindow > 0 ? 0 : 1;
 }

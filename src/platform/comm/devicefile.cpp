@@ -220,6 +220,10 @@ int DeviceFile::openSocket(const QString& host, quint16 port)
             }
         }
         if (error == 0) {
+            // Each write goes on the wire at once: a printer's answer to a short request must not wait for
+            // the acknowledgement of the bytes before it.
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             fd_ = fd;
             socket_ = true;
             return err::Ok;

@@ -615,6 +615,9 @@ int SerialComm::openSocket(const QString& host, quint16 port)
             return fail(err::FileNotFound, QStringLiteral("host not found"));
         return fail(err::DeviceUnavailable, text);
     }
+    // A line puts each byte on the wire when it is written; so does the socket standing in for one, rather
+    // than hold a short write back until the far end acknowledges the one before.
+    d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     d->kernel = std::make_unique<SocketKernel>(*d->socket);
     d->socketWatch = ::fcntl(static_cast<int>(d->socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     d->marking = false;

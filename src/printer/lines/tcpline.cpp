@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -169,6 +170,10 @@ void TcpLine::acceptWaiting()
         int e = descriptorsFree(listener_, ReservedDescriptors + 1);
         const int fd = e == 0 ? ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC) : -1;
         if (fd >= 0) {
+            // An answer goes on the wire when the printer gives it, not after the client's delayed
+            // acknowledgement of the one before.
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             if (retryMs_ != FirstRetryMs)
                 emit note(QStringLiteral("[accepting connections again]"));
             retryMs_ = FirstRetryMs;

@@ -7,6 +7,7 @@
 
 // support
 #include "support/stalledlistener.h"
+#include "support/tcpnodelay.h"
 
 // Qt
 #include <QTcpServer>
@@ -34,6 +35,7 @@ private slots:
     void bytesReachThePeer_data();
     void bytesReachThePeer();
     void refusedConnectFailsOpen();
+    void eachWriteGoesOnTheWireAtOnce();
     void peerClosingFailsTheWrite();
     void stalledPeerIsAWriteTimeout();
 };
@@ -94,6 +96,17 @@ void TestDeviceFileTcp::refusedConnectFailsOpen()
     QCOMPARE(file.lastFailureReason(), QStringLiteral("connection refused"));
     QVERIFY(!file.isOpen());
     QCOMPARE(file.write("x"), err::BadFileHandle);
+}
+
+// A network printer gets each write when it is made, not after the acknowledgement of the one before.
+void TestDeviceFileTcp::eachWriteGoesOnTheWireAtOnce()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    DeviceFile file;
+    QCOMPARE(file.open(target(server.serverPort())), 0);
+    QCOMPARE(qv::test::noDelayOf(0, server.serverPort()), std::optional<bool>(true));
+    QCOMPARE(file.close(), 0);
 }
 
 void TestDeviceFileTcp::peerClosingFailsTheWrite()

@@ -7,6 +7,7 @@
 
 // support
 #include "support/stalledlistener.h"
+#include "support/tcpnodelay.h"
 
 // Qt
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ private slots:
     void bytesReachThePeer_data();
     void bytesReachThePeer();
     void answersRaiseOnComm();
+    void eachWriteGoesOnTheWireAtOnce();
     void aReadHoldsNoMoreThanItRead();
     void refusedConnectFailsOpen();
     void unansweredConnectTimesOutYielding();
@@ -136,6 +138,20 @@ void TestSerialCommTcp::answersRaiseOnComm()
     QByteArray got;
     QTRY_VERIFY(takeInto(comm, &got, answer.size()));
     QCOMPARE(got, answer);
+    QCOMPARE(comm.setPortOpen(false), 0);
+}
+
+// A line sends each byte when it is written; a socket that held a short write back until the far end
+// acknowledged the one before (Nagle's rule meeting a delayed acknowledgement) made the window's first
+// answer to a send of single bytes arrive some 40 ms late.
+void TestSerialCommTcp::eachWriteGoesOnTheWireAtOnce()
+{
+    QTcpServer server;
+    SerialComm comm;
+    QTcpSocket* peer = nullptr;
+    connectThrough(server, comm, &peer);
+    QVERIFY(peer != nullptr);
+    QCOMPARE(qv::test::noDelayOf(0, server.serverPort()), std::optional<bool>(true));
     QCOMPARE(comm.setPortOpen(false), 0);
 }
 
