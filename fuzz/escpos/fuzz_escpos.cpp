@@ -1,9 +1,10 @@
-// The ESC/POS decoder and the printer on arbitrary bytes: they must not crash, the decoder must account for
-// every byte, and both must do the same whether the bytes come in one piece or in chunks (the chunk sizes
-// are taken from the input). The real-time scanner must find exactly the requests a plain search finds.
-// printer
+// The ESC/POS decoder and the printer on arbitrary bytes, as each printer model: they must not crash, the
+// decoder must account for every byte, both must do the same whether the bytes come in one piece or in chunks
+// (the chunk sizes are taken from the input), and every receipt is as wide as the model's paper. The
+// real-time scanner must find exactly the requests a plain search finds. printer
 #include "printer/commands/commanddecoder.h"
 #include "printer/commands/realtimescanner.h"
+#include "printer/paper/printermodel.h"
 #include "printer/paper/receiptprinter.h"
 
 // Qt
@@ -16,6 +17,7 @@
 
 using qv::printer::CommandDecoder;
 using qv::printer::EscPosCommand;
+using qv::printer::PrinterModel;
 using qv::printer::PrinterStatus;
 using qv::printer::RealTimeScanner;
 using qv::printer::ReceiptPrinter;
@@ -82,9 +84,10 @@ struct Printed {
     int receipts = 0;
 };
 
-Printed print(const std::vector<QByteArrayView>& pieces, unsigned faults)
+Printed print(const std::vector<QByteArrayView>& pieces, unsigned faults, const PrinterModel& model)
 {
     ReceiptPrinter printer;
+    printer.setModel(model);
     Printed p;
     for (int i = 0; i < PrinterStatus::FaultCount; ++i)
         if (faults & (1U << i))
@@ -99,7 +102,7 @@ Printed print(const std::vector<QByteArrayView>& pieces, unsigned faults)
         p.log += r.log;
         ++p.receipts;
         // A receipt with nothing printed on it has no paper (its log goes to the printer's own log).
-        if (!r.paper.isNull() && r.paper.width() != qv::printer::ReceiptRenderer::PaperWidth)
+        if (!r.paper.isNull() && r.paper.width() != model.paperDots)
             std::abort();
     }
     p.log += printer.currentLog();
@@ -122,16 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (size < 2)
         return 0;
-    // The first byte chooses the chunk sizes, the second the faults; the rest is the stream.
+    // The first byte chooses the chunk sizes, the second the faults and the model; the rest is the stream.
     const unsigned pattern = data[0];
     const unsigned faults = data[1] & 0x3F;
+    const auto models = PrinterModel::all();
+    const PrinterModel& model = models[(data[1] >> 6) % models.size()];
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
 
-    CommandDecoder whole;
+    CommandDecoder whole(CommandDecoder::CharacterMode::Korean, model.commandSet());
     std::vector<EscPosCommand> one = whole.feed(stream);
     append(one, whole.finish());
 
-    CommandDecoder chunked;
+    CommandDecoder chunked(CommandDecoder::CharacterMode::Korean, model.commandSet());
     std::vector<EscPosCommand> many;
     const std::vector<QByteArrayView> pieces = chunks(stream, pattern);
     for (QByteArrayView piece : pieces)
@@ -156,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Long streams only through the decoder: drawing is slow.
     if (stream.size() <= 4096) {
-        const Printed a = print({QByteArrayView(stream)}, faults);
-        const Printed b = print(pieces, faults);
+        const Printed a = print({QByteArrayView(stream)}, faults, model);
+        const Printed b = print(pieces, faults, model);
         if (a.answers != b.answers || a.log != b.log || a.receipts != b.receipts)
             std::abort();
     }

@@ -13,6 +13,7 @@
 #include "printer/lines/ptyline.h"
 #include "printer/lines/receiptwriter.h"
 #include "printer/lines/tcpline.h"
+#include "printer/paper/printermodel.h"
 #include "printer/printeroptions.h"
 #include "printer/printerwindow.h"
 
@@ -65,11 +66,17 @@ std::unique_ptr<PrinterLine> openLine(const QCommandLineParser& options, const P
     return pty;
 }
 
-// --- The paper's options: the character mode at power-on, golden receipts, an end after N receipts. ---
+// --- The paper's options: the model, the character mode at power-on, golden receipts, what the paper may not
+// lose, an end after N receipts. ---
 
 struct PaperOptions {
+    PrinterModel model = PrinterModel::standard();
     ReceiptPrinter::CharacterMode mode = ReceiptPrinter::CharacterMode::Korean;
-    const CommandSet* commandSet = &CommandSet::escPos();
+    // --command-set: the language instead of the model's.
+    const CommandSet* commandSet = nullptr;
+    // --fail-on: the exit status is 1 when print ran past the head, or a command was unknown.
+    bool failOnClipped = false;
+    bool failOnUnknown = false;
     QString golden; // --compare DIR
     bool updateGolden = false;
     int stopAfter = 0; // 0: runs until stopped
@@ -77,6 +84,19 @@ struct PaperOptions {
 
 void addPaperOptions(QCommandLineParser& options)
 {
+    options.addOption({QStringLiteral("model"),
+                       QStringLiteral("The printer: its paper, head and command set (see --list-models; "
+                                      "80mm by default)."),
+                       QStringLiteral("NAME")});
+    options.addOption({QStringLiteral("paper-dots"),
+                       QStringLiteral("A head of N dots (64 to 2400) instead of the model's, with the "
+                                      "model's margins."),
+                       QStringLiteral("N")});
+    options.addOption(
+        {QStringLiteral("fail-on"),
+         QStringLiteral("Exit with status 1 at the end when any receipt lost print past the "
+                        "head (clipped) or held a command the printer does not know (unknown)."),
+         QStringLiteral("clipped,unknown")});
     options.addOption({QStringLiteral("mode"),
                        QStringLiteral("How text reads at power-on and after ESC @, as the printer's memory "
                                       "switch sets it: korean (CP949, the default) or international (the "
@@ -115,6 +135,44 @@ std::unique_ptr<PrinterLine> openInput(const QCommandLineParser& options, QStrin
 // False with a message for a mistake on the command line.
 bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOptions* paper, QString* error)
 {
+    if (options.isSet(QStringLiteral("model"))) {
+        const QString name = options.value(QStringLiteral("model"));
+        const PrinterModel* model = PrinterModel::find(name);
+        if (!model) {
+            QStringList names;
+            for (const PrinterModel& known : PrinterModel::all())
+                names << QLatin1String(known.name);
+            *error =
+                QStringLiteral("--model is one of %1, not %2").arg(names.join(QStringLiteral(", ")), name);
+            return false;
+        }
+        paper->model = *model;
+    }
+    if (options.isSet(QStringLiteral("paper-dots"))) {
+        bool ok = false;
+        const int dots = options.value(QStringLiteral("paper-dots")).toInt(&ok);
+        const auto model = ok ? PrinterModel::withHead(paper->model, dots) : std::nullopt;
+        if (!model) {
+            *error = QStringLiteral("--paper-dots takes a head of %1 to %2 dots, not %3")
+                         .arg(PrinterModel::MinHeadDots)
+                         .arg(PrinterModel::MaxHeadDots)
+                         .arg(options.value(QStringLiteral("paper-dots")));
+            return false;
+        }
+        paper->model = *model;
+    }
+    for (const QString& values : options.values(QStringLiteral("fail-on"))) {
+        for (const QString& value : values.split(QLatin1Char(','))) {
+            if (value == QLatin1String("clipped")) {
+                paper->failOnClipped = true;
+            } else if (value == QLatin1String("unknown")) {
+                paper->failOnUnknown = true;
+            } else {
+                *error = QStringLiteral("--fail-on takes clipped, unknown or both, not %1").arg(value);
+                return false;
+            }
+        }
+    }
     if (options.isSet(QStringLiteral("mode"))) {
         const QString mode = options.value(QStringLiteral("mode"));
         if (mode == QLatin1String("korean")) {
@@ -163,13 +221,15 @@ bool readPaperOptions(const QCommandLineParser& options, bool headless, PaperOpt
 }
 
 // What the paper's options do while the printer runs: each receipt written is compared with its golden one
-// and counted; at the end the comparison decides the exit status.
+// and counted; at the end the comparison and what the paper lost decide the exit status.
 class PaperRun
 {
 public:
-    PaperRun(const PaperOptions& paper, PrinterHost& host, PrinterLine& line) : paper_(paper)
+    PaperRun(const PaperOptions& paper, PrinterHost& host, PrinterLine& line) : paper_(paper), host_(host)
     {
-        host.printer().setCommandSet(*paper.commandSet);
+        host.printer().setModel(paper.model);
+        if (paper.commandSet)
+            host.printer().setCommandSet(*paper.commandSet);
         host.printer().setStartMode(paper.mode);
         // The end of a job file is the end of the run, once the host has ended its receipt.
         if (qobject_cast<FileLine*>(&line))
@@ -195,16 +255,24 @@ public:
     // The exit status, once the event loop has ended with `status`.
     [[nodiscard]] int finish(int status)
     {
+        const ReceiptPrinter& printer = host_.printer();
+        const bool lost = (paper_.failOnClipped && printer.clippedTotal() > 0) ||
+                          (paper_.failOnUnknown && printer.unknownTotal() > 0);
+        if (paper_.failOnClipped || paper_.failOnUnknown)
+            fail(QStringLiteral("--fail-on: %1 clipped, %2 unknown commands")
+                     .arg(printer.clippedTotal())
+                     .arg(printer.unknownTotal()));
         if (!golden_)
-            return status;
+            return status != 0 ? status : lost ? 1 : 0;
         for (const QString& line : golden_->finish())
             fail(line);
         fail(golden_->summary());
-        return status != 0 ? status : golden_->allMatched() ? 0 : 1;
+        return status != 0 ? status : golden_->allMatched() && !lost ? 0 : 1;
     }
 
 private:
     const PaperOptions& paper_;
+    PrinterHost& host_;
     std::unique_ptr<GoldenFolder> golden_;
     int receipts_ = 0;
 };
@@ -348,7 +416,9 @@ int main(int argc, char* argv[])
     // The printers, their lines' timing, faults and control channel.
     PrinterOptions::addTo(options);
     options.addOption({QStringLiteral("list-commands"),
-                       QStringLiteral("List the commands the printer knows (those of --command-set).")});
+                       QStringLiteral("List the commands the printer knows (those of --command-set, else of "
+                                      "--model).")});
+    options.addOption({QStringLiteral("list-models"), QStringLiteral("List the printer models.")});
     addPaperOptions(options);
 
     QCoreApplication::setApplicationName(QString::fromLatin1(Program));
@@ -369,22 +439,34 @@ int main(int argc, char* argv[])
         std::printf("%s %s\n", Program, QV_VERSION);
         return 0;
     }
-    if (options.isSet(QStringLiteral("list-commands"))) {
-        const CommandSet* set = CommandSet::byName(options.value(QStringLiteral("command-set")));
-        QStringList lines = (set ? set : &CommandSet::escPos())->list();
-        // Raster mode's commands follow Star's own.
-        if (set == &CommandSet::star())
-            lines << CommandSet::starRaster().list();
-        for (const QString& line : lines)
-            std::printf("%s\n", qPrintable(line));
-        return 0;
-    }
     if (!options.positionalArguments().isEmpty()) {
         fail(QStringLiteral("unexpected argument: %1 (see --help)")
                  .arg(options.positionalArguments().first()));
         return 2;
     }
     const bool headless = options.isSet(QStringLiteral("headless"));
+    QString error;
+    PaperOptions paper;
+    if (!readPaperOptions(options, headless, &paper, &error)) {
+        fail(error);
+        return 2;
+    }
+    // The commands of the language chosen, else the model's (the 80 mm printer's by default).
+    if (options.isSet(QStringLiteral("list-commands"))) {
+        const CommandSet& set = paper.commandSet ? *paper.commandSet : paper.model.commandSet();
+        QStringList lines = set.list();
+        // Raster mode's commands follow Star's own.
+        if (&set == &CommandSet::star())
+            lines << CommandSet::starRaster().list();
+        for (const QString& line : lines)
+            std::printf("%s\n", qPrintable(line));
+        return 0;
+    }
+    if (options.isSet(QStringLiteral("list-models"))) {
+        for (const QString& line : PrinterModel::list())
+            std::printf("%s\n", qPrintable(line));
+        return 0;
+    }
     if (headless && !options.isSet(QStringLiteral("out"))) {
         fail(QStringLiteral("--headless needs --out DIR"));
         return 2;
@@ -395,7 +477,6 @@ int main(int argc, char* argv[])
         fail(QStringLiteral("--link, --lpt and --tcp exclude each other"));
         return 2;
     }
-    QString error;
     PrinterOptions printers;
     if (!printers.read(options, arguments, &error)) {
         fail(error);
@@ -409,12 +490,6 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    PaperOptions paper;
-    if (!readPaperOptions(options, headless, &paper, &error)) {
-        fail(error);
-        return 2;
-    }
-
     if (headless) {
         // The paper is drawn with QPainter, which wants a GUI application, but no display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,8 +1,5 @@
 #include "printer/paperview.h"
 
-// printer
-#include "printer/paper/receiptrenderer.h"
-
 // Qt
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,7 +10,8 @@
 namespace qv::printer
 {
 
-PaperView::PaperView(CurrentRows current, QWidget* parent) : QWidget(parent), current_(std::move(current))
+PaperView::PaperView(CurrentRows current, int paperWidth, QWidget* parent)
+    : QWidget(parent), current_(std::move(current)), paperWidth_(paperWidth)
 {
     // Every row is painted and stays where it is as the roll grows below: a scroll or a longer roll moves
     // what is drawn and asks only for the rows it uncovers.
@@ -52,7 +50,7 @@ void PaperView::addReceipt(const QImage& paper, int currentHeight)
 
 void PaperView::fitHeight()
 {
-    resize(ReceiptRenderer::PaperWidth, std::max(1, roll_.currentTop() + currentHeight_));
+    resize(paperWidth_, std::max(1, roll_.currentTop() + currentHeight_));
 }
 
 void PaperView::paintEvent(QPaintEvent* event)

@@ -23,7 +23,8 @@ public:
     // Rows [from, from + rows) of the receipt in progress.
     using CurrentRows = std::function<QImage(int from, int rows)>;
 
-    explicit PaperView(CurrentRows current, QWidget* parent = nullptr);
+    // `paperWidth`: the roll's width in dots, the printer model's.
+    PaperView(CurrentRows current, int paperWidth, QWidget* parent = nullptr);
 
     [[nodiscard]] const PaperRoll& roll() const { return roll_; }
     // The receipt in progress has changed and now has `height` rows. It only grows at its foot, as paper
@@ -40,6 +41,7 @@ private:
 
     PaperRoll roll_;
     CurrentRows current_;
+    int paperWidth_;
     int currentHeight_ = 0;
 };
 

@@ -3,7 +3,6 @@
 // printer
 #include "printer/commands/printerstatus.h"
 #include "printer/lines/printerhost.h"
-#include "printer/paper/receiptrenderer.h"
 #include "printer/paperview.h"
 
 // Qt
@@ -45,12 +44,13 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
     paperArea_ = new QScrollArea(splitter);
     paperArea_->setBackgroundRole(QPalette::Dark);
     paperArea_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const int paperWidth = host_.printer().model().paperDots;
     paper_ = new PaperView([this](int from, int rows) { return host_.printer().currentPaper(from, rows); },
-                           paperArea_);
+                           paperWidth, paperArea_);
     paper_->setObjectName(QStringLiteral("paper"));
     paperArea_->setWidget(paper_);
     paperArea_->setWidgetResizable(false);
-    paperArea_->setMinimumWidth(ReceiptRenderer::PaperWidth + 40);
+    paperArea_->setMinimumWidth(paperWidth + 40);
     auto* side = new QWidget(splitter);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);

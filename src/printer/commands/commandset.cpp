@@ -36,6 +36,8 @@ CommandStep CommandSet::parseOwn(const QByteArray& buf) const
     // A longer prefix may still come: wait for it.
     if (shortestLonger > 0)
         return parsing::needMore(shortestLonger);
+    if (!best && links_.base)
+        return links_.base().parse(buf);
     if (!best) {
         const bool escape = escapes_.find(buf.at(0)) != std::string_view::npos;
         return parsing::finished(buf, escape && buf.size() >= 2 ? 2 : 1, EscPosCommand::Kind::Unknown);
@@ -113,6 +115,8 @@ QStringList CommandSet::list() const
                      .arg(length, -8)
                      .arg(QString::fromUtf8(row.note));
     }
+    if (links_.base)
+        lines << links_.base().list();
     return lines;
 }
 

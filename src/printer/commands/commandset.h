@@ -28,6 +28,9 @@ public:
         Sibling other = nullptr;
         // The set a RasterMode command switches to (and back from).
         Sibling mode = nullptr;
+        // The set these rows add to (a printer that speaks it with commands of its own): bytes that start
+        // none of these rows are read by it.
+        Sibling base = nullptr;
     };
 
     // `escapes`: the first bytes of two-byte commands, so that an unknown one is skipped as a pair.
@@ -44,6 +47,8 @@ public:
     [[nodiscard]] static const CommandSet& starRaster();
     // "escpos" or "star": the sets a printer may speak; null for another name.
     [[nodiscard]] static const CommandSet* byName(const QString& name);
+    // ESC/POS and the QR code of the printers sold as its clones (GS Z n, ESC Z m n k dL dH d1...dk).
+    [[nodiscard]] static const CommandSet& escPosGeneric();
 
     // The command the bytes received so far start with, or how many bytes it needs. `bytes` starts with a
     // control byte (below 0x20), or any byte in a set without text. The row with the longest prefix the

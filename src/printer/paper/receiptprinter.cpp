@@ -3,6 +3,9 @@
 // status
 #include "status/statusdecoder.h"
 
+// std
+#include <utility>
+
 namespace qv::printer
 {
 namespace
@@ -94,6 +97,12 @@ bool ReceiptPrinter::hasInk(const QImage& paper)
             if (qGray(paper.pixel(x, y)) < 255)
                 return true;
     return false;
+}
+
+void ReceiptPrinter::setModel(const PrinterModel& model)
+{
+    renderer_ = ReceiptRenderer(model);
+    setCommandSet(model.commandSet());
 }
 
 void ReceiptPrinter::send(QByteArray& answer, QByteArrayView bytes) const
@@ -253,6 +262,9 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
 void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
 {
     QString remark = renderer_.apply(command);
+    clipped_ += renderer_.takeClipped();
+    if (command.kind == Kind::Unknown)
+        ++unknown_;
     if (command.kind == Kind::StatusTransmit) {
         // GS r 1 and ESC v: the paper sensors; GS r 2: the drawer.
         const bool drawer = command.n == 2 || command.n == '2';
@@ -355,9 +367,16 @@ void ReceiptPrinter::closeReceipt()
                     .arg(MaxLogChars);
         newLines_ << log_.last();
     }
+    // What the receipt lost, for whoever reads its log (and --fail-on) without reading every line.
+    if (clipped_ > 0 || unknown_ > 0) {
+        log_ << QStringLiteral("[summary: %1 clipped, %2 unknown]").arg(clipped_).arg(unknown_);
+        newLines_ << log_.last();
+    }
     unlogged_ = 0;
     logChars_ = 0;
     Receipt receipt;
+    clippedTotal_ += std::exchange(clipped_, 0);
+    unknownTotal_ += std::exchange(unknown_, 0);
     receipt.paper = renderer_.takeReceipt();
     if (!hasInk(receipt.paper))
         receipt.paper = QImage();

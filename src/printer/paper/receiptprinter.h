@@ -54,6 +54,10 @@ public:
     // The language the printer speaks (ESC/POS by default). Before the first byte. A Star printer reads
     // text by its code tables, whatever the start mode.
     void setCommandSet(const CommandSet& set);
+    // Which printer this is: its paper, its head and its command set (the 80 mm printer by default). Before
+    // the first byte.
+    void setModel(const PrinterModel& model);
+    [[nodiscard]] const PrinterModel& model() const { return renderer_.model(); }
 
     // Takes bytes from the line; returns what the printer sends back.
     QByteArray receive(QByteArrayView bytes);
@@ -96,6 +100,10 @@ public:
     [[nodiscard]] int currentHeight() const { return renderer_.paperHeight(); }
     // Receipts with something printed on them.
     [[nodiscard]] int receiptCount() const { return receiptCount_; }
+    // Over every receipt ended so far, printed or not: what ran past the print area, and the commands the
+    // printer did not know.
+    [[nodiscard]] int clippedTotal() const { return clippedTotal_; }
+    [[nodiscard]] int unknownTotal() const { return unknownTotal_; }
     [[nodiscard]] static bool hasInk(const QImage& paper);
 
 private:
@@ -136,6 +144,10 @@ private:
     std::vector<qsizetype> newReceiptEnds_;
     std::vector<Receipt> finished_;
     int receiptCount_ = 0;
+    int unknown_ = 0; // commands of this receipt the printer did not know
+    int clipped_ = 0; // what ran past the print area on this receipt
+    int unknownTotal_ = 0;
+    int clippedTotal_ = 0;
 };
 
 } // namespace qv::printer

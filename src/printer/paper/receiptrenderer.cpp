@@ -12,6 +12,7 @@
 
 // std
 #include <algorithm>
+#include <string_view>
 
 namespace qv::printer
 {
@@ -49,9 +50,9 @@ QImage blank(int width, int height)
 }
 
 // The paper holds one bit a dot (1: black), an eighth of what a grey picture of it would take.
-QImage blankPaper(int height)
+QImage blankPaper(int width, int height)
 {
-    QImage paper(ReceiptRenderer::PaperWidth, height, QImage::Format_Mono);
+    QImage paper(width, height, QImage::Format_Mono);
     paper.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     paper.fill(0);
     return paper;
@@ -76,16 +77,36 @@ int zeroOrAscii(int n)
 
 } // namespace
 
-ReceiptRenderer::ReceiptRenderer()
+ReceiptRenderer::ReceiptRenderer(const PrinterModel& model) : model_(model)
 {
-    paper_ = blankPaper(1024);
+    paper_ = blankPaper(model_.paperDots, 1024);
     y_ = TopMargin;
 }
 
 int ReceiptRenderer::printableWidth() const
 {
-    return std::clamp(state_.areaWidth, 1, PrintWidth - state_.leftMargin);
+    const int head = model_.headDots - state_.leftMargin;
+    return std::clamp(state_.areaWidth == 0 ? head : state_.areaWidth, 1, head);
 }
+
+QString ReceiptRenderer::clipped(const QString& what, const QString& outcome)
+{
+    ++clipped_;
+    const int area = printableWidth();
+    const QString where = area == model_.headDots ? QStringLiteral("on a %1-dot head").arg(area)
+                                                  : QStringLiteral("in a print area of %1 dots").arg(area);
+    return QStringLiteral("clipped: %1 %2, %3").arg(what, where, outcome);
+}
+
+namespace
+{
+
+QString dotsWide(const char* what, int width)
+{
+    return QStringLiteral("%1 %2 dots wide").arg(QLatin1String(what)).arg(width);
+}
+
+} // namespace
 
 QImage ReceiptRenderer::glyph(QChar ch, bool wide, bool fontB, bool bold)
 {
@@ -182,7 +203,7 @@ void ReceiptRenderer::ensureHeight(int height)
     int capacity = paper_.height();
     while (capacity < height)
         capacity *= 2;
-    QImage grown = blankPaper(capacity);
+    QImage grown = blankPaper(paper_.width(), capacity);
     for (int y = 0; y < paper_.height(); ++y)
         std::copy_n(paper_.constScanLine(y), paper_.bytesPerLine(), grown.scanLine(y));
     paper_ = std::move(grown);
@@ -214,7 +235,7 @@ void ReceiptRenderer::printLine()
         // Upside down, the head prints the line turned by 180 degrees within the print area.
         if (state_.upsideDown)
             line = line.mirrored(true, true);
-        printDots(paper_, line, SideMargin + state_.leftMargin, y_);
+        printDots(paper_, line, model_.sideMargin() + state_.leftMargin, y_);
     }
     items_.clear();
     lineX_ = 0;
@@ -231,7 +252,7 @@ void ReceiptRenderer::placeBlock(const QImage& block)
 {
     ensureHeight(y_ + block.height());
     const int area = printableWidth();
-    int x = SideMargin + state_.leftMargin;
+    int x = model_.sideMargin() + state_.leftMargin;
     if (state_.justification == 1)
         x += std::max(0, (area - block.width()) / 2);
     else if (state_.justification == 2)
@@ -266,7 +287,7 @@ QString ReceiptRenderer::barcode(const EscPosCommand& command)
     const int bars = static_cast<int>(symbol.modules.size()) * unit;
     const int area = printableWidth();
     if (bars > area)
-        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(bars).arg(area);
+        return clipped(dotsWide("bar code", bars), QStringLiteral("not printed"));
     // The light margins are part of the symbol; they shrink when the print area is too narrow for them.
     const int quiet = std::min(symbol.quietModules * unit, (area - bars) / 2);
     printLine();
@@ -337,10 +358,15 @@ QString ReceiptRenderer::bitImage(const EscPosCommand& command)
             }
         }
     }
-    if (image.width() > printableWidth() - lineX_ && image.width() > printableWidth())
+    // An image wider than the whole print area loses what runs past it; one that is only wider than what is
+    // left of the line goes on the next.
+    QString remark;
+    if (const int sent = command.m * xScale; sent > printableWidth()) {
+        remark = clipped(dotsWide("bit image", sent), dotsLost(sent, printableWidth()));
         image = image.copy(0, 0, printableWidth(), image.height());
+    }
     addItem(std::move(image));
-    return QString();
+    return remark;
 }
 
 QString ReceiptRenderer::rasterImage(const EscPosCommand& command)
@@ -354,9 +380,12 @@ QString ReceiptRenderer::rasterImage(const EscPosCommand& command)
     const int height = command.m;
     if (widthBytes == 0 || height == 0)
         return QStringLiteral("empty image");
-    const int width = std::min(widthBytes * 8 * xScale, printableWidth());
+    const int sent = widthBytes * 8 * xScale;
+    const int width = std::min(sent, printableWidth());
     if (y_ + height * yScale > MaxPaperHeight)
         return QStringLiteral("not printed: longer than the paper");
+    const QString remark =
+        sent > width ? clipped(dotsWide("raster", sent), dotsLost(sent, width)) : QString();
     printLine();
     QImage image = blank(width, height * yScale);
     for (int row = 0; row < height; ++row) {
@@ -373,7 +402,7 @@ QString ReceiptRenderer::rasterImage(const EscPosCommand& command)
         }
     }
     placeBlock(image);
-    return QString();
+    return remark;
 }
 
 QString ReceiptRenderer::apply(const EscPosCommand& c)
@@ -465,6 +494,13 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         return c.note;
     case Kind::TwoDimensionCode:
         return twoDimensionCode(c);
+    case Kind::CloneCodeType:
+        if (c.n < 0 || c.n > 2)
+            return QStringLiteral("ignored: no such code");
+        state_.cloneCode = c.n;
+        break;
+    case Kind::CloneCode:
+        return cloneCode(c);
     case Kind::LineSpacing:
         state_.lineSpacing = c.n;
         break;
@@ -478,10 +514,9 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         state_.fontB = zeroOrAscii(c.n) & 1;
         break;
     case Kind::AbsolutePosition:
-        if (c.n < printableWidth())
-            lineX_ = c.n;
-        else
-            return QStringLiteral("ignored: beyond the print area");
+        if (c.n >= printableWidth())
+            return clipped(QStringLiteral("position %1").arg(c.n), QStringLiteral("ignored"));
+        lineX_ = c.n;
         break;
     case Kind::RelativePosition:
         if (lineX_ + c.n >= printableWidth())
@@ -535,10 +570,10 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
             feed(c.m);
         break;
     case Kind::LeftMargin:
-        state_.leftMargin = std::min(c.n, PrintWidth - 1);
+        state_.leftMargin = std::min(c.n, model_.headDots - 1);
         break;
     case Kind::PrintAreaWidth:
-        state_.areaWidth = c.n == 0 ? PrintWidth : c.n;
+        state_.areaWidth = c.n;
         break;
     case Kind::RasterImage:
         return rasterImage(c);
@@ -611,14 +646,33 @@ QString ReceiptRenderer::twoDimensionCode(const EscPosCommand& c)
 
 QString ReceiptRenderer::printQrCode()
 {
-    const QrSymbol symbol = QrEncoder::encode(state_.qrData, static_cast<QrEncoder::Level>(state_.qrLevel));
+    return printQr(state_.qrData, state_.qrLevel, state_.qrModule);
+}
+
+QString ReceiptRenderer::cloneCode(const EscPosCommand& c)
+{
+    if (state_.cloneCode != 2)
+        return QStringLiteral("not printed: only the QR code is built in");
+    static constexpr std::string_view levels = "LMQH";
+    const size_t level = levels.find(static_cast<char>(c.m));
+    if (level == std::string_view::npos)
+        return QStringLiteral("ignored: no such error correction level");
+    const int unit = c.data.isEmpty() ? 0 : static_cast<unsigned char>(c.data.front());
+    if (unit < 1 || unit > 16)
+        return QStringLiteral("ignored: module size must be 1 to 16");
+    // The version asked for is a minimum the data may need more than; the smallest that holds it is drawn.
+    return printQr(c.data.mid(1), static_cast<int>(level), unit);
+}
+
+QString ReceiptRenderer::printQr(const QByteArray& data, int level, int unit)
+{
+    const QrSymbol symbol = QrEncoder::encode(data, static_cast<QrEncoder::Level>(level));
     if (!symbol.ok())
         return QStringLiteral("not printed: ") + symbol.error;
-    const int unit = state_.qrModule;
     const int side = symbol.size * unit;
     const int area = printableWidth();
     if (side > area)
-        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(side).arg(area);
+        return clipped(dotsWide("QR code", side), QStringLiteral("not printed"));
     // The quiet zone of four modules, narrowed where the print area is too narrow for it.
     const int quiet = std::min(4 * unit, (area - side) / 2);
     printLine();
@@ -704,7 +758,7 @@ QString ReceiptRenderer::printPdf417()
     const int width = symbol.columns * unit;
     const int area = printableWidth();
     if (width > area)
-        return QStringLiteral("not printed: %1 dots wide, the print area has %2").arg(width).arg(area);
+        return clipped(dotsWide("PDF417", width), QStringLiteral("not printed"));
     if (y_ + symbol.rows * rowHeight > MaxPaperHeight)
         return QStringLiteral("not printed: longer than the paper");
     // The quiet zone of two modules, narrowed where the print area is too narrow for it.
@@ -758,6 +812,9 @@ QString ReceiptRenderer::graphics(const EscPosCommand& c)
         return QStringLiteral("not stored: a one-colour printer has no colour %1").arg(colour - 48);
     // Dots beyond the print area are not printed; they are not kept either.
     const int kept = std::min(width * xScale, printableWidth());
+    const QString remark = kept < width * xScale
+                               ? clipped(dotsWide("graphics", width * xScale), dotsLost(width * xScale, kept))
+                               : QString();
     QImage image = blank(kept, height * yScale);
     for (int row = 0; row < height; ++row)
         for (int col = 0; col < width; ++col) {
@@ -770,27 +827,27 @@ QString ReceiptRenderer::graphics(const EscPosCommand& c)
                         image.scanLine(row * yScale + dy)[col * xScale + dx] = 0;
         }
     state_.graphics = std::move(image);
-    return QString();
+    return remark;
 }
 
 QImage ReceiptRenderer::paper() const
 {
-    return paper_.copy(0, 0, PaperWidth, paperHeight());
+    return paper_.copy(0, 0, paper_.width(), paperHeight());
 }
 
 QImage ReceiptRenderer::paper(int from, int rows) const
 {
     const int first = std::clamp(from, 0, paperHeight());
     const int last = std::clamp(from + rows, first, paperHeight());
-    return paper_.copy(0, first, PaperWidth, last - first);
+    return paper_.copy(0, first, paper_.width(), last - first);
 }
 
 QImage ReceiptRenderer::takeReceipt()
 {
     const int height = std::min(y_ + BottomMargin, MaxPaperHeight);
     ensureHeight(height);
-    QImage receipt = paper_.copy(0, 0, PaperWidth, height);
-    paper_ = blankPaper(1024);
+    QImage receipt = paper_.copy(0, 0, paper_.width(), height);
+    paper_ = blankPaper(model_.paperDots, 1024);
     y_ = TopMargin;
     return receipt;
 }

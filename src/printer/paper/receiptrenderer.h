@@ -2,6 +2,7 @@
 
 // printer
 #include "printer/commands/escposcommand.h"
+#include "printer/paper/printermodel.h"
 
 // Qt
 #include <QHash>
@@ -9,22 +10,22 @@
 
 // std
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qv::printer
 {
 
-// The paper of an 80 mm receipt printer at 203 dpi: 640 dots wide, of which the print head reaches the
-// middle 576 (a margin of 32 dots each side), and the print state that commands change. Characters collect in
-// a line buffer and reach the paper when the line is printed (LF, ESC d, a full line, ...), as on the real
-// printer. Text is drawn from the printer's own bitmap fonts (BitmapFont), never from the machine's: one job
-// gives the same dots everywhere.
+// The paper of a receipt printer as its model has it (80 mm at 203 dpi: 640 dots wide, of which the print
+// head reaches the middle 576, a margin of 32 dots each side), and the print state that commands change.
+// Whatever runs past the head (an image wider than it, a code that does not fit, a position beyond its edge)
+// is cut as the head would cut it, said in the command's remark ("clipped: ...") and counted. Characters
+// collect in a line buffer and reach the paper when the line is printed (LF, ESC d, a full line, ...), as on
+// the real printer. Text is drawn from the printer's own bitmap fonts (BitmapFont), never from the machine's:
+// one job gives the same dots everywhere.
 class ReceiptRenderer
 {
 public:
-    static constexpr int PaperWidth = 640;
-    static constexpr int PrintWidth = 576;
-    static constexpr int SideMargin = (PaperWidth - PrintWidth) / 2;
     // The blank paper above the first line of a receipt.
     static constexpr int TopMargin = 8;
     static constexpr int DefaultLineSpacing = 30;
@@ -36,7 +37,11 @@ public:
     // The longest piece of paper one receipt can be (16 m, 10 MiB at a bit a dot); feeds beyond it are lost.
     static constexpr int MaxPaperHeight = 1 << 17;
 
-    ReceiptRenderer();
+    explicit ReceiptRenderer(const PrinterModel& model = PrinterModel::standard());
+
+    [[nodiscard]] const PrinterModel& model() const { return model_; }
+    // What ran past the print area since the count was last taken.
+    [[nodiscard]] int takeClipped() { return std::exchange(clipped_, 0); }
 
     // Applies one command. Returns why the command did not print what it asked for, or an empty string.
     QString apply(const EscPosCommand& command);
@@ -73,12 +78,13 @@ private:
         int lineSpacing = DefaultLineSpacing;
         int charSpacing = 0;
         int leftMargin = 0;
-        int areaWidth = PrintWidth;
+        int areaWidth = 0; // 0: the whole head
         bool upsideDown = false;
         bool rotated = false;
         int qrModule = DefaultQrModule;
         int qrLevel = 0; // L, M, Q, H
         QByteArray qrData;
+        int cloneCode = 2;  // GS Z n of the clones: the 2D code ESC Z prints (2: QR)
         int pdfColumns = 0; // 0: chosen from the data
         int pdfRows = 0;
         int pdfModule = DefaultPdfModule;
@@ -97,6 +103,13 @@ private:
     };
 
     [[nodiscard]] int printableWidth() const;
+    // The remark for `what` ("raster 576 dots wide") that ran past the print area, and what became of it
+    // (`outcome`: "192 dots lost", "not printed"); counts it.
+    QString clipped(const QString& what, const QString& outcome);
+    [[nodiscard]] static QString dotsLost(int width, int area)
+    {
+        return QStringLiteral("%1 dots lost").arg(width - area);
+    }
     [[nodiscard]] bool atLineStart() const { return items_.empty() && lineX_ == 0; }
     void addText(const QString& text, bool korean);
     void addItem(QImage image);
@@ -111,6 +124,8 @@ private:
     QString rasterImage(const EscPosCommand& command);
     QString twoDimensionCode(const EscPosCommand& command);
     QString printQrCode();
+    QString printQr(const QByteArray& data, int level, int unit);
+    QString cloneCode(const EscPosCommand& command);
     QString pdf417(const EscPosCommand& command);
     QString printPdf417();
     QString graphics(const EscPosCommand& command);
@@ -118,12 +133,14 @@ private:
     [[nodiscard]] QImage characterCell(QChar ch, bool wide);
     [[nodiscard]] QImage hriText(const QString& text);
 
+    PrinterModel model_;
     State state_;
     QImage paper_;
     int y_ = 0;
     std::vector<Item> items_;
     int lineX_ = 0;
     QHash<quint64, QImage> glyphs_;
+    int clipped_ = 0;
 };
 
 } // namespace qv::printer

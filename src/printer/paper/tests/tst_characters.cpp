@@ -12,6 +12,7 @@
 
 using qv::printer::BitmapFont;
 using qv::printer::CodeTable;
+using qv::printer::PrinterModel;
 using qv::printer::ReceiptPrinter;
 using qv::printer::ReceiptRenderer;
 
@@ -62,7 +63,7 @@ QString firstDifference(const QImage& paper, int top, const std::vector<char32_t
     for (size_t i = 0; i < characters.size(); ++i)
         for (int y = 0; y < font.height(); ++y)
             for (int x = 0; x < font.width(); ++x) {
-                const int px = ReceiptRenderer::SideMargin + static_cast<int>(i) * font.width() + x;
+                const int px = PrinterModel::standard().sideMargin() + static_cast<int>(i) * font.width() + x;
                 const bool printed = qGray(paper.pixel(px, top + y)) < 128;
                 if (printed != font.dot(characters[i], x, y))
                     return QStringLiteral("U+%1 (character %2), dot %3,%4")

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using qv::printer::PaperRoll;
+using qv::printer::PrinterModel;
 using qv::printer::ReceiptRenderer;
 
 namespace
@@ -14,7 +15,7 @@ namespace
 
 QImage paper(int rows)
 {
-    QImage image(ReceiptRenderer::PaperWidth, rows, QImage::Format_Mono);
+    QImage image(PrinterModel::standard().paperDots, rows, QImage::Format_Mono);
     image.fill(0);
     return image;
 }

@@ -23,6 +23,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <sys/resource.h>
 
+using qv::printer::PrinterModel;
 using qv::printer::QrEncoder;
 using qv::printer::ReceiptPrinter;
 using qv::printer::ReceiptRenderer;
@@ -50,7 +51,8 @@ QImage print(const QByteArray& bytes)
     if (receipts.empty())
         return QImage();
     const QImage& paper = receipts.front().paper;
-    return paper.copy(ReceiptRenderer::SideMargin, 0, ReceiptRenderer::PrintWidth, paper.height());
+    return paper.copy(PrinterModel::standard().sideMargin(), 0, PrinterModel::standard().headDots,
+                      paper.height());
 }
 
 bool black(const QImage& image, int x, int y)
@@ -332,7 +334,7 @@ void TestReceiptRenderer::rowsOfThePaperInProgress()
     const QImage part = printer.currentPaper(from, rows);
     QCOMPARE(part.height(), count);
     if (count > 0) {
-        QCOMPARE(part.width(), ReceiptRenderer::PaperWidth);
+        QCOMPARE(part.width(), PrinterModel::standard().paperDots);
         QCOMPARE(part, whole.copy(0, first, whole.width(), count));
     }
 }
@@ -436,7 +438,7 @@ void TestReceiptRenderer::barcodeErrorsAreLoggedAndNothingPrinted_data()
                       "0123456789",
                       16) +
                '\0'
-        << "GS k 04 CODE39 \"0123456789\" [not printed: 1146 dots wide, the print area has 576]";
+        << "GS k 04 CODE39 \"0123456789\" [clipped: bar code 1146 dots wide on a 576-dot head, not printed]";
     QTest::newRow("code128 without a code set")
         << QByteArray("\x1d\x6b\x49\x03"
                       "123",
@@ -754,7 +756,7 @@ void TestReceiptRenderer::randomStreamsNeverBreakThePaper()
             // A receipt that printed nothing has no paper at all.
             if (receipt.paper.isNull() && !receipt.log.isEmpty())
                 continue;
-            if (receipt.paper.width() != ReceiptRenderer::PaperWidth ||
+            if (receipt.paper.width() != PrinterModel::standard().paperDots ||
                 receipt.paper.height() > ReceiptRenderer::MaxPaperHeight)
                 QFAIL(qPrintable(QStringLiteral("seed %1 round %2: paper %3 x %4")
                                      .arg(seed)
@@ -810,8 +812,8 @@ void TestReceiptRenderer::qrCodeErrors_data()
                                       "this level)]";
     QTest::newRow("wider than the paper")
         << qrCommands(QByteArray(200, 'w'), 16, 0)
-        << "GS ( k 03 00 31 51 30 (QR code print) [not printed: 848 dots wide, the "
-           "print area has 576]";
+        << "GS ( k 03 00 31 51 30 (QR code print) [clipped: QR code 848 dots wide on a 576-dot head, not "
+           "printed]";
     QTest::newRow("module size 0")
         << QByteArray("\x1d\x28\x6b\x03\x00\x31\x43\x00", 8)
         << "GS ( k 03 00 31 43 00 (QR code module size) [ignored: module size must be 1 to "
@@ -824,7 +826,8 @@ void TestReceiptRenderer::qrCodeErrors_data()
         << "GS ( k 03 00 30 51 30 (PDF417 print) [not printed: no data stored]";
     QTest::newRow("PDF417 wider than the paper")
         << pdf417Commands("wide", 30, 0, 2, 3, QByteArray("\x30\x31", 2))
-        << "GS ( k 03 00 30 51 30 (PDF417 print) [not printed: 1158 dots wide, the print area has 576]";
+        << "GS ( k 03 00 30 51 30 (PDF417 print) [clipped: PDF417 1158 dots wide on a 576-dot head, not "
+           "printed]";
     QTest::newRow("PDF417 module width 9") << QByteArray("\x1d\x28\x6b\x03\x00\x30\x43\x09", 8)
                                            << "GS ( k 03 00 30 43 09 (PDF417 module width) [ignored: module "
                                               "width must be 2 to 8]";
@@ -904,12 +907,17 @@ void TestReceiptRenderer::hugeImagesAreNotKept_data()
         << QByteArray("\x1d\x76\x30\x00\xff\xff\xff\xff", 8) << 4 * 1024 * 1024
         << "GS v 0 00 FF FF FF FF (data too large to keep, 4294836225 data bytes skipped)" << false;
     // The largest image kept, 1 MiB: 8192 dots wide and 1024 rows, printed as wide as the paper is.
-    QTest::newRow("raster 1 MiB") << QByteArray("\x1d\x76\x30\x00\x00\x04\x00\x04", 8) << 1024 * 1024
-                                  << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots)" << true;
+    QTest::newRow("raster 1 MiB")
+        << QByteArray("\x1d\x76\x30\x00\x00\x04\x00\x04", 8) << 1024 * 1024
+        << "GS v 0 00 00 04 00 04 (raster image 8192 x 1024 dots) [clipped: raster 8192 "
+           "dots wide on a 576-dot head, 7616 dots lost]"
+        << true;
     // 65535 columns of 24 dots: 196605 bytes, kept, and drawn only as far as the paper reaches.
     QTest::newRow("bit image 65535 columns")
         << QByteArray("\x1b\x2a\x21\xff\xff", 5) << 65535 * 3
-        << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots)" << true;
+        << "ESC * 21 FF FF (bit image, 65535 columns of 24 dots) [clipped: bit image 65535 dots wide on a "
+           "576-dot head, 64959 dots lost]"
+        << true;
 }
 
 void TestReceiptRenderer::hugeImagesAreNotKept()
@@ -936,7 +944,7 @@ void TestReceiptRenderer::hugeImagesAreNotKept()
     QCOMPARE(receipts[0].paper.isNull(), !printed);
     if (!printed)
         return;
-    QCOMPARE(receipts[0].paper.width(), ReceiptRenderer::PaperWidth);
+    QCOMPARE(receipts[0].paper.width(), PrinterModel::standard().paperDots);
     QVERIFY(receipts[0].paper.height() < 1200);
 }
 
@@ -978,7 +986,7 @@ void TestReceiptRenderer::upsideDownTurnsTheLine()
     const QImage turned = print("\x1b\x7b\x01"
                                 "AB\x0a");
     // The line's band, turned by 180 degrees within the print area.
-    const QRect band(0, 8, ReceiptRenderer::PrintWidth, 24);
+    const QRect band(0, 8, PrinterModel::standard().headDots, 24);
     QCOMPARE(turned.copy(band), normal.copy(band).mirrored(true, true));
     QVERIFY(inkBounds(turned).left() > 500);
     // Not in the middle of a line.
