@@ -51,8 +51,8 @@ struct EscPosCommand {
         RealTimeRequest,     // DLE ENQ n, DLE DC4 8: real-time recovery and buffer clear
         AutomaticStatusBack, // GS a n: `n` the kinds of status sent on each change
         TwoDimensionCode,    // GS ( k: `n` the symbol (cn), `m` the function (fn), `data` its parameters
-        CloneCodeType,       // GS Z n (the clones): `n` the 2D code ESC Z prints, 0 PDF417, 1 DataMatrix, 2 QR
-        CloneCode,           // ESC Z m n k dL dH d...: `n` the version m, `m` the level n, `data` k then the data
+        CloneCodeType,       // GS Z n (the clones): `n` the code ESC Z prints (0 PDF417, 1 DataMatrix, 2 QR)
+        CloneCode,           // ESC Z m n k dL dH d...: `n` version m, `m` level n, `data` k and the data
         CodeTable,           // ESC t n
         UpsideDown,          // ESC { n
         Rotation,            // ESC V n
