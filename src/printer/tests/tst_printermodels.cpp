@@ -1,3 +1,6 @@
+// printer
+#include "printer/paper/tests/qrreader.h"
+
 // Qt
 #include <QFile>
 #include <QImage>
@@ -9,10 +12,7 @@
 // std
 #include <climits>
 
-// system
-// zxing-cpp 1.4's Result::text() as UTF-8.
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
+using qv::printer::test::readQr;
 
 namespace
 {
@@ -98,18 +98,6 @@ QByteArray cloneQr(const QByteArray& data)
 {
     return QByteArray("\x1b\x40\x1d\x5a\x02\x1b\x5a\x03", 8) + 'L' + '\x06' + char(data.size() & 0xFF) +
            char(data.size() >> 8) + data + "\x0a\x1d\x56\x00";
-}
-
-QString readQr(const QImage& paper)
-{
-    const QImage gray = paper.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
-                                            ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine())),
-                           hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QStringLiteral("nothing read");
 }
 
 } // namespace

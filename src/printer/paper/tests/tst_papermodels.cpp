@@ -1,6 +1,7 @@
 // printer
 #include "printer/paper/printermodel.h"
 #include "printer/paper/receiptprinter.h"
+#include "printer/paper/tests/qrreader.h"
 
 // Qt
 #include <QTest>
@@ -8,14 +9,10 @@
 // std
 #include <climits>
 
-// system
-// zxing-cpp 1.4's Result::text() as UTF-8.
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
-
 using qv::printer::PrinterModel;
 using qv::printer::Receipt;
 using qv::printer::ReceiptPrinter;
+using qv::printer::test::readQr;
 
 namespace
 {
@@ -27,10 +24,13 @@ const PrinterModel& model(const char* name)
     return *found;
 }
 
-std::vector<Receipt> printOn(const PrinterModel& printer, const QByteArray& bytes)
+// The receipts of the bytes on the model; `printer`, when given, is the printer that printed them.
+std::vector<Receipt> printOn(const PrinterModel& model, const QByteArray& bytes,
+                             ReceiptPrinter* printer = nullptr)
 {
-    ReceiptPrinter p;
-    p.setModel(printer);
+    ReceiptPrinter own;
+    ReceiptPrinter& p = printer ? *printer : own;
+    p.setModel(model);
     (void)p.receive(bytes);
     p.finish();
     return p.takeReceipts();
@@ -64,18 +64,6 @@ QByteArray cloneQr(const QByteArray& data, char type = 2, char level = 'L', char
 {
     return QByteArray("\x1d\x5a", 2) + type + QByteArray("\x1b\x5a\x03", 3) + level + module +
            char(data.size() & 0xFF) + char(data.size() >> 8) + data + '\x0a';
-}
-
-QString readQr(const QImage& paper)
-{
-    const QImage gray = paper.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
-                                            ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine())),
-                           hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QStringLiteral("nothing read");
 }
 
 // The lines of print: each run of rows with ink, as the rectangle of its ink.
@@ -276,10 +264,7 @@ void TestPaperModels::whatRunsPastTheHeadIsClippedAndCounted()
     QFETCH(int, clipped);
     QFETCH(int, unknown);
     ReceiptPrinter printer;
-    printer.setModel(*PrinterModel::find(name));
-    (void)printer.receive(bytes);
-    printer.finish();
-    const auto receipts = printer.takeReceipts();
+    const auto receipts = printOn(*PrinterModel::find(name), bytes, &printer);
     QCOMPARE(receipts.size(), size_t(1));
     const QString log = joined(receipts[0].log);
     if (remark.isEmpty())
@@ -355,10 +340,7 @@ void TestPaperModels::theClonesQrCode()
     QFETCH(QString, logLine);
     QFETCH(bool, refused);
     ReceiptPrinter printer;
-    printer.setModel(*PrinterModel::find(name));
-    (void)printer.receive(bytes);
-    printer.finish();
-    const auto receipts = printer.takeReceipts();
+    const auto receipts = printOn(*PrinterModel::find(name), bytes, &printer);
     QCOMPARE(receipts.size(), size_t(1));
     QVERIFY2(receipts[0].log.contains(logLine), qPrintable(joined(receipts[0].log)));
     QCOMPARE(receipts[0].paper.isNull() ? QStringLiteral("nothing read") : readQr(receipts[0].paper), read);
