@@ -5,8 +5,14 @@
 #include "check/junitwriter.h"
 #include "check/resultline.h"
 
+// check
+#include "check/reportfile.h"
+
+// platform
+#include "platform/terminationsignal.h"
+
 // Qt
-#include <QSaveFile>
+#include <QCoreApplication>
 
 // std
 #include <algorithm>
@@ -17,13 +23,12 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
                       std::FILE* err, bool colour)
 {
     // The report's file is claimed before anything is sent: a run whose report cannot be written is refused.
-    std::unique_ptr<QSaveFile> report;
+    std::unique_ptr<ReportFile> report;
     if (!options.junit.isEmpty()) {
-        report = std::make_unique<QSaveFile>(options.junit);
-        if (!report->open(QIODevice::WriteOnly)) {
-            ResultLine::print(
-                err,
-                QStringLiteral("quorvane: %1: %2\n").arg(options.junit, report->errorString().toLower()));
+        QString error;
+        report = ReportFile::claim(options.junit, &error);
+        if (!report) {
+            ResultLine::print(err, QStringLiteral("quorvane: %1\n").arg(error));
             return kMalformed;
         }
     }
@@ -32,8 +37,20 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
     int passed = 0, failed = 0, errors = 0, skipped = 0;
     std::vector<FileResult> results;
     CheckRunner runner(makeDevice, options.keepGoing);
+    // Stopped by a signal, the run ends its step in error, skips the rest and still writes its report: the
+    // report of an earlier run must not stand as this one's.
+    const TerminationSignal termination;
+    int signalled = 0;
+    QObject::connect(&termination, &TerminationSignal::terminate, &runner, [&](int signalNumber) {
+        if (signalled == 0) {
+            signalled = signalNumber;
+            runner.interrupt(signalNumber);
+        }
+    });
     for (const QString& path : options.files) {
         QString error;
+        // A signal that came between two files is seen before the next one starts.
+        QCoreApplication::processEvents();
         const auto file = CheckFile::load(path, &error);
         if (!file) {
             ResultLine::print(err, QStringLiteral("quorvane: ") + error + QLatin1Char('\n'));
@@ -47,7 +64,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
         }
         runner.setReport(
             [&](const StepResult& step) { ResultLine::print(out, ResultLine::format(path, step, colour)); });
-        FileResult result = runner.run(*file);
+        FileResult result = signalled != 0 ? CheckRunner::skipped(*file) : runner.run(*file);
         passed += result.count(StepResult::Outcome::Pass);
         failed += result.count(StepResult::Outcome::Fail);
         errors += result.count(StepResult::Outcome::Error);
@@ -61,15 +78,16 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
     ResultLine::print(out, ResultLine::summary(passed, failed, errors, skipped));
 
     if (report) {
-        report->write(JUnitWriter::write(results));
-        if (!report->commit()) {
-            ResultLine::print(
-                err,
-                QStringLiteral("quorvane: %1: %2\n").arg(options.junit, report->errorString().toLower()));
+        QString error;
+        if (!report->write(JUnitWriter::write(results), &error)) {
+            ResultLine::print(err, QStringLiteral("quorvane: %1\n").arg(error));
             code = std::max(code, kMalformed);
+            // A run cut short leaves no earlier report that would pass for its own.
+            if (signalled != 0)
+                report->removeStale();
         }
     }
-    return code;
+    return signalled != 0 ? kSignalled + signalled : code;
 }
 
 } // namespace qv::check

@@ -15,7 +15,8 @@ namespace qv::check
 
 // quorvane check: every file in order, a line for each checking step as it ends, the count last, and the
 // exit code: 0 every check passed, 1 a check failed, 2 a file (or the report's file) is malformed or
-// unreadable, 3 a port could not be opened, written or read; the highest that applies.
+// unreadable, 3 a port could not be opened, written or read; the highest that applies. Stopped by SIGINT,
+// SIGTERM or SIGHUP, 128 and the signal's number, as a shell reports a program the signal ended.
 class CheckCommand
 {
 public:
@@ -23,6 +24,7 @@ public:
     static constexpr int kFailed = 1;
     static constexpr int kMalformed = 2;
     static constexpr int kPortFailed = 3;
+    static constexpr int kSignalled = 128;
 
     struct Options {
         QStringList files;

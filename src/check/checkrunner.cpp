@@ -23,6 +23,7 @@
 // std
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qv::check
 {
@@ -45,6 +46,14 @@ constexpr qsizetype kReleaseBytes = qsizetype(64) << 10;
 // The first and the last received bytes a report shows of what it left out.
 constexpr qsizetype kReportHead = 64;
 constexpr qsizetype kReportTail = 16;
+
+StepResult skippedStep(const CheckStep& step)
+{
+    StepResult skipped;
+    skipped.line = step.line;
+    skipped.source = step.source;
+    return skipped;
+}
 
 QString lostText(qint64 lost)
 {
@@ -155,8 +164,8 @@ bool CheckRunner::waitUntil(qint64 deadlineNs, const std::function<bool()>& done
     wake_.start(int(std::max<qint64>(0, (deadlineNs - clock_.nsecsElapsed() + kNsPerMs - 1) / kNsPerMs)));
     bool met = false;
     waiting_ = &done;
-    // A port that fails ends whatever step waits, on whichever port it waits.
-    while (!(met = done()) && !broken_ && clock_.nsecsElapsed() < deadlineNs)
+    // A port that fails ends whatever step waits, on whichever port it waits; so does a signal.
+    while (!(met = done()) && !broken_ && interrupted_ == 0 && clock_.nsecsElapsed() < deadlineNs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     waiting_ = nullptr;
     wake_.stop();
@@ -407,6 +416,16 @@ std::optional<StepResult> CheckRunner::perform(Port& port, const CheckStep& step
     return std::nullopt;
 }
 
+FileResult CheckRunner::skipped(const CheckFile& file)
+{
+    FileResult result;
+    result.name = file.name();
+    for (const CheckStep& step : file.steps())
+        if (step.checks())
+            result.steps.push_back(skippedStep(step));
+    return result;
+}
+
 FileResult CheckRunner::run(const CheckFile& file)
 {
     FileResult result;
@@ -424,13 +443,9 @@ FileResult CheckRunner::run(const CheckFile& file)
     const std::vector<CheckStep>& steps = file.steps();
     for (size_t i = 0; i < steps.size(); ++i) {
         const CheckStep& step = steps[i];
-        if (stopped) {
-            if (step.checks()) {
-                StepResult skipped;
-                skipped.line = step.line;
-                skipped.source = step.source;
-                record(skipped);
-            }
+        if (stopped || interrupted_ != 0) {
+            if (step.checks())
+                record(skippedStep(step));
             continue;
         }
         Port& port = *portFor(step);
@@ -446,6 +461,16 @@ FileResult CheckRunner::run(const CheckFile& file)
             result.portFailed = true;
             record(portError(step));
             stopped = true;
+            continue;
+        }
+        // Stopped by a signal, the step is not what it would have been: it ends in error whatever it saw.
+        if (interrupted_ != 0) {
+            StepResult signalled = skippedStep(step);
+            signalled.outcome = Outcome::Error;
+            signalled.signalled = true;
+            signalled.message =
+                QStringLiteral("stopped by SIG%1").arg(QLatin1String(sigabbrev_np(interrupted_)));
+            record(std::move(signalled));
             continue;
         }
         if (!outcome)

@@ -43,6 +43,10 @@ public:
     void setReport(std::function<void(const StepResult&)> report) { report_ = std::move(report); }
 
     [[nodiscard]] FileResult run(const CheckFile& file);
+    // The run was stopped by a signal: the step running ends in error, the rest of the file is skipped.
+    void interrupt(int signalNumber) { interrupted_ = signalNumber; }
+    // The file's checks, all skipped, for a file the run never reached.
+    [[nodiscard]] static FileResult skipped(const CheckFile& file);
 
 private:
     struct Port;
@@ -76,6 +80,7 @@ private:
     std::map<QString, std::unique_ptr<Port>> ports_;
     std::vector<QString> openOrder_;
     Port* broken_ = nullptr;                         // the port of this file that failed first
+    int interrupted_ = 0;                            // the signal that stopped the run
     const std::function<bool()>* waiting_ = nullptr; // what the step that waits asks after each take
     QElapsedTimer clock_;
     QTimer wake_;

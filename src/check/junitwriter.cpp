@@ -60,7 +60,8 @@ void testcase(QXmlStreamWriter& xml, const FileResult& file, const StepResult& s
     case Outcome::Error:
         xml.writeEmptyElement(QStringLiteral("error"));
         xml.writeAttribute(QStringLiteral("message"), xmlSafe(step.message));
-        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("port"));
+        xml.writeAttribute(QStringLiteral("type"),
+                           step.signalled ? QStringLiteral("signal") : QStringLiteral("port"));
         break;
     }
     xml.writeEndElement();

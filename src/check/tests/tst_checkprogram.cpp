@@ -1,4 +1,5 @@
 // test support
+#include "support/filesizelimit.h"
 #include "support/testpty.h"
 
 // Qt
@@ -16,10 +17,14 @@
 
 // std
 #include <memory>
+#include <optional>
 #include <vector>
 
 // system
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using qv::test::TestPty;
@@ -263,6 +268,11 @@ private slots:
     void malformedOptions_data();
     void malformedOptions();
     void junitReadByAJUnitReader();
+    void junitToWhatStandsAtItsPath_data();
+    void junitToWhatStandsAtItsPath();
+    void junitOnAFullDiskKeepsTheEarlierReport();
+    void aSignalWritesTheReportOfWhatRan_data();
+    void aSignalWritesTheReportOfWhatRan();
     void statusCommand_data();
     void statusCommand();
     void statusOfASilentDevice();
@@ -662,6 +672,175 @@ void TestCheckProgram::junitReadByAJUnitReader()
                  qPrintable(read[i] + QStringLiteral("\n  wanted: ") + expected[i]));
     // The failure carries both hex strings, the first differing byte marked.
     QVERIFY2(read[2].endsWith("expected: 12 35 56 / received: 12 [34] 56"), qPrintable(read[2]));
+}
+
+void TestCheckProgram::junitToWhatStandsAtItsPath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // on standard error
+    QTest::newRow("a null device") << "null" << 0 << "";
+    QTest::newRow("a FIFO with a reader") << "fifo" << 0 << "";
+    QTest::newRow("a link to a report") << "link" << 0 << "";
+    QTest::newRow("a link to no file yet") << "dangling" << 0 << "";
+    QTest::newRow("a full device") << "full" << 2 << ": no space left on device";
+    QTest::newRow("a folder") << "folder" << 2 << ": is a directory";
+    QTest::newRow("a folder that is not there") << "nowhere" << 2 << ": no such file or directory";
+}
+
+// The report goes into what stands at its path, and what stands there keeps its kind: a device stays a
+// device, a FIFO a FIFO, a link a link.
+void TestCheckProgram::junitToWhatStandsAtItsPath()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 01\nexpect 12\n"));
+    const QString path = dir_->filePath("report");
+    QString target = path; // where the report's bytes land, when they land in a file
+    std::unique_ptr<QProcess> reader;
+    const auto node = [&](unsigned minor) {
+        // A node of its own, not the machine's: a program that replaced it would take nothing from the
+        // system.
+        return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
+    };
+    if (kind == u"null") {
+        QVERIFY(node(3));
+    } else if (kind == u"full") {
+        QVERIFY(node(7));
+    } else if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        reader = std::make_unique<QProcess>();
+        reader->start(QStringLiteral("/bin/cat"), {path});
+        QVERIFY(reader->waitForStarted());
+    } else if (kind == u"link" || kind == u"dangling") {
+        target = dir_->filePath("real.xml");
+        if (kind == u"link")
+            QVERIFY(writeFile(target, "earlier"));
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == u"folder") {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("report")));
+    } else {
+        target = dir_->filePath("no-such-folder/report");
+    }
+    const QString given = kind == u"nowhere" ? target : path;
+    const Run run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "--junit", given, "t.check"});
+    QVERIFY2(run.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    if (!message.isEmpty())
+        QVERIFY2(run.err.contains(given + message), qPrintable(run.err));
+    const QFileInfo info(path);
+    struct stat status {
+    };
+    if (kind == u"null" || kind == u"full") {
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY2(S_ISCHR(status.st_mode), "the device became another kind of file");
+    } else if (kind == u"fifo") {
+        QVERIFY(reader->state() == QProcess::NotRunning || reader->waitForFinished(10000));
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+        QVERIFY(reader->readAllStandardOutput().contains("<testcase name=\"2: expect 12\""));
+    } else if (kind == u"link" || kind == u"dangling") {
+        QVERIFY2(info.isSymLink(), "the link was replaced");
+        QCOMPARE(readJUnit(target).value(0),
+                 QStringLiteral("suite t.check tests=1 failures=0 errors=0 skipped=0 out=yes"));
+    } else if (kind == u"folder") {
+        QVERIFY(info.isDir());
+        // Refused before anything was sent.
+        QCOMPARE(printer.received(), QByteArray());
+    }
+}
+
+// A report that cannot be written whole (a full disk: here a limit on the size of files) leaves the earlier
+// report as it was, never half a new one.
+void TestCheckProgram::junitOnAFullDiskKeepsTheEarlierReport()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 01\nexpect 12\n"));
+    const QString report = dir_->filePath("report.xml");
+    const QByteArray earlier = "<?xml version=\"1.0\"?><testsuites tests=\"0\"/>\n";
+    QVERIFY(writeFile(report, earlier));
+    Run run;
+    {
+        const FileSizeLimit limit(256);
+        QVERIFY(limit.ok());
+        run = quorvane(dir_->path(), {"check", "--com1", printer.path(), "--junit", report, "t.check"});
+    }
+    QVERIFY2(run.code == 2, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    QVERIFY2(run.err.contains(report + QStringLiteral(": ")), qPrintable(run.err));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    // No piece of the new report is left beside it.
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("report.xml*")}, QDir::Files),
+             QStringList{"report.xml"});
+}
+
+void TestCheckProgram::aSignalWritesTheReportOfWhatRan_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full"); // the disk takes no report
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT" << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM" << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP" << false;
+    QTest::newRow("SIGTERM on a full disk: the earlier report goes") << int(SIGTERM) << "SIGTERM" << true;
+}
+
+// Stopped mid-run, the program still writes the report of what ran, the step it was in as an error and the
+// rest as skipped, over the earlier run's report that a CI server would otherwise read as this one's.
+void TestCheckProgram::aSignalWritesTheReportOfWhatRan()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
+    QVERIFY(writeFile(dir_->filePath("a.check"), "send 01\nexpect 12\nwait 20s\nexpect 12\n"));
+    QVERIFY(writeFile(dir_->filePath("b.check"), "send 01\nexpect 12\n"));
+    const QString report = dir_->filePath("report.xml");
+    QVERIFY(writeFile(report, "<testsuites tests=\"9\" failures=\"0\"/>\n"));
+    QProcess process;
+    process.setProgram(QStringLiteral(QV_PROGRAM));
+    process.setArguments({"check", "--com1", printer.path(), "--junit", report, "a.check", "b.check"});
+    process.setWorkingDirectory(dir_->path());
+    QByteArray out;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += process.readAllStandardOutput();
+        if (out.contains("PASS a.check:2"))
+            ::kill(pid_t(process.processId()), signal);
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (full)
+            limit.emplace(200);
+        process.start();
+        QVERIFY(process.waitForStarted());
+    }
+    loop.exec();
+    QVERIFY2(process.state() == QProcess::NotRunning, "the signal did not end the run");
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(out.contains(QStringLiteral("ERROR a.check:3 wait 20s: stopped by %1").arg(name).toUtf8()),
+             out.constData());
+    QVERIFY2(out.endsWith("1 passed, 0 failed, 1 errors, 2 skipped\n"), out.constData());
+    if (full) {
+        QVERIFY2(!QFile::exists(report), "the earlier run's report still stands");
+        return;
+    }
+    const QStringList read = readJUnit(report);
+    const QStringList expected{
+        "suite a.check tests=3 failures=0 errors=1 skipped=1 out=yes",
+        "case 2: expect 12 | passed",
+        "case 3: wait 20s | Error | stopped by " + name,
+        "case 4: expect 12 | Skipped",
+        "suite b.check tests=1 failures=0 errors=0 skipped=1 out=no",
+        "case 2: expect 12 | Skipped",
+    };
+    QCOMPARE(read, expected);
 }
 
 void TestCheckProgram::statusCommand_data()
