@@ -20,10 +20,13 @@
 //   file byte for byte as the dump) and save_rtf_roundtrip (our reader gives the dump's text and colours).
 // platform
 #include "platform/controls/scripteddialogs.h"
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/rtf.h"
 #include "platform/yield.h"
+
+// dump
+#include "dump/dumpline.h"
+#include "dump/dumpview.h"
+#include "dump/literaldump.h"
 
 // app
 #include "app/frmserial.h"
@@ -33,9 +36,6 @@
 
 // link
 #include "link/portlink.h"
-
-// receive
-#include "receive/literaldump.h"
 
 // program
 #include "program/program.h"

@@ -2,8 +2,10 @@
 // CP949 conversion of a syllable costs each way: the pieces of every save and load of Korean text.
 // platform
 #include "platform/codepage.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // Qt
 #include <QApplication>

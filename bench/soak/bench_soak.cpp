@@ -5,7 +5,9 @@
 // Prints soak_bytes=, soak_lost=, soak_rss_start_mb=, soak_rss_after_clear_mb=, soak_seconds=.
 // platform
 #include "platform/controls/scripteddialogs.h"
-#include "platform/pane/dumpview.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // app
 #include "app/frmserial.h"

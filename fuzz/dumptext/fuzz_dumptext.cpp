@@ -2,12 +2,10 @@
 // in the yields, read byte by byte (missing bytes read as 0). The receive path on the dump pane's content and
 // the byte-by-byte algorithm on the plain reference pane run the same description; any difference aborts.
 // The receive path runs it twice: handed the waiting bytes one at a time, and in runs lent in place.
-// platform
-#include "platform/pane/dumptext.h"
-
-// receive
-#include "receive/tests/dumpscenario.h"
-#include "receive/tests/plainpane.h"
+// dump
+#include "dump/dumptext.h"
+#include "dump/tests/dumpscenario.h"
+#include "dump/tests/plainpane.h"
 
 // std
 #include <cstdio>

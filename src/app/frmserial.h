@@ -1,7 +1,7 @@
 #pragma once
 
-// platform
-#include "platform/pane/dumpview.h"
+// dump
+#include "dump/dumpview.h"
 
 // app
 #include "app/formstate.h"

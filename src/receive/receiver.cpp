@@ -4,16 +4,16 @@
 #include "platform/comm/serialcomm.h"
 #include "platform/errorcodes.h"
 #include "platform/intervaltimer.h"
-#include "platform/pane/dumpview.h"
 #include "platform/yield.h"
+
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumphost.h"
+#include "dump/dumpmarker.h"
+#include "dump/dumpview.h"
 
 // link
 #include "link/portlink.h"
-
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/dumphost.h"
-#include "receive/dumpmarker.h"
 
 // Qt
 #include <QProgressBar>

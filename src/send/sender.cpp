@@ -6,9 +6,11 @@
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
 #include "platform/intervaltimer.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
 #include "platform/yield.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // script
 #include "script/testscript.h"

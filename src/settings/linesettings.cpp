@@ -7,8 +7,10 @@
 #include "platform/controls/filelistbox.h"
 #include "platform/echo.h"
 #include "platform/errorcodes.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // script
 #include "script/samplescripts.h"

@@ -8,8 +8,10 @@
 #include "platform/controls/filelistbox.h"
 #include "platform/controls/qtdialogs.h"
 #include "platform/controls/scripteddialogs.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // app
 #include "app/frmserial.h"

@@ -15,7 +15,7 @@ set -u
 
 table_file=doc/architecture.md
 
-# The folder a path stands for in the table: src/ is left out of a room's name ("link/", "receive/tests/");
+# The folder a path stands for in the table: src/ is left out of a room's name ("link/", "dump/tests/");
 # the other folders keep their top folder ("tests/support/", "bench/dump/").
 folder_of() {
     local dir=${1%/*}/
@@ -226,6 +226,7 @@ src/platform/codepage.h app/formstate.h
 src/script/samplescripts.cpp files/datafiles.h
 src/receive/receiver.cpp support/testpty.h
 src/port/port.cpp link/linkhold.h
+src/dump/dumpdrain.h link/portlink.h
 CASES
     # Tests, benchmarks and fuzzers: what their rows leave out.
     while read -r file include; do
@@ -234,10 +235,10 @@ CASES
 src/status/tests/tst_statusdecoder.cpp app/frmserial.h
 src/platform/tests/tst_codepage.cpp platform/comm/serialcomm.h
 src/printer/paper/tests/tst_paperroll.cpp program/program.h
-src/check/tests/tst_timetext.cpp receive/tests/plainpane.h
+src/check/tests/tst_timetext.cpp dump/tests/plainpane.h
 tests/support/scratch.h e2e/xsession.h
 fuzz/escpos/fuzz_escpos.cpp support/testpty.h
-bench/textpane/bench_textpane.cpp receive/tests/plainpane.h
+bench/textpane/bench_textpane.cpp dump/tests/plainpane.h
 CASES
     # CMake links: a library of a room, and a test of a room, each linking what its row does not allow.
     expect_caught "$tree" src/status/CMakeLists.txt "target_link_libraries(qv_status PRIVATE qv_platform)" \

@@ -3,8 +3,8 @@
 // Where the window draws a dump, for tests of its layout: the x of a dump column in the window, and how far
 // a header's text stands beside the columns it names.
 
-// platform
-#include "platform/pane/dumpview.h"
+// dump
+#include "dump/dumpview.h"
 
 // app
 #include "app/frmserial.h"

@@ -3,8 +3,10 @@
 // platform
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // app
 #include "app/windowtexts.h"

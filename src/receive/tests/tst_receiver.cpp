@@ -4,15 +4,17 @@
 #include "platform/comm/serialcomm.h"
 #include "platform/controls/scripteddialogs.h"
 #include "platform/intervaltimer.h"
-#include "platform/pane/dumpline.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpline.h"
+#include "dump/tests/panesnapshot.h"
 
 // app
 #include "app/frmserial.h"
 
 // receive
 #include "receive/receiver.h"
-#include "receive/tests/panesnapshot.h"
 
 // program
 #include "program/program.h"

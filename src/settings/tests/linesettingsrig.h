@@ -4,8 +4,10 @@
 #include "platform/controls/combolist.h"
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // settings
 #include "settings/linesettings.h"

@@ -8,8 +8,10 @@
 #include "platform/controls/dirlistbox.h"
 #include "platform/controls/filelistbox.h"
 #include "platform/controls/scripteddialogs.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // settings
 #include "settings/tests/linesettingsrig.h"

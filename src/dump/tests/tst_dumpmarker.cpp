@@ -1,16 +1,14 @@
 // The caret marker on the dump pane holding a dump laid out by the receive path.
-// platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumpview.h"
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumpline.h"
+#include "dump/dumpmarker.h"
+#include "dump/dumpview.h"
+#include "dump/tests/burst.h"
+#include "dump/tests/panesnapshot.h"
 
 // app
 #include "app/formstate.h"
-
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/dumpmarker.h"
-#include "receive/tests/burst.h"
-#include "receive/tests/panesnapshot.h"
 
 // Qt
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 
-// platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumptarget.h"
+// dump
+#include "dump/dumpline.h"
+#include "dump/dumptarget.h"
 
 // Qt
 #include <QString>

@@ -1,9 +1,7 @@
-// platform
-#include "platform/pane/dumptext.h"
-
-// receive
-#include "receive/receivepace.h"
-#include "receive/tests/frontedit.h"
+// dump
+#include "dump/dumptext.h"
+#include "dump/receivepace.h"
+#include "dump/tests/frontedit.h"
 
 // Qt
 #include <QRandomGenerator>

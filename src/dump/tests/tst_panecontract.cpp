@@ -4,19 +4,19 @@
 // character. A mismatch fails and prints the seed, the steps and the first difference.
 // platform
 #include "platform/codepage.h"
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/panecontract.h"
 #include "platform/pane/textpane.h"
 
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumpline.h"
+#include "dump/dumpmarker.h"
+#include "dump/dumpview.h"
+#include "dump/tests/burst.h"
+#include "dump/tests/dumpscenario.h"
+
 // app
 #include "app/formstate.h"
-
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/dumpmarker.h"
-#include "receive/tests/burst.h"
-#include "receive/tests/dumpscenario.h"
 
 // Qt
 #include <QClipboard>

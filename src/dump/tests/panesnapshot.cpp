@@ -1,8 +1,10 @@
-#include "receive/tests/panesnapshot.h"
+#include "dump/tests/panesnapshot.h"
 
 // platform
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpview.h"
 
 // Qt
 #include <QTextBlock>

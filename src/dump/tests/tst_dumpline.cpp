@@ -1,5 +1,5 @@
-// platform
-#include "platform/pane/dumpline.h"
+// dump
+#include "dump/dumpline.h"
 
 // Qt
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-// receive
-#include "receive/tests/plainpane.h"
+// dump
+#include "dump/tests/plainpane.h"
 
 // Qt
 #include <QTextCharFormat>

@@ -1,9 +1,11 @@
 #pragma once
 
 // platform
-#include "platform/pane/dumptext.h"
 #include "platform/pane/focustracker.h"
 #include "platform/pane/rtf.h"
+
+// dump
+#include "dump/dumptext.h"
 
 // Qt
 #include <QAbstractScrollArea>

@@ -1,5 +1,5 @@
-// platform
-#include "platform/pane/dumptext.h"
+// dump
+#include "dump/dumptext.h"
 
 // Qt
 #include <QTest>

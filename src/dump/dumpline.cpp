@@ -1,4 +1,4 @@
-#include "platform/pane/dumpline.h"
+#include "dump/dumpline.h"
 
 namespace qv
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// receive
-#include "receive/dumphost.h"
+// dump
+#include "dump/dumphost.h"
 
 // Qt
 #include <QByteArray>

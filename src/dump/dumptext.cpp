@@ -1,8 +1,10 @@
-#include "platform/pane/dumptext.h"
+#include "dump/dumptext.h"
 
 // platform
-#include "platform/pane/dumpline.h"
 #include "platform/pane/linebreaks.h"
+
+// dump
+#include "dump/dumpline.h"
 
 // std
 #include <algorithm>

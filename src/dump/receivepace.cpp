@@ -1,7 +1,7 @@
-#include "receive/receivepace.h"
+#include "dump/receivepace.h"
 
-// platform
-#include "platform/pane/dumpline.h"
+// dump
+#include "dump/dumpline.h"
 
 // std
 #include <algorithm>

@@ -1,12 +1,10 @@
 #pragma once
 
-// platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumptarget.h"
-
-// receive
-#include "receive/dumphost.h"
-#include "receive/receivepace.h"
+// dump
+#include "dump/dumphost.h"
+#include "dump/dumpline.h"
+#include "dump/dumptarget.h"
+#include "dump/receivepace.h"
 
 // Qt
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/pane/dumpview.h"
+#include "dump/dumpview.h"
 
 // platform
 #include "platform/codepage.h"

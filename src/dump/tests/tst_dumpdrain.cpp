@@ -1,16 +1,14 @@
 // The receive path on the dump pane's content against the byte-by-byte algorithm on the plain reference
 // pane: random starting panes, bursts, actions during yields and failures; any difference fails and prints
 // the seed and the first differing position.
-// platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumptext.h"
-
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/literaldump.h"
-#include "receive/tests/dumpscenario.h"
-#include "receive/tests/frontedit.h"
-#include "receive/tests/plainpane.h"
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumpline.h"
+#include "dump/dumptext.h"
+#include "dump/literaldump.h"
+#include "dump/tests/dumpscenario.h"
+#include "dump/tests/frontedit.h"
+#include "dump/tests/plainpane.h"
 
 // Qt
 #include <QTest>

@@ -2,18 +2,18 @@
 // the real marker clicking during yields; and the plain reference pane (which the fuzzer uses) against the
 // document-backed pane under random edits.
 // platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpline.h"
+#include "dump/dumpmarker.h"
+#include "dump/dumpview.h"
+#include "dump/tests/dumpscenario.h"
+#include "dump/tests/panesnapshot.h"
+#include "dump/tests/plainpane.h"
 
 // app
 #include "app/formstate.h"
-
-// receive
-#include "receive/dumpmarker.h"
-#include "receive/tests/dumpscenario.h"
-#include "receive/tests/panesnapshot.h"
-#include "receive/tests/plainpane.h"
 
 // Qt
 #include <QRandomGenerator>

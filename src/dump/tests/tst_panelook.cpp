@@ -3,18 +3,18 @@
 // build/e2e-shots (dump-document.png, dump-pane.png) to be looked at. Run it under Xvfb (QT_QPA_PLATFORM=xcb)
 // for the pictures of an X server; ctest runs it offscreen.
 // platform
-#include "platform/pane/dumpview.h"
 #include "platform/pane/textpane.h"
+
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumpmarker.h"
+#include "dump/dumpview.h"
+#include "dump/tests/burst.h"
 
 // app
 #include "app/fontchoice.h"
 #include "app/formstate.h"
 #include "app/frmserial.h"
-
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/dumpmarker.h"
-#include "receive/tests/burst.h"
 
 // Qt
 #include <QDir>

@@ -2,13 +2,13 @@
 
 // platform
 #include "platform/errorcodes.h"
-#include "platform/pane/dumpline.h"
 
-// receive
-#include "receive/dumpdrain.h"
-#include "receive/dumphost.h"
-#include "receive/literaldump.h"
-#include "receive/tests/plainpane.h"
+// dump
+#include "dump/dumpdrain.h"
+#include "dump/dumphost.h"
+#include "dump/dumpline.h"
+#include "dump/literaldump.h"
+#include "dump/tests/plainpane.h"
 
 // Qt
 #include <QByteArray>

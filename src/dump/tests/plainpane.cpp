@@ -1,8 +1,8 @@
-#include "receive/tests/plainpane.h"
+#include "dump/tests/plainpane.h"
 
-// platform
-#include "platform/pane/dumpline.h"
-#include "platform/pane/dumptext.h"
+// dump
+#include "dump/dumpline.h"
+#include "dump/dumptext.h"
 
 namespace qv
 {
