@@ -171,9 +171,9 @@ struct Run {
 
 // Runs quorvane with the arguments in dir, without a display, while this test's event loop keeps serving
 // its far ends.
-Run quorvane(const QString& dir, const QStringList& arguments)
+// The program set up to run in dir, without a display and with none of the caller's ports.
+void prepare(QProcess& process, const QString& dir, const QStringList& arguments)
 {
-    QProcess process;
     process.setProgram(QStringLiteral(QV_PROGRAM));
     process.setArguments(arguments);
     process.setWorkingDirectory(dir);
@@ -183,6 +183,12 @@ Run quorvane(const QString& dir, const QStringList& arguments)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + "/config");
     process.setProcessEnvironment(environment);
+}
+
+Run quorvane(const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    prepare(process, dir, arguments);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -278,6 +284,7 @@ private slots:
     void statusOfASilentDevice();
     void trafficLog();
     void receivedBytesAreLoggedWhenTheyArrive();
+    void aDeviceIsLockedAsItselfNotByThePathGiven();
     void colourOnlyOnATerminal();
     void examplesPass_data();
     void examplesPass();
@@ -927,6 +934,28 @@ void TestCheckProgram::receivedBytesAreLoggedWhenTheyArrive()
     QVERIFY2(answer.hasMatch(), qPrintable(text));
     const int gap = answer.captured(1).toInt();
     QVERIFY2(gap >= 90 && gap < 500, qPrintable(text));
+}
+
+// A check that reaches the printer through a link holds the device itself: quorvane status on the device's
+// own path meanwhile finds it busy instead of reading the check's answers.
+void TestCheckProgram::aDeviceIsLockedAsItselfNotByThePathGiven()
+{
+    ScriptedFarEnd printer(Rules{{"\x10\x04\x01", "\x12"}});
+    const QString link = dir_->filePath("printer");
+    QVERIFY(QFile::link(printer.path(), link));
+    QVERIFY(writeFile(dir_->filePath("hold.check"), "send 10 04 01\nexpect 12\nwait 2s\n"));
+    QProcess check;
+    prepare(check, dir_->path(), {"check", "--com1", link, "hold.check"});
+    check.start();
+    QTRY_VERIFY_WITH_TIMEOUT(printer.received().size() >= 3, 10000);
+    const Run status = quorvane(dir_->path(), {"status", "--com1", printer.path()});
+    QVERIFY2(status.code == 3,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(status.code).arg(status.out, status.err)));
+    QVERIFY2(status.err.contains(QStringLiteral("quorvane: COM1 (%1): busy").arg(printer.path())),
+             qPrintable(status.err));
+    QVERIFY(check.waitForFinished(10000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(printer.received(), QByteArray("\x10\x04\x01"));
 }
 
 // Standard output a terminal (a pseudo-terminal here): the verdicts are coloured; into a pipe they are not

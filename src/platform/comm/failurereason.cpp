@@ -98,8 +98,11 @@ qint64 lockFilePid(const QByteArray& contents)
 
 QString busy(const QString& path)
 {
-    // /dev/ttyUSB0 is locked as LCK..ttyUSB0, /dev/pts/3 as LCK..pts_3.
-    QString name = QFileInfo(path).absoluteFilePath();
+    // /dev/ttyUSB0 is locked as LCK..ttyUSB0, /dev/pts/3 as LCK..pts_3, also when reached through a link.
+    const QFileInfo info(path);
+    QString name = info.canonicalFilePath();
+    if (name.isEmpty())
+        name = info.absoluteFilePath();
     if (name.startsWith(QLatin1String("/dev/")))
         name = name.mid(5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));

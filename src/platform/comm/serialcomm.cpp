@@ -529,7 +529,11 @@ int SerialComm::openDevice(const QString& device)
         return fail(err::PathFileAccess, notATerminal(st));
     }
 
-    d->port->setPortName(device);
+    // The lock file is named after the device's own path, not the path as given: a link to it (a name
+    // under /dev/serial/by-id, say) and the node itself then exclude each other.
+    const QString own = QFileInfo(device).canonicalFilePath();
+    const QString locked = own.isEmpty() ? device : own;
+    d->port->setPortName(locked);
     (void)applySettings();
     const bool opened = d->port->open(QIODevice::ReadWrite);
     // Ours goes only now: closing the device's last descriptor would drop DTR between the two opens.

@@ -306,6 +306,7 @@ private slots:
     void unpluggedOtherEndFailsCleanly_data();
     void unpluggedOtherEndFailsCleanly();
     void unpluggedDuringOutputFails();
+    void secondOpenOfTheSameDeviceFails_data();
     void secondOpenOfTheSameDeviceFails();
     void unusableDeviceFailsOpen_data();
     void unusableDeviceFailsOpen();
@@ -938,15 +939,37 @@ void TestSerialComm::unpluggedDuringOutputFails()
     QCOMPARE(comm.setPortOpen(false), code);
 }
 
+// The device is locked, not the path it was reached by: a link to it (as /dev/serial/by-id gives) and the
+// node itself exclude each other in either order.
+void TestSerialComm::secondOpenOfTheSameDeviceFails_data()
+{
+    QTest::addColumn<bool>("firstByLink");
+    QTest::addColumn<bool>("secondByLink");
+    QTest::newRow("the same path twice") << false << false;
+    QTest::newRow("a link, then the device") << true << false;
+    QTest::newRow("the device, then a link") << false << true;
+    QTest::newRow("two links") << true << true;
+}
+
 void TestSerialComm::secondOpenOfTheSameDeviceFails()
 {
+    QFETCH(bool, firstByLink);
+    QFETCH(bool, secondByLink);
     Pty pty;
     QVERIFY(pty.ok());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("printer"));
+    const QString otherLink = dir.filePath(QStringLiteral("same-printer"));
+    QVERIFY(QFile::link(pty.path(), link));
+    QVERIFY(QFile::link(link, otherLink));
     SerialComm first;
     SerialComm second;
     configureAsLink(first, QStringLiteral("9600,N,8,1"));
     configureAsLink(second, QStringLiteral("9600,N,8,1"));
+    qputenv("QUORVANE_COM1", QFile::encodeName(firstByLink ? link : pty.path()));
     QCOMPARE(first.setPortOpen(true), 0);
+    qputenv("QUORVANE_COM1", QFile::encodeName(secondByLink ? otherLink : pty.path()));
     QCOMPARE(second.setPortOpen(true), err::PortBusy);
     QCOMPARE(second.lastFailureReason(), QStringLiteral("busy: locked by process %1").arg(::getpid()));
     QVERIFY(!second.portOpen());
