@@ -520,7 +520,7 @@ QString ReceiptRenderer::apply(const EscPosCommand& c)
         break;
     case Kind::RelativePosition:
         if (lineX_ + c.n >= printableWidth())
-            return QStringLiteral("ignored: beyond the print area");
+            return clipped(QStringLiteral("position %1").arg(lineX_ + c.n), QStringLiteral("ignored"));
         lineX_ += c.n;
         break;
     case Kind::RightMargin:

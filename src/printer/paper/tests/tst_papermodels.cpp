@@ -102,6 +102,7 @@ private slots:
     void aNarrowHeadPrintsTheWideHeadsLeftPart();
     void whatRunsPastTheHeadIsClippedAndCounted_data();
     void whatRunsPastTheHeadIsClippedAndCounted();
+    void aStarPositionBeyondTheEdgeIsClipped();
     void aHeadOfAnyWidth();
     void theClonesQrCode_data();
     void theClonesQrCode();
@@ -279,6 +280,22 @@ void TestPaperModels::whatRunsPastTheHeadIsClippedAndCounted()
     const PrinterModel& m = printer.model();
     const QRect ink = inkBounds(receipts[0].paper);
     QVERIFY(ink.isNull() || (ink.left() >= m.sideMargin() && ink.right() < m.sideMargin() + m.headDots));
+}
+
+void TestPaperModels::aStarPositionBeyondTheEdgeIsClipped()
+{
+    // ESC GS R 400: a relative position past the 58 mm head, from the start of the line.
+    ReceiptPrinter printer;
+    printer.setModel(model("58mm"));
+    printer.setCommandSet(qv::printer::CommandSet::star());
+    (void)printer.receive(QByteArray("\x1b\x1d\x52\x90\x01X\x0a", 7));
+    printer.finish();
+    const auto receipts = printer.takeReceipts();
+    QCOMPARE(receipts.size(), size_t(1));
+    QVERIFY2(joined(receipts[0].log)
+                 .contains(QStringLiteral("[clipped: position 400 on a 384-dot head, ignored]")),
+             qPrintable(joined(receipts[0].log)));
+    QCOMPARE(printer.clippedTotal(), 1);
 }
 
 void TestPaperModels::aHeadOfAnyWidth()
