@@ -58,12 +58,12 @@ format: deps
 format-check: deps
 	$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES)
 
-# The npm packages that tests drive the programs with (three receipt libraries, for ESC/POS and for Star
-# printers), pinned, into $(NPM_DIR) (the tests of every build folder find them there). Node.js and npm are
+# The npm packages that tests drive the programs with (four receipt libraries, for ESC/POS, for its clones'
+# QR code and for Star printers), pinned, into $(NPM_DIR) (the tests of every build folder find them there). Node.js and npm are
 # the machine's; Debian's where it has none (Debian's npm conflicts with the Node.js packages that bring
 # their own).
 NPM_DIR ?= $(CURDIR)/build-npm
-NPM_PACKAGES := @point-of-sale/receipt-printer-encoder@4.0.1 node-thermal-printer@4.6.1 receiptline@4.0.4
+NPM_PACKAGES := @point-of-sale/receipt-printer-encoder@4.0.1 node-thermal-printer@4.6.1 receiptline@4.0.4 escpos@2.5.2
 npm-deps: deps
 	@command -v node >/dev/null && command -v npm >/dev/null || $(MAKE) --no-print-directory deps DEB_PACKAGES="nodejs npm"
 	@mkdir -p $(NPM_DIR); cd $(NPM_DIR); [ -f package.json ] || echo '{"private": true}' > package.json; \

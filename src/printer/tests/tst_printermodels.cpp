@@ -92,12 +92,27 @@ QByteArray solidRaster(int dots)
            QByteArray(bytes * 8, '\xff') + "\x0a\x1d\x56\x00";
 }
 
-// The clones' QR code as an npm ESC/POS library (escpos 2.x, `qrcode()`) sends it: GS Z 2 selects QR, then
-// ESC Z version, level, module size, the length low byte first, the data.
-QByteArray cloneQr(const QByteArray& data)
+// The program `script` of this folder run by node with the npm folder and `arguments`: what it writes.
+QByteArray clientJob(const char* script, const QStringList& arguments)
 {
-    return QByteArray("\x1b\x40\x1d\x5a\x02\x1b\x5a\x03", 8) + 'L' + '\x06' + char(data.size() & 0xFF) +
-           char(data.size() >> 8) + data + "\x0a\x1d\x56\x00";
+    const QString npm = QStringLiteral(QV_NPM_DIR);
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        return QByteArray();
+    QProcess client;
+    client.start(
+        node, QStringList{QStringLiteral(QV_SOURCE_DIR "/src/printer/tests/") + QLatin1String(script), npm} +
+                  arguments);
+    if (!client.waitForFinished(30000) || client.exitCode() != 0)
+        return QByteArray();
+    return client.readAllStandardOutput();
+}
+
+// Whether the npm package is where make npm-deps puts it.
+bool installed(const char* package)
+{
+    return QFile::exists(
+        QStringLiteral(QV_NPM_DIR "/node_modules/%1/package.json").arg(QLatin1String(package)));
 }
 
 } // namespace
@@ -142,17 +157,11 @@ void TestPrinterModels::aClientsJobPrintsToEachModelsWidth()
     QFETCH(QString, client);
     QFETCH(int, paper);
     QFETCH(int, head);
-    const QString npm = QStringLiteral(QV_NPM_DIR);
-    QVERIFY2(QFile::exists(
-                 npm + QStringLiteral("/node_modules/@point-of-sale/receipt-printer-encoder/package.json")),
+    QVERIFY2(installed("@point-of-sale/receipt-printer-encoder"),
              "the npm package @point-of-sale/receipt-printer-encoder is missing: make npm-deps");
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    QVERIFY2(!node.isEmpty(), "node (Debian package nodejs) is not installed");
-    QProcess encoder;
-    encoder.start(node, {QStringLiteral(QV_SOURCE_DIR "/src/printer/tests/modeljob.mjs"), npm, client});
-    QVERIFY(encoder.waitForFinished(30000));
-    QCOMPARE(encoder.exitCode(), 0);
-    const QByteArray job = encoder.readAllStandardOutput();
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty(),
+             "node (Debian package nodejs) is not installed");
+    const QByteArray job = clientJob("modeljob.mjs", {client});
     QVERIFY(job.size() > 40);
 
     const QStringList chosen = model.startsWith(QLatin1String("--"))
@@ -270,12 +279,16 @@ void TestPrinterModels::failOnSaysWhatThePaperLost()
 
 void TestPrinterModels::theGenericModelTakesTheClonesQrCode()
 {
-    const QByteArray url = "https://quorvane.example/r/42";
-    const Run generic = printJob(cloneQr(url), {"--model", "80mm-generic", "--fail-on", "unknown"});
+    // The client: the npm ESC/POS library that sends the clones' command for a QR code.
+    QVERIFY2(installed("escpos"), "the npm package escpos is missing: make npm-deps");
+    const QString url = QStringLiteral("https://quorvane.example/r/42");
+    const QByteArray job = clientJob("clonejob.mjs", {url});
+    QVERIFY(job.startsWith("\x1d\x5a\x02\x1b\x5a"));
+    const Run generic = printJob(job, {"--model", "80mm-generic", "--fail-on", "unknown"});
     QCOMPARE(generic.exitCode, 0);
-    QCOMPARE(readQr(generic.paper), QString::fromLatin1(url));
+    QCOMPARE(readQr(generic.paper), url);
     // The strict printer refuses it as it always did: unknown commands, no code on the paper.
-    const Run strict = printJob(cloneQr(url), {"--fail-on", "unknown"});
+    const Run strict = printJob(job, {"--fail-on", "unknown"});
     QCOMPARE(strict.exitCode, 1);
     QVERIFY(strict.log.contains(QLatin1String("unknown 1D 5A")));
     QCOMPARE(strict.paper.isNull() ? QStringLiteral("nothing read") : readQr(strict.paper),
