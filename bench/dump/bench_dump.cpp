@@ -263,7 +263,7 @@ Stream stream(int master, ByteSource source, qint64 bytes, qv::DumpView& pane, Q
 }
 
 // Bytes from memory into the byte-by-byte algorithm, yielding as the window would.
-class MemoryHost : public qv::DumpHost
+class MemoryHost : public qv::ReceiveBuffer, public qv::DumpHost
 {
 public:
     explicit MemoryHost(const QByteArray& bytes) : bytes_(bytes) {}
@@ -444,7 +444,7 @@ int measure()
     MemoryHost host(head);
     QElapsedTimer literalClock;
     literalClock.start();
-    qv::LiteralDump::receive(pane, window.state().dumpColumn, host);
+    qv::LiteralDump::receive(pane, window.state().dumpColumn, host, host);
     print("literal_bytes_per_s", kLiteralBytes / (literalClock.nsecsElapsed() / 1e9));
 
     const qint64 bigMiB =

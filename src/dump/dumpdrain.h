@@ -4,6 +4,7 @@
 #include "dump/dumphost.h"
 #include "dump/dumptarget.h"
 #include "dump/literaldump.h"
+#include "dump/receivedbytes.h"
 #include "dump/receivepace.h"
 
 // Qt
@@ -18,8 +19,9 @@ namespace qv
 
 // The receive event (OnComm of MSComm1) as the window runs it, in one place. Principles of operation:
 // - The bytes are read as the event defines it, one at a time while any wait, but off the run of waiting
-//   bytes the host lends in place (DumpHost::waitingRun): between two yields no other code runs, so
-//   nothing can tell the difference, and a byte costs no call into the component.
+//   bytes the port lends in place (ReceivedBytes): between two yields no other code runs, so nothing can
+//   tell the difference, and a byte costs no call into the component. The bytes come from the port itself;
+//   the host is the window around the loop.
 // - Each received byte is written at once, so the pane is up to date whenever the loop yields: with a pane
 //   that takes dump bytes directly (TakesDumpBytes) as an append to its dump, whenever that is exactly what
 //   the byte-by-byte algorithm (LiteralDump) would write; otherwise by that algorithm, edit by edit. The
@@ -34,7 +36,8 @@ namespace qv
 class DumpDrain
 {
 public:
-    template <DumpTarget Pane> static void receive(Pane& pane, std::int16_t& dumpColumn, DumpHost& host)
+    template <DumpTarget Pane, ReceivedBytes Port>
+    static void receive(Pane& pane, std::int16_t& dumpColumn, Port& port, DumpHost& host)
     {
         LiteralDump::toEnd(pane);
         // Bytes written whose bar step and timer arming are still due.
@@ -48,7 +51,7 @@ public:
         for (;;) {
             // InBufferCount and Input of one byte at a time, read off the run of bytes that wait.
             QByteArrayView run;
-            if (const int code = host.waitingRun(&run)) {
+            if (const int code = port.receivedRun(&run)) {
                 settle(unsettled);
                 host.abortOnTransferError(code);
                 return;
@@ -63,7 +66,7 @@ public:
                 unsettled += w.bytes;
                 if (w.caret % ReceivePace::kYieldEvery == 0) {
                     // What the yield's events see waiting is what the loop has not read.
-                    host.taken(used);
+                    port.takeReceived(used);
                     settle(unsettled - 1);
                     unsettled = 1;
                     host.yieldToEventLoop();
@@ -75,7 +78,7 @@ public:
                 }
             }
             if (!yielded)
-                host.taken(used);
+                port.takeReceived(used);
         }
         settle(unsettled);
     }

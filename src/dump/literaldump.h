@@ -4,6 +4,7 @@
 #include "dump/dumphost.h"
 #include "dump/dumpline.h"
 #include "dump/dumptarget.h"
+#include "dump/receivebuffer.h"
 #include "dump/receivepace.h"
 
 // Qt
@@ -72,19 +73,20 @@ public:
     }
 
     // The whole receive event, byte by byte.
-    template <DumpTarget Pane> static void receive(Pane& pane, std::int16_t& dumpColumn, DumpHost& host)
+    template <DumpTarget Pane>
+    static void receive(Pane& pane, std::int16_t& dumpColumn, ReceiveBuffer& buffer, DumpHost& host)
     {
         toEnd(pane);
         for (;;) {
             int waiting = 0;
-            if (const int code = host.inBufferCount(&waiting)) {
+            if (const int code = buffer.inBufferCount(&waiting)) {
                 host.abortOnTransferError(code);
                 return;
             }
             if (waiting == 0)
                 return;
             std::uint8_t b = 0;
-            if (const int code = host.input(&b)) {
+            if (const int code = buffer.input(&b)) {
                 host.abortOnTransferError(code);
                 return;
             }

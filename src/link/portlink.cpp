@@ -129,19 +129,12 @@ int PortLink::writeText(const QString& text)
     return write(codepage::toAnsi(text));
 }
 
-int PortLink::inBufferCount(int* count)
-{
-    return port().inBufferCount(count);
-}
-
-int PortLink::input(QByteArray* bytes)
-{
-    return port().input(bytes);
-}
-
 int PortLink::receivedRun(QByteArrayView* run)
 {
-    return port().receivedRun(run);
+    // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a failing
+    // device ends the transfer.
+    const int code = port().receivedRun(run);
+    return code == err::PortNotOpen ? err::Ok : code;
 }
 
 void PortLink::takeReceived(qsizetype n)

@@ -41,7 +41,7 @@ class TrafficLog;
 //   transfer, and the log notes the program's end when the window's abort begins.
 //
 // Index: OpenLink and CloseLink open and close; write and writeText are the one write path; holdControls
-// holds the controls for a write outside a send; inBufferCount, input, receivedRun and takeReceived are the
+// holds the controls for a write outside a send; receivedRun and takeReceived are the
 // receive loop's reads; setTrafficLog names the log; LockLineSettings and UnlockLineSettings lock and unlock
 // the lists; Check1_Click is keep-open mode's click.
 class PortLink : public QObject
@@ -63,8 +63,6 @@ public:
     [[nodiscard]] std::unique_ptr<LinkHold> holdControls();
     // The reads of the receive loop, through the serial component (see SerialComm::receivedRun). A port
     // that is not open has nothing to give and is no failure.
-    [[nodiscard]] int inBufferCount(int* count);
-    [[nodiscard]] int input(QByteArray* bytes);
     [[nodiscard]] int receivedRun(QByteArrayView* run);
     void takeReceived(qsizetype n);
     // Every open, close, byte and failure goes to the log as well (none by default). Not owned. The port

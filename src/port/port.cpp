@@ -118,14 +118,6 @@ void Port::takeReceived(qsizetype n)
     comm_.takeReceived(n);
 }
 
-int Port::inBufferCount(int* count)
-{
-    const int code = comm_.inBufferCount(count);
-    if (code != err::Ok && code != err::PortNotOpen)
-        report(code);
-    return code;
-}
-
 int Port::input(QByteArray* bytes)
 {
     const int code = comm_.input(bytes);

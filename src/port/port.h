@@ -33,7 +33,7 @@ class TrafficLog;
 //   see the port's owner go away meanwhile (the window closing): it then returns without touching anything.
 //
 // Index: setName names the port; open, setLine and close open it, change its line and close it; write is the
-// one write; receivedRun, takeReceived, inBufferCount, input and take are the reads; setTrafficLog attaches
+// one write; receivedRun, takeReceived, input and take are the reads; setTrafficLog attaches
 // the log.
 class Port : public QObject
 {
@@ -66,7 +66,6 @@ public:
     // (see SerialComm::receivedRun). A port that is not open has nothing to give and is no failure.
     [[nodiscard]] int receivedRun(QByteArrayView* run);
     void takeReceived(qsizetype n);
-    [[nodiscard]] int inBufferCount(int* count);
     [[nodiscard]] int input(QByteArray* bytes);
     // Every byte received and not taken yet; none is no failure, and a port that is not open is one.
     [[nodiscard]] int take(QByteArray* bytes);

@@ -28,39 +28,11 @@ constexpr qint64 kFrameMs = 16;
 
 } // namespace
 
-// The window as the receive loop sees it.
+// The window as the receive loop sees it; the loop takes the bytes from the link itself.
 class Receiver::Host : public DumpHost
 {
 public:
-    explicit Host(Receiver& receiver) : r_(receiver), view_(receiver.view_), link_(receiver.link_) {}
-
-    // The loop reads off waitingRun; InBufferCount and Input of one byte at a time, as the same reads.
-    int inBufferCount(int* count) override
-    {
-        QByteArrayView run;
-        const int code = waitingRun(&run);
-        *count = run.isEmpty() ? 0 : 1;
-        return code;
-    }
-    int input(std::uint8_t* byte) override
-    {
-        QByteArrayView run;
-        if (const int code = waitingRun(&run))
-            return code;
-        if (run.isEmpty())
-            return err::InvalidCall;
-        *byte = static_cast<std::uint8_t>(run[0]);
-        taken(1);
-        return err::Ok;
-    }
-    // Received bytes enter the program here: the component's waiting bytes, read where they lie.
-    int waitingRun(QByteArrayView* run) override
-    {
-        int none = 0;
-        const int code = link_.receivedRun(run);
-        return notOpenIsEmpty(code, &none);
-    }
-    void taken(qsizetype n) override { link_.takeReceived(n); }
+    explicit Host(Receiver& receiver) : r_(receiver), view_(receiver.view_) {}
 
     void yieldToEventLoop() override
     {
@@ -76,19 +48,8 @@ public:
     void setBarValue(int value) override { view_.InputProgressBar->setValue(value); }
 
 private:
-    // A port closed meanwhile (keep-open mode ended during a yield) has nothing more to give; only a
-    // failing device ends the program.
-    static int notOpenIsEmpty(int code, int* count)
-    {
-        if (code != err::PortNotOpen)
-            return code;
-        *count = 0;
-        return err::Ok;
-    }
-
     Receiver& r_;
     const ReceiveView& view_;
-    PortLink& link_;
 };
 
 Receiver::Receiver(ReceiveView view, PortLink& link)
@@ -106,7 +67,8 @@ void Receiver::MSComm1_OnComm()
         return;
     Host host(*this);
     holdBarRepaints();
-    DumpDrain::receive(*view_.InputTextBox, *view_.dumpColumn, host);
+    // Received bytes enter the program here: the component's waiting bytes, read where they lie.
+    DumpDrain::receive(*view_.InputTextBox, *view_.dumpColumn, link_, host);
     releaseBarRepaints();
 }
 

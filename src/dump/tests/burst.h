@@ -2,6 +2,7 @@
 
 // dump
 #include "dump/dumphost.h"
+#include "dump/receivebuffer.h"
 
 // Qt
 #include <QByteArray>
@@ -15,7 +16,7 @@ namespace qv::test
 
 // A receive buffer holding a burst of bytes that are all waiting at once, with nothing happening in the
 // yields: the receive loop sees exactly these bytes and no event of the window between them.
-class Burst : public DumpHost
+class Burst : public ReceiveBuffer, public DumpHost
 {
 public:
     explicit Burst(QByteArray bytes) : bytes_(std::move(bytes)) {}

@@ -206,14 +206,14 @@ struct ScenarioMark {
     friend bool operator==(const ScenarioMark&, const ScenarioMark&) = default;
 };
 
-// How the receive path is handed the waiting bytes: one at a time (the host's default), or in runs of
+// How the receive path is handed the waiting bytes: one at a time (the buffer's default), or in runs of
 // random lengths lent in place, as the serial component lends its blocks.
 enum class Lending { OneByOne, Runs };
 
 // Runs a scenario on one pane, either byte by byte or through the receive path, and records what the
 // surroundings saw. Side: Pane& pane(), std::int16_t& dumpColumn(), void click(qint64 position) and
 // void clear().
-template <class Side> class ScenarioRun : public DumpHost
+template <class Side> class ScenarioRun : public ReceiveBuffer, public DumpHost
 {
 public:
     using Mark = ScenarioMark;
@@ -240,7 +240,7 @@ public:
             bytes_ = s.bytes;
             next_ = 0;
             quiet_ = true;
-            LiteralDump::receive(pane, side_.dumpColumn(), *this);
+            LiteralDump::receive(pane, side_.dumpColumn(), *this, *this);
             quiet_ = false;
             bytes_ = saved;
             next_ = savedNext;
@@ -306,10 +306,10 @@ public:
     }
     // The same bytes and failures as inBufferCount and input give, a run at a time: a run ends before the
     // byte at which the component fails.
-    int waitingRun(QByteArrayView* run) override
+    int receivedRun(QByteArrayView* run) override
     {
         if (lending_ == Lending::OneByOne)
-            return DumpHost::waitingRun(run);
+            return ReceiveBuffer::receivedRun(run);
         *run = {};
         const bool failing = !quiet_ && failAt_ >= next_;
         if (failing && next_ == failAt_ && (failOnCount_ || next_ < bytes_.size()))
@@ -324,7 +324,7 @@ public:
         *run = QByteArrayView(bytes_).sliced(next_, n);
         return err::Ok;
     }
-    void taken(qsizetype n) override
+    void takeReceived(qsizetype n) override
     {
         if (lending_ == Lending::Runs)
             next_ += n;
@@ -388,9 +388,9 @@ private:
     void receive()
     {
         if (fast_)
-            DumpDrain::receive(side_.pane(), side_.dumpColumn(), *this);
+            DumpDrain::receive(side_.pane(), side_.dumpColumn(), *this, *this);
         else
-            LiteralDump::receive(side_.pane(), side_.dumpColumn(), *this);
+            LiteralDump::receive(side_.pane(), side_.dumpColumn(), *this, *this);
     }
     void record(int yield)
     {

@@ -19,8 +19,8 @@ using namespace qv::test;
 namespace
 {
 
-// A simple host: bytes waiting, nothing happening in the yields.
-class Bytes : public DumpHost
+// Bytes waiting, nothing happening in the yields.
+class Bytes : public ReceiveBuffer, public DumpHost
 {
 public:
     explicit Bytes(QByteArray bytes) : bytes_(std::move(bytes)) {}
@@ -71,7 +71,7 @@ void TestDumpDrain::workedExample()
     DumpText pane;
     std::int16_t column = 0;
     Bytes bytes(QByteArray("\x41\x0D\x7F"));
-    DumpDrain::receive(pane, column, bytes);
+    DumpDrain::receive(pane, column, bytes, bytes);
     QCOMPARE(pane.text(), QStringLiteral("00000001  41 0D 7F") + QString(41, QLatin1Char(' ')) +
                               QStringLiteral("A.") + QChar(0x7F));
     QCOMPARE(pane.selStart(), 62);
@@ -122,8 +122,8 @@ void TestDumpDrain::takesBytesOnlyAtAPlainDumpEnd()
     std::int16_t plainColumn = 0;
     Bytes a(dump);
     Bytes b(dump);
-    DumpDrain::receive(pane, column, a);
-    LiteralDump::receive(plain, plainColumn, b);
+    DumpDrain::receive(pane, column, a, a);
+    LiteralDump::receive(plain, plainColumn, b, b);
     pane.setSelText(typed);
     plain.setSelText(typed);
     if (dumpColumn >= 0)
@@ -193,7 +193,7 @@ void TestDumpDrain::takeBytesIsTakeByteInARow()
     std::int16_t columns[3] = {};
     const auto prepare = [&](auto& pane, std::int16_t& column) {
         Bytes bytes(dump);
-        DumpDrain::receive(pane, column, bytes);
+        DumpDrain::receive(pane, column, bytes, bytes);
         qv::test::editFront(pane, front);
         pane.setSelText(typed);
         if (dumpColumn >= 0)
@@ -241,8 +241,8 @@ void TestDumpDrain::yieldsOnMultiplesOf160()
     Bytes b(QByteArray(1000, 'q'));
     std::int16_t ca = 0;
     std::int16_t cb = 0;
-    LiteralDump::receive(literal, ca, a);
-    DumpDrain::receive(fast, cb, b);
+    LiteralDump::receive(literal, ca, a, a);
+    DumpDrain::receive(fast, cb, b, b);
     int expected = 0;
     for (qint64 n = 1; n <= 1000; ++n) {
         const qint64 line = (n - 1) / 16;

@@ -29,7 +29,7 @@ struct Dump {
         for (int i = 0; i < bytes; ++i)
             data.append(static_cast<char>(0x30 + i % 64));
         Burst host(data);
-        DumpDrain::receive(pane, state.dumpColumn, host);
+        DumpDrain::receive(pane, state.dumpColumn, host, host);
     }
     void click(qint64 position)
     {

@@ -240,7 +240,7 @@ void TestPaneContract::randomOperationsAgree()
                 const QByteArray bytes = Scenario::randomBytes(rng, rng.bounded(3) == 0 ? 300 : 40);
                 p.both([&](auto& pane, FormState& state) {
                     Burst burst(bytes);
-                    DumpDrain::receive(pane, state.dumpColumn, burst);
+                    DumpDrain::receive(pane, state.dumpColumn, burst, burst);
                 });
                 log += QStringLiteral(" receive(%1)").arg(bytes.size());
                 break;
@@ -301,13 +301,13 @@ void TestPaneContract::saveStreamsWhatTextHolds()
     p.both([&](auto& pane, FormState& state) {
         QRandomGenerator rng(7);
         Burst first(Scenario::randomBytes(rng, 5000));
-        DumpDrain::receive(pane, state.dumpColumn, first);
+        DumpDrain::receive(pane, state.dumpColumn, first, first);
         pane.setSelStart(77 * 40 + 20);
         DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
         pane.setSelStart(pane.textLength());
         pane.setSelText(QStringLiteral("한글 text\r\n"));
         Burst second(QByteArray(3000, '\x7F'));
-        DumpDrain::receive(pane, state.dumpColumn, second);
+        DumpDrain::receive(pane, state.dumpColumn, second, second);
     });
     QCOMPARE(p.difference(), QString());
     for (const int kind : {0, 1}) {

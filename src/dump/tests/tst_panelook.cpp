@@ -45,7 +45,7 @@ template <class Pane> QImage picture(Pane& pane, FormState& state)
     for (char& c : bytes)
         c = static_cast<char>(rng.bounded(256));
     Burst burst(bytes);
-    DumpDrain::receive(pane, state.dumpColumn, burst);
+    DumpDrain::receive(pane, state.dumpColumn, burst, burst);
     pane.setSelStart(2 * 77 + 10 + 3 * 5 + 1);
     DumpMarker::MarkDumpCaret(pane, state.markLine, state.markHex, state.markText);
     pane.setSelStart(0);
