@@ -3,6 +3,9 @@
 //
 // - printer_receipts_per_s: in the program's own classes, as headless mode runs them (the printer, then the
 //   receipt writer), for QV_BENCH_SECONDS (3) seconds;
+// - printer_receipts_per_s_star: the same receipt in Star commands (ESC GS S for the logo, ESC b, ESC GS y,
+//   ESC d), its text in Latin letters, to a printer of --command-set star;
+// - printer_receipts_per_s_latin: the ESC/POS receipt with the Star one's Latin texts (like against like);
 // - printer_receipts_per_s_tcp: the real program with --tcp, one connection a receipt, the next one sent
 //   when the last one's PNG is there;
 // - printer_bytes_per_s: raster images through TCP, the real program headless: QV_BENCH_RASTER_MIB (16) MiB
@@ -43,7 +46,8 @@ QByteArray raw(std::string_view bytes)
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray typicalReceipt(int number)
+// `latin`: the texts in Latin letters, as the Star receipt has them, for a figure of like against like.
+QByteArray typicalReceipt(int number, bool latin = false)
 {
     using namespace std::literals;
     QByteArray b = raw("\x1b@\x1b\x61\x01"sv);
@@ -52,18 +56,22 @@ QByteArray typicalReceipt(int number)
     for (int row = 0; row < 40; ++row)
         for (int col = 0; col < 32; ++col)
             b += char((row * 7 + col * 13) % 5 == 0 ? 0xff : 0x18);
-    b += qv::codepage::toAnsi(QStringLiteral("쿼베인 마트 강남점\n"));
+    b += latin ? QByteArray("\x1c.Quorvane Mart Gangnam\n")
+               : qv::codepage::toAnsi(QStringLiteral("쿼베인 마트 강남점\n"));
     b += raw("\x1b\x61\x00"sv) +
          QStringLiteral("No. %1  2026-12-25 09:14\n").arg(number, 6, 10, QLatin1Char('0')).toLatin1();
     for (int item = 0; item < 24; ++item)
-        b += qv::codepage::toAnsi(QStringLiteral("%1 상품 %2\t%3 x %4\t%5\n")
+        b += qv::codepage::toAnsi(QStringLiteral("%1 %2 %3\t%4 x %5\t%6\n")
                                       .arg(item + 1, 2)
+                                      .arg(latin ? QStringLiteral("Item") : QStringLiteral("상품"))
                                       .arg(QChar(u'A' + item % 26))
                                       .arg(item % 3 + 1)
                                       .arg(1200 + item * 100)
                                       .arg((item % 3 + 1) * (1200 + item * 100)));
-    b += raw("\x1b\x21\x30"sv) + qv::codepage::toAnsi(QStringLiteral("합계 87,600원\n")) +
-         raw("\x1b\x21\x00"sv);
+    b +=
+        raw("\x1b\x21\x30"sv) +
+        (latin ? QByteArray("Total 87,600 won\n") : qv::codepage::toAnsi(QStringLiteral("합계 87,600원\n"))) +
+        raw("\x1b\x21\x00"sv);
     b += raw("\x1d\x48\x02\x1d\x6b\x49\x0c{BQV"sv) + QByteArray::number(100000 + number).left(7) + "\n";
     const QByteArray url = "https://quorvane.invalid/r/" + QByteArray::number(number);
     const qsizetype store = url.size() + 3;
@@ -73,15 +81,49 @@ QByteArray typicalReceipt(int number)
     return b;
 }
 
-double inProcess(const QString& folder, int seconds, qint64* pngBytes)
+// The receipt above as a Star printer takes it.
+QByteArray typicalStarReceipt(int number)
+{
+    using namespace std::literals;
+    QByteArray b = raw("\x1b@\x1b\x1d\x61\x01"sv);
+    b += raw("\x1b\x1d\x53\x01\x20\x00\x28\x00\x00"sv);
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 32; ++col)
+            b += char((row * 7 + col * 13) % 5 == 0 ? 0xff : 0x18);
+    b += "Quorvane Mart Gangnam\n";
+    b += raw("\x1b\x1d\x61\x00"sv) +
+         QStringLiteral("No. %1  2026-12-25 09:14\n").arg(number, 6, 10, QLatin1Char('0')).toLatin1();
+    for (int item = 0; item < 24; ++item)
+        b += QStringLiteral("%1 Item %2\t%3 x %4\t%5\n")
+                 .arg(item + 1, 2)
+                 .arg(QChar(u'A' + item % 26))
+                 .arg(item % 3 + 1)
+                 .arg(1200 + item * 100)
+                 .arg((item % 3 + 1) * (1200 + item * 100))
+                 .toLatin1();
+    b += raw("\x1b\x69\x01\x01"sv) + "Total 87,600 won\n" + raw("\x1b\x69\x00\x00"sv);
+    b += raw("\x1b\x62\x06\x02\x02\xa2QV"sv) + QByteArray::number(100000 + number).left(7) + "\x1e\n";
+    const QByteArray url = "https://quorvane.invalid/r/" + QByteArray::number(number);
+    b += raw("\x1b\x1d\x61\x01\x1b\x1d\x79\x53\x32\x04"sv);
+    b += raw("\x1b\x1d\x79\x44\x31\x00"sv) + char(url.size() & 0xff) + char(url.size() >> 8) + url;
+    b += raw("\x1b\x1d\x79\x50\n\x1b\x64\x02"sv);
+    return b;
+}
+
+enum class Job { EscPos, EscPosLatin, Star };
+
+double inProcess(const QString& folder, int seconds, Job job, qint64* pngBytes)
 {
     ReceiptPrinter printer;
+    if (job == Job::Star)
+        printer.setCommandSet(qv::printer::CommandSet::star());
     ReceiptWriter writer(folder);
     QElapsedTimer clock;
     clock.start();
     int receipts = 0;
     while (clock.elapsed() < seconds * 1000) {
-        (void)printer.receive(typicalReceipt(receipts));
+        (void)printer.receive(job == Job::Star ? typicalStarReceipt(receipts)
+                                               : typicalReceipt(receipts, job == Job::EscPosLatin));
         for (const auto& receipt : printer.takeReceipts()) {
             QString error;
             if (!writer.write(receipt, &error)) {
@@ -196,7 +238,11 @@ int main(int argc, char* argv[])
                             : 3;
     QTemporaryDir dir;
     qint64 png = 0;
-    const double rate = inProcess(dir.filePath(QStringLiteral("in")), seconds, &png);
+    const double rate = inProcess(dir.filePath(QStringLiteral("in")), seconds, Job::EscPos, &png);
+    qint64 otherPng = 0;
+    const double star = inProcess(dir.filePath(QStringLiteral("star")), seconds, Job::Star, &otherPng);
+    const double latin =
+        inProcess(dir.filePath(QStringLiteral("latin")), seconds, Job::EscPosLatin, &otherPng);
     const double tcp = throughTcp(dir.filePath(QStringLiteral("tcp")), 100);
     const qint64 mib = qEnvironmentVariableIntValue("QV_BENCH_RASTER_MIB") > 0
                            ? qEnvironmentVariableIntValue("QV_BENCH_RASTER_MIB")
@@ -204,10 +250,12 @@ int main(int argc, char* argv[])
     qint64 sent = 0;
     const double bytes = rasterThroughTcp(dir.filePath(QStringLiteral("raster")), mib << 20, &sent);
     std::printf("printer_receipts_per_s=%.1f\n", rate);
+    std::printf("printer_receipts_per_s_star=%.1f\n", star);
+    std::printf("printer_receipts_per_s_latin=%.1f\n", latin);
     std::printf("printer_receipts_per_s_tcp=%.1f\n", tcp);
     std::printf("printer_bytes_per_s=%.0f\n", bytes);
     std::printf("printer_raster_bytes=%lld\n", static_cast<long long>(sent));
     std::printf("printer_receipt_bytes=%lld\n", static_cast<long long>(typicalReceipt(0).size()));
     std::printf("printer_png_bytes=%lld\n", static_cast<long long>(png));
-    return rate > 0 && tcp > 0 && bytes > 0 ? 0 : 1;
+    return rate > 0 && star > 0 && latin > 0 && tcp > 0 && bytes > 0 ? 0 : 1;
 }
