@@ -1,7 +1,9 @@
-// The ESC/POS decoder and the printer on arbitrary bytes, as each printer model: they must not crash, the
-// decoder must account for every byte, both must do the same whether the bytes come in one piece or in chunks
-// (the chunk sizes are taken from the input), and every receipt is as wide as the model's paper. The
-// real-time scanner must find exactly the requests a plain search finds. printer
+// The decoder and the printer on arbitrary bytes, as each printer model, ESC/POS and Star: they must not
+// crash, the decoder must account for every byte, both must do the same whether the bytes come in one piece
+// or in chunks (the chunk sizes are taken from the input), and every receipt is as wide as the model's paper.
+// The real-time scanner must find exactly the requests a plain search finds.
+
+// printer
 #include "printer/commands/commanddecoder.h"
 #include "printer/commands/realtimescanner.h"
 #include "printer/paper/printermodel.h"
@@ -129,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned pattern = data[0];
     const unsigned faults = data[1] & 0x3F;
     const auto models = PrinterModel::all();
-    const PrinterModel& model = models[(data[1] >> 6) % models.size()];
+    // Two bits of each byte: every model, the Star ones too.
+    const PrinterModel& model = models[((data[1] >> 6) | (data[0] >> 6) << 2) % models.size()];
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
 
     CommandDecoder whole(CommandDecoder::CharacterMode::Korean, model.commandSet());

@@ -9,12 +9,14 @@ namespace
 {
 
 // The 80 mm printer of 203 dpi the simulator always was comes first: it is the default.
-constexpr std::array<PrinterModel, 4> Models{{
+constexpr std::array<PrinterModel, 6> Models{{
     {"80mm", "80 mm roll, 203 dpi head of 72 mm", 640, 576, 203, &CommandSet::escPos},
     {"80mm-180dpi", "80 mm roll, 180 dpi head of 72 mm", 568, 512, 180, &CommandSet::escPos},
     {"58mm", "58 mm roll, 203 dpi head of 48 mm", 464, 384, 203, &CommandSet::escPos},
     {"80mm-generic", "80 mm roll, 203 dpi, and the QR code of the clones (GS Z, ESC Z)", 640, 576, 203,
      &CommandSet::escPosGeneric},
+    {"star-80mm", "80 mm roll, 203 dpi, Star Line Mode and StarPRNT", 640, 576, 203, &CommandSet::star},
+    {"star-58mm", "58 mm roll, 203 dpi, Star Line Mode and StarPRNT", 464, 384, 203, &CommandSet::star},
 }};
 
 } // namespace

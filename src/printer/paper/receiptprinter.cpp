@@ -263,7 +263,9 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
 {
     QString remark = renderer_.apply(command);
     clipped_ += renderer_.takeClipped();
-    if (command.kind == Kind::Unknown)
+    // A command the printer could not use counts as unknown, whether it belongs to another language or came
+    // malformed (a Star QR code's data without its header).
+    if (command.kind == Kind::Unknown || command.kind == Kind::Malformed)
         ++unknown_;
     if (command.kind == Kind::StatusTransmit) {
         // GS r 1 and ESC v: the paper sensors; GS r 2: the drawer.

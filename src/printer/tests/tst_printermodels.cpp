@@ -189,7 +189,7 @@ void TestPrinterModels::theModelsAreListed()
     const auto [code, text] = answer({QStringLiteral("--list-models")});
     QCOMPARE(code, 0);
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 6);
     QVERIFY(lines[0].startsWith(QLatin1String("80mm ")) &&
             lines[0].contains(QLatin1String("576 dots, 48 columns")));
     QVERIFY(lines[1].startsWith(QLatin1String("80mm-180dpi ")) &&
@@ -197,6 +197,10 @@ void TestPrinterModels::theModelsAreListed()
     QVERIFY(lines[2].startsWith(QLatin1String("58mm ")) &&
             lines[2].contains(QLatin1String("384 dots, 32 columns")));
     QVERIFY(lines[3].startsWith(QLatin1String("80mm-generic ")));
+    QVERIFY(lines[4].startsWith(QLatin1String("star-80mm ")) &&
+            lines[4].contains(QLatin1String("48 columns")) && lines[4].contains(QLatin1String("Star")));
+    QVERIFY(lines[5].startsWith(QLatin1String("star-58mm ")) &&
+            lines[5].contains(QLatin1String("32 columns")) && lines[5].contains(QLatin1String("Star")));
     // Each model's commands: the generic one knows the clones' QR code, the strict one does not.
     const auto [strictCode, strict] = answer({QStringLiteral("--list-commands")});
     const auto [genericCode, generic] = answer(
@@ -212,8 +216,9 @@ void TestPrinterModels::badOptionsAreRefused_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such model") << QStringList{"--model", "57mm"}
-                                   << "--model is one of 80mm, 80mm-180dpi, 58mm, 80mm-generic, not 57mm";
+    QTest::newRow("no such model")
+        << QStringList{"--model", "57mm"}
+        << "--model is one of 80mm, 80mm-180dpi, 58mm, 80mm-generic, star-80mm, star-58mm, not 57mm";
     QTest::newRow("a head too narrow")
         << QStringList{"--paper-dots", "10"} << "--paper-dots takes a head of 64 to 2400 dots, not 10";
     QTest::newRow("a head that is no number")

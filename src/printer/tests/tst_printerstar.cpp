@@ -44,6 +44,24 @@ QStringList symbolsOn(const QString& png)
     return read;
 }
 
+// quorvane-printer headless with `options`, the job on its standard input, receipts into `folder`: its exit
+// status, or -1 when it did not end.
+int printJob(const QByteArray& job, const QStringList& options, const QString& folder)
+{
+    QProcess printer;
+    printer.start(QStringLiteral(QV_PRINTER_BINARY),
+                  QStringList({QStringLiteral("--headless"), QStringLiteral("--out"), folder,
+                               QStringLiteral("--input"), QStringLiteral("-")}) +
+                      options);
+    if (!printer.waitForStarted(10000))
+        return -1;
+    printer.write(job);
+    printer.closeWriteChannel();
+    if (!printer.waitForFinished(10000) || printer.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return printer.exitCode();
+}
+
 QStringList receiptsIn(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("receipt-*.png")}, QDir::Files, QDir::Name);
@@ -63,7 +81,7 @@ private slots:
     void aRasterJobPrintsItsPictureDotForDot();
     void theStatusARasterJobAsksForTellsTheFault_data();
     void theStatusARasterJobAsksForTellsTheFault();
-    void anEscPosJobIsNamedAndPrintsNothing();
+    void anEscPosJobIsNamedCommandByCommand();
 };
 
 void TestPrinterStar::initTestCase()
@@ -108,20 +126,20 @@ void TestPrinterStar::eachClientsJobPrintsAsItMeantIt()
     const QByteArray job = clientJob(client, columns);
     QVERIFY2(job.size() > 50, "the client wrote no job");
 
+    // The model of the client's width: 32 columns on 58 mm paper, 42 on the 180 dpi head, 48 on 80 mm.
+    const QStringList model = columns == 32   ? QStringList{"--model", "star-58mm"}
+                              : columns == 42 ? QStringList{"--model", "80mm-180dpi", "--command-set", "star"}
+                                              : QStringList{"--model", "star-80mm"};
     QTemporaryDir dir;
-    QProcess printer;
-    printer.start(QStringLiteral(QV_PRINTER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
-                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
-                   QStringLiteral("-")});
-    QVERIFY(printer.waitForStarted(10000));
-    printer.write(job);
-    printer.closeWriteChannel();
-    QVERIFY(printer.waitForFinished(10000));
-    QCOMPARE(printer.exitCode(), 0);
+    // What the client sent malformed fails the run.
+    QCOMPARE(printJob(job, model + QStringList{"--fail-on", "unknown"}, dir.path()),
+             malformed.isEmpty() ? 0 : 1);
 
-    // One cut, one receipt.
+    // One cut, one receipt, on the model's paper.
     QCOMPARE(receiptsIn(dir.path()), QStringList({"receipt-001.png"}));
+    QCOMPARE(QImage(dir.filePath(QStringLiteral("receipt-001.png"))).width(), columns == 32   ? 464
+                                                                              : columns == 42 ? 568
+                                                                                              : 640);
     const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
     // The text runs as sent, whatever the client put around it to align it.
     QStringList printed;
@@ -149,17 +167,7 @@ void TestPrinterStar::aRasterJobPrintsItsPictureDotForDot()
     const QByteArray job = clientJob(QStringLiteral("stargraphic"), 48, {QStringLiteral("picture")});
     QVERIFY2(job.contains("\x1b*rA") && job.contains("\x1b*rB"), "the client wrote no raster job");
     QTemporaryDir dir;
-    QFile input(dir.filePath(QStringLiteral("job.bin")));
-    QVERIFY(input.open(QIODevice::WriteOnly));
-    input.write(job);
-    input.close();
-    QProcess printer;
-    printer.start(QStringLiteral(QV_PRINTER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
-                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
-                   input.fileName()});
-    QVERIFY(printer.waitForFinished(10000));
-    QCOMPARE(printer.exitCode(), 0);
+    QCOMPARE(printJob(job, {QStringLiteral("--model"), QStringLiteral("star-80mm")}, dir.path()), 0);
     QCOMPARE(receiptsIn(dir.path()), QStringList({"receipt-001.png"}));
     const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
     QCOMPARE(log.filter(QStringLiteral("(raster image")).size(), 64);
@@ -229,10 +237,10 @@ void TestPrinterStar::theStatusARasterJobAsksForTellsTheFault()
     QVERIFY(sim.terminate());
 }
 
-void TestPrinterStar::anEscPosJobIsNamedAndPrintsNothing()
+void TestPrinterStar::anEscPosJobIsNamedCommandByCommand()
 {
     // The field's most common Star failure: an ESC/POS job sent to a printer in Star mode. Every ESC/POS
-    // command is named as such, the job fails --fail-on unknown's count, and no garbage is printed.
+    // command is named as such, the run fails --fail-on unknown, and none is drawn: no bar code comes out.
     QProcess encoder;
     encoder.start(
         QStandardPaths::findExecutable(QStringLiteral("node")),
@@ -241,15 +249,7 @@ void TestPrinterStar::anEscPosJobIsNamedAndPrintsNothing()
     const QByteArray job = encoder.readAllStandardOutput();
     QVERIFY(job.size() > 100);
     QTemporaryDir dir;
-    QProcess printer;
-    printer.start(QStringLiteral(QV_PRINTER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--out"), dir.path(),
-                   QStringLiteral("--command-set"), QStringLiteral("star"), QStringLiteral("--input"),
-                   QStringLiteral("-")});
-    QVERIFY(printer.waitForStarted(10000));
-    printer.write(job);
-    printer.closeWriteChannel();
-    QVERIFY(printer.waitForFinished(10000));
+    QCOMPARE(printJob(job, {"--model", "star-80mm", "--fail-on", "unknown"}, dir.path()), 1);
     const QStringList log = Simulator::lines(dir.filePath(QStringLiteral("receipt-001.log")));
     const QStringList named = log.filter(QStringLiteral("this printer speaks Star"));
     QVERIFY2(named.size() >= 10, qPrintable(log.join(QLatin1Char('\n'))));

@@ -156,9 +156,11 @@ void TestPaperModels::paperMarginsAndAlignmentFollowTheHead()
     const PrinterModel& m = *PrinterModel::find(name);
     const int columns = m.columns();
     // A full line of the model's columns, one more than that (it wraps: its last H is the next line's
-    // first), a centred X and a right-aligned X.
-    const QByteArray job = QByteArray(columns, 'H') + '\x0a' + QByteArray(columns + 1, 'H') + '\x0a' +
-                           "\x1b\x61\x01X\x0a\x1b\x61\x02X\x0a";
+    // first), a centred X and a right-aligned X, aligned as the model's language aligns.
+    const QByteArray align =
+        &m.commandSet() == &qv::printer::CommandSet::star() ? "\x1b\x1d\x61" : "\x1b\x61";
+    const QByteArray job = QByteArray(columns, 'H') + '\x0a' + QByteArray(columns + 1, 'H') + '\x0a' + align +
+                           "\x01X\x0a" + align + "\x02X\x0a";
     const auto receipts = printOn(m, job);
     QCOMPARE(receipts.size(), size_t(1));
     const QImage& paper = receipts[0].paper;
