@@ -47,7 +47,7 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
             runner.interrupt(signalNumber);
         }
     });
-    for (const QString& path : options.files) {
+    for (const QByteArray& path : options.files) {
         QString error;
         // A signal that came between two files is seen before the next one starts.
         QCoreApplication::processEvents();
@@ -55,15 +55,16 @@ int CheckCommand::run(const Options& options, const CheckRunner::DeviceMaker& ma
         if (!file) {
             ResultLine::print(err, QStringLiteral("quorvane: ") + error + QLatin1Char('\n'));
             FileResult refused;
-            refused.name = path;
+            refused.name = CheckFile::nameOf(path);
             refused.malformed = error;
             results.push_back(refused);
             ++errors;
             code = std::max(code, kMalformed);
             continue;
         }
-        runner.setReport(
-            [&](const StepResult& step) { ResultLine::print(out, ResultLine::format(path, step, colour)); });
+        runner.setReport([&](const StepResult& step) {
+            ResultLine::print(out, ResultLine::format(file->name(), step, colour));
+        });
         FileResult result = signalled != 0 ? CheckRunner::skipped(*file) : runner.run(*file);
         passed += result.count(StepResult::Outcome::Pass);
         failed += result.count(StepResult::Outcome::Fail);

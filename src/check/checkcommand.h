@@ -27,8 +27,8 @@ public:
     static constexpr int kSignalled = 128;
 
     struct Options {
-        QStringList files;
-        QString junit; // empty: no report
+        QList<QByteArray> files; // as the system gives the names: they need not be UTF-8; "-" standard input
+        QString junit;           // empty: no report
         bool keepGoing = false;
     };
 

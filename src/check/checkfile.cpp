@@ -15,6 +15,14 @@
 #include <QFile>
 #include <QStringDecoder>
 
+// std
+#include <cerrno>
+#include <cstring>
+
+// system
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qv::check
 {
 namespace
@@ -353,20 +361,44 @@ std::optional<CheckFile> CheckFile::read(const QString& name, const QByteArray& 
     return file;
 }
 
-std::optional<CheckFile> CheckFile::load(const QString& path, QString* error)
+QString CheckFile::nameOf(const QByteArray& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString().toLower());
+    if (path == "-")
+        return QStringLiteral("stdin");
+    const QString name = QString::fromUtf8(path);
+    if (name.toUtf8() == path)
+        return echo::escaped(name);
+    QString shown;
+    for (const char c : path)
+        shown += c >= 0x20 && c < 0x7F ? QString(QLatin1Char(c))
+                                       : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    return shown;
+}
+
+std::optional<CheckFile> CheckFile::load(const QByteArray& path, QString* error)
+{
+    const QString name = nameOf(path);
+    // Opened by its bytes: a name in another encoding than the locale's is still found.
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly,
+                             standardInput ? QFileDevice::DontCloseHandle : QFileDevice::AutoCloseHandle)) {
+        QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        *error = QStringLiteral("%1: %2").arg(name, reason);
+        if (fd >= 0 && !standardInput)
+            ::close(fd);
         return std::nullopt;
     }
     // A pipe is welcome (a generated file), but not an endless one.
     const QByteArray contents = file.read(kLargestFile + 1);
     if (contents.size() > kLargestFile) {
-        *error = QStringLiteral("%1: larger than %2 MiB: not a check file").arg(path).arg(kLargestFile >> 20);
+        *error = QStringLiteral("%1: larger than %2 MiB: not a check file").arg(name).arg(kLargestFile >> 20);
         return std::nullopt;
     }
-    return read(path, contents, error);
+    return read(name, contents, error);
 }
 
 QStringList CheckFile::ports() const

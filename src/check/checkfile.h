@@ -28,8 +28,11 @@ public:
     // name: how result lines call the file (as given on the command line).
     [[nodiscard]] static std::optional<CheckFile> read(const QString& name, const QByteArray& contents,
                                                        QString* error);
-    // Reads the file from disk; a file that cannot be read is an error of the same form ("FILE: reason").
-    [[nodiscard]] static std::optional<CheckFile> load(const QString& path, QString* error);
+    // Reads the file from disk, or standard input for "-"; a file that cannot be read is an error of the
+    // same form ("FILE: reason"). path: the name as the system gives it, which need not be UTF-8.
+    [[nodiscard]] static std::optional<CheckFile> load(const QByteArray& path, QString* error);
+    // How lines call a file given as path: "stdin" for "-", bytes that are not UTF-8 as \xNN.
+    [[nodiscard]] static QString nameOf(const QByteArray& path);
 
     [[nodiscard]] const QString& name() const { return name_; }
     [[nodiscard]] const std::vector<CheckStep>& steps() const { return steps_; }

@@ -249,7 +249,7 @@ StepResult CheckRunner::expect(Port& port, const CheckStep& step)
         result.message = QStringLiteral("got %1 %2")
                              .arg(ResultLine::hex(backlog.bytes().mid(match.at, 1)),
                                   after(backlog.arrivedNs(match.at), start));
-        result.received = ResultLine::hex(backlog.bytes(), match.at);
+        result.received = ResultLine::hexAndText(backlog.bytes(), match.at);
         break;
     case PatternMatcher::Result::Kind::NeedMore:
         result.outcome = Outcome::Fail;
@@ -281,10 +281,12 @@ StepResult CheckRunner::expect(Port& port, const CheckStep& step)
 QString CheckRunner::received(QByteArrayView first, QByteArrayView last, qint64 total, qsizetype mark)
 {
     if (total <= kReportHead)
-        return ResultLine::hex(first, mark);
-    return ResultLine::hex(first.first(std::min(first.size(), kReportHead)), mark, kReportHead) +
-           QStringLiteral(" ... ") + ResultLine::hex(last.last(std::min(last.size(), kReportTail))) +
-           QStringLiteral(" (%1 bytes)").arg(total);
+        return ResultLine::hexAndText(first, mark);
+    const QByteArrayView start = first.first(std::min(first.size(), kReportHead));
+    const QByteArrayView end = last.last(std::min(last.size(), kReportTail));
+    return ResultLine::hex(start, mark, kReportHead) + QStringLiteral(" ... ") + ResultLine::hex(end) +
+           QStringLiteral(" (%1 bytes)  ").arg(total) + ResultLine::text(start).chopped(1) +
+           QStringLiteral("...") + ResultLine::text(end).mid(1);
 }
 
 StepResult CheckRunner::expectNothing(Port& port, const CheckStep& step)
@@ -332,14 +334,20 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
     for (int n = 0; n < 4; ++n) {
         const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
         const QByteArray request = StatusDecoder::request(answer);
+        // A port that fails part way keeps the answers it gave: quorvane status shows them.
+        const auto failed = [&] {
+            StepResult error = portError(step);
+            error.answers = answers;
+            return error;
+        };
         if (port.device->write(request) != err::Ok) {
             fail(port);
-            return portError(step);
+            return failed();
         }
         logTraffic(port.name, QStringLiteral("> ") + TrafficLog::dump(request));
         (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
         if (broken_)
-            return portError(step);
+            return failed();
         if (port.backlog.isEmpty() && port.backlog.lost() > 0) {
             result.message = QStringLiteral("%1 got no answer: %2")
                                  .arg(ResultLine::hex(request), lostText(port.backlog.lost()));
@@ -434,7 +442,14 @@ FileResult CheckRunner::run(const CheckFile& file)
     broken_ = nullptr;
     const qint64 began = clock_.nsecsElapsed();
     bool stopped = false;
+    // In a file that talks to two ports, each line says which one.
+    std::map<int, QString> portOfLine;
+    if (file.ports().size() > 1)
+        for (const CheckStep& written : file.steps())
+            portOfLine[written.line] = written.port;
     const auto record = [&](StepResult step) {
+        if (const auto found = portOfLine.find(step.line); found != portOfLine.end() && step.port.isEmpty())
+            step.port = found->second;
         if (report_)
             report_(step);
         result.steps.push_back(std::move(step));
@@ -459,7 +474,8 @@ FileResult CheckRunner::run(const CheckFile& file)
         // Whatever step was running when a port failed, of any kind and on any port, carries the error.
         if (broken_) {
             result.portFailed = true;
-            record(portError(step));
+            // The step's own error keeps what it saw before the port failed (a status's answers).
+            record(outcome && outcome->outcome == Outcome::Error ? std::move(*outcome) : portError(step));
             stopped = true;
             continue;
         }

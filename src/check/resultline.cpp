@@ -36,10 +36,11 @@ QString ResultLine::format(const QString& fileName, const StepResult& result, bo
         word = QLatin1String(ansi) + word + QStringLiteral("\x1b[0m");
     // The step as written and the reason may hold control characters (a NUL in a text, a device's
     // reason): escaped, they neither cut the line nor drive the terminal.
-    QString line = QStringLiteral("%1 %2:%3 %4")
+    QString line = QStringLiteral("%1 %2:%3 %4%5")
                        .arg(word, echo::escaped(fileName))
                        .arg(result.line)
-                       .arg(echo::escaped(result.source));
+                       .arg(result.port.isEmpty() ? QString() : result.port + QLatin1Char(' '),
+                            echo::escaped(result.source));
     if (result.outcome == Outcome::Pass && !result.message.isEmpty())
         line += QStringLiteral(" (") + echo::escaped(result.message) + QLatin1Char(')');
     else if (result.outcome != Outcome::Pass && !result.message.isEmpty())
@@ -71,11 +72,36 @@ void ResultLine::print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+namespace
+{
+
+// The bytes hex() shows: the marked byte always, with a few after it.
+qsizetype shownOf(QByteArrayView bytes, qsizetype mark, qsizetype limit)
+{
+    return std::min(bytes.size(), mark < 0 ? limit : std::max(limit, mark + 9));
+}
+
+} // namespace
+
+QString ResultLine::text(QByteArrayView bytes)
+{
+    QString out = QStringLiteral("|");
+    for (const char c : bytes)
+        out += c >= 0x20 && c < 0x7F ? QLatin1Char(c) : QLatin1Char('.');
+    return out + QLatin1Char('|');
+}
+
+QString ResultLine::hexAndText(QByteArrayView bytes, qsizetype mark, qsizetype limit)
+{
+    if (bytes.isEmpty())
+        return {};
+    return hex(bytes, mark, limit) + QStringLiteral("  ") + text(bytes.first(shownOf(bytes, mark, limit)));
+}
+
 QString ResultLine::hex(QByteArrayView bytes, qsizetype mark, qsizetype limit)
 {
     QString out;
-    // The marked byte is always shown, with a few after it.
-    const qsizetype shown = std::min(bytes.size(), mark < 0 ? limit : std::max(limit, mark + 9));
+    const qsizetype shown = shownOf(bytes, mark, limit);
     for (qsizetype i = 0; i < shown; ++i) {
         if (i > 0)
             out += QLatin1Char(' ');

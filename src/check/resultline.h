@@ -36,6 +36,11 @@ public:
     // Bytes in hex, upper case, a blank apart; the byte at mark (if any) in brackets; at most limit bytes,
     // then "... (N bytes)".
     [[nodiscard]] static QString hex(QByteArrayView bytes, qsizetype mark = -1, qsizetype limit = 64);
+    // The bytes as text, as the traffic log shows them: "|.@Hi|", printable ASCII as it is, every other
+    // byte a dot.
+    [[nodiscard]] static QString text(QByteArrayView bytes);
+    // hex() with the text of the same bytes beside it: "12 [34] 56  |.4V|".
+    [[nodiscard]] static QString hexAndText(QByteArrayView bytes, qsizetype mark = -1, qsizetype limit = 64);
 };
 
 } // namespace qv::check

@@ -4,6 +4,9 @@
 #include "status/printerstate.h"
 #include "status/statusdecoder.h"
 
+// platform
+#include "platform/echo.h"
+
 // check
 #include "check/checkfile.h"
 #include "check/resultline.h"
@@ -47,9 +50,12 @@ int StatusCommand::run(const QString& port, qint64 withinMs, const CheckRunner::
         return kPortFailed;
     CheckRunner runner(makeDevice, false);
     const FileResult result = runner.run(*file);
-    if (result.portFailed || result.steps.empty())
+    // A line that fails before any answer is a port that failed; one that fails after some still shows
+    // them, and the request it died on.
+    if (result.steps.empty() || (result.portFailed && result.steps.front().answers.isEmpty()))
         return kPortFailed;
     const StepResult& step = result.steps.front();
+    const bool died = step.outcome == StepResult::Outcome::Error;
 
     PrinterState state;
     bool complete = step.answers.size() == 4;
@@ -57,19 +63,23 @@ int StatusCommand::run(const QString& port, qint64 withinMs, const CheckRunner::
         const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
         const QString request = ResultLine::hex(StatusDecoder::request(answer));
         if (n >= step.answers.size()) {
-            ResultLine::print(out, QStringLiteral("%1  --  %2: no answer within %3 ms\n")
-                                       .arg(request, QLatin1String(kAnswerNames[n]))
-                                       .arg(withinMs));
+            const QString why = died ? QStringLiteral("no answer: ") + echo::escaped(step.message)
+                                     : QStringLiteral("no answer within %1 ms").arg(withinMs);
+            ResultLine::print(
+                out, QStringLiteral("%1  --  %2: %3\n").arg(request, QLatin1String(kAnswerNames[n]), why));
             break;
         }
         const QByteArray byte = step.answers.mid(n, 1);
         ResultLine::print(out, QStringLiteral("%1  %2  %3: %4\n")
                                    .arg(request, ResultLine::hex(byte), QLatin1String(kAnswerNames[n]),
                                         StatusDecoder::describe(answer, byte)));
-        if (const auto decoded = StatusDecoder::decode(answer, byte))
-            state.merge(*decoded);
-        else
+        const auto decoded = StatusDecoder::decode(answer, byte);
+        // Nothing is asked after an answer that is none: no later request stands unanswered.
+        if (!decoded) {
             complete = false;
+            break;
+        }
+        state.merge(*decoded);
     }
     const Verdict verdict = complete ? verdictOf(state) : kNoAnswer;
     if (complete)

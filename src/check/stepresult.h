@@ -13,6 +13,7 @@ struct StepResult {
     Outcome outcome = Outcome::Skip;
     int line = 0;
     QString source; // the step as written
+    QString port;   // the step's port, when its file uses more than one; else empty
     // Pass: what was seen ("1 byte, first after 2.3 ms", a state in words); Fail and Error: why ("got 1E
     // after 2.1 ms", "COM1 (/dev/ttyS0): no such device").
     QString message;

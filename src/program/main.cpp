@@ -26,6 +26,7 @@
 
 // Qt
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QProcessEnvironment>
 
@@ -111,8 +112,15 @@ int runCommand(int argc, char* argv[], const qv::CommandLine& commandLine, qv::C
     if (action == qv::CommandLine::Action::Status)
         return qv::check::StatusCommand::run(commandLine.statusPort(), commandLine.statusWithinMs(),
                                              makeDevice, stdout);
-    const qv::check::CheckCommand::Options options{commandLine.checkFiles(), commandLine.junitFile(),
-                                                   commandLine.keepGoing()};
+    // The files by the bytes the system gave: a name that is not UTF-8 does not survive a QString.
+    QList<QByteArray> files;
+    int next = 1;
+    for (const QString& name : commandLine.checkFiles()) {
+        while (next < argc && QString::fromLocal8Bit(argv[next]) != name)
+            ++next;
+        files << (next < argc ? QByteArray(argv[next++]) : QFile::encodeName(name));
+    }
+    const qv::check::CheckCommand::Options options{files, commandLine.junitFile(), commandLine.keepGoing()};
     return qv::check::CheckCommand::run(options, makeDevice, stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
 }
 

@@ -237,10 +237,10 @@ void TestCheckFile::malformed()
 void TestCheckFile::unreadableFile()
 {
     QString error;
-    QVERIFY(!CheckFile::load(QStringLiteral("/nonexistent/x.check"), &error));
+    QVERIFY(!CheckFile::load("/nonexistent/x.check", &error));
     QVERIFY2(error.startsWith(QStringLiteral("/nonexistent/x.check: ")), qPrintable(error));
     // An endless file is cut at the bound and refused, not read until the memory runs out.
-    QVERIFY(!CheckFile::load(QStringLiteral("/dev/zero"), &error));
+    QVERIFY(!CheckFile::load("/dev/zero", &error));
     QCOMPARE(error, QStringLiteral("/dev/zero: larger than 16 MiB: not a check file"));
 }
 

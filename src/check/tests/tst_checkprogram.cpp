@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +23,7 @@
 
 // system
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -172,9 +174,10 @@ struct Run {
 // Runs quorvane with the arguments in dir, without a display, while this test's event loop keeps serving
 // its far ends.
 // The program set up to run in dir, without a display and with none of the caller's ports.
-void prepare(QProcess& process, const QString& dir, const QStringList& arguments)
+void prepare(QProcess& process, const QString& dir, const QStringList& arguments,
+             const QString& program = QStringLiteral(QV_PROGRAM))
 {
-    process.setProgram(QStringLiteral(QV_PROGRAM));
+    process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(dir);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -185,10 +188,11 @@ void prepare(QProcess& process, const QString& dir, const QStringList& arguments
     process.setProcessEnvironment(environment);
 }
 
-Run quorvane(const QString& dir, const QStringList& arguments)
+Run quorvane(const QString& dir, const QStringList& arguments,
+             const QString& program = QStringLiteral(QV_PROGRAM))
 {
     QProcess process;
-    prepare(process, dir, arguments);
+    prepare(process, dir, arguments, program);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -263,6 +267,7 @@ private slots:
     void scriptedDevice_data();
     void scriptedDevice();
     void twoPortsInOneFile();
+    void fromStandardInputAndByAnyName();
     void aPortThatCannotOpen();
     void aDeviceThatGoesAway();
     void aDeviceThatGoesAwayAtAnyMoment_data();
@@ -282,6 +287,8 @@ private slots:
     void statusCommand_data();
     void statusCommand();
     void statusOfASilentDevice();
+    void statusOfALineThatFailsPartWay_data();
+    void statusOfALineThatFailsPartWay();
     void trafficLog();
     void receivedBytesAreLoggedWhenTheyArrive();
     void aDeviceIsLockedAsItselfNotByThePathGiven();
@@ -460,10 +467,50 @@ void TestCheckProgram::twoPortsInOneFile()
     const Run run =
         quorvane(dir_->path(), {"check", "--com1", printer.path(), "--com2", scale.path(), "t.check"});
     QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
-    QVERIFY(run.out.contains("PASS t.check:5 expect \"12.5kg\" 0D"));
-    QVERIFY(run.out.contains("PASS t.check:7 expect 12"));
+    QVERIFY(run.out.contains("PASS t.check:5 COM2 expect \"12.5kg\" 0D"));
+    QVERIFY(run.out.contains("PASS t.check:7 COM1 expect 12"));
     QCOMPARE(printer.received(), QByteArray("\x10\x04\x01"));
     QCOMPARE(scale.received(), QByteArray("W\r"));
+}
+
+// "-" reads the check file from standard input; a file whose name is not UTF-8 is found by its bytes; a
+// failure shows the received bytes' text beside the hex.
+void TestCheckProgram::fromStandardInputAndByAnyName()
+{
+    ScriptedFarEnd printer(Rules{{"\x01", "\x12"}, {"\x02", "OK?"}});
+    QVERIFY(writeFile(dir_->filePath("in.check"), "send 01\nexpect 12\n"));
+    QProcess piped;
+    piped.setProgram(QStringLiteral(QV_PROGRAM));
+    piped.setArguments({"check", "--com1", printer.path(), "-"});
+    piped.setWorkingDirectory(dir_->path());
+    piped.setStandardInputFile(dir_->filePath("in.check"));
+    QEventLoop loop;
+    QObject::connect(&piped, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    piped.start();
+    loop.exec();
+    const QString out = QString::fromUtf8(piped.readAllStandardOutput());
+    QCOMPARE(piped.exitCode(), 0);
+    QVERIFY2(out.contains("PASS stdin:2 expect 12"), qPrintable(out));
+
+    // A Latin-1 name on a UTF-8 system: the shell hands the bytes over as they are.
+    const QByteArray name = "caf\xe9.check";
+    const QByteArray path = QFile::encodeName(dir_->path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    // Qt's own removal of the folder cannot name it.
+    const auto removed = qScopeGuard([&path] { ::unlink(path.constData()); });
+    const QByteArray text = "send 02\nexpect \"OK!\"\n";
+    QVERIFY(::write(fd, text.constData(), size_t(text.size())) == text.size());
+    ::close(fd);
+    const Run run =
+        quorvane(dir_->path(),
+                 {"-c", QStringLiteral("exec \"$0\" check --com1 \"$1\" \"$(printf 'caf\\351.check')\""),
+                  QStringLiteral(QV_PROGRAM), printer.path()},
+                 QStringLiteral("/bin/sh"));
+    QVERIFY2(run.code == 1, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    QVERIFY2(run.out.contains("FAIL caf\\xe9.check:2 expect \"OK!\": got 3F after"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("     received: 4F 4B [3F]  |OK?|\n"), qPrintable(run.out));
 }
 
 void TestCheckProgram::aPortThatCannotOpen()
@@ -479,8 +526,8 @@ void TestCheckProgram::aPortThatCannotOpen()
     QVERIFY2(run.err.contains(QStringLiteral("quorvane: COM2 (%1): no such file or directory").arg(missing)),
              qPrintable(run.err));
     QVERIFY(run.out.contains(
-        QStringLiteral("ERROR a.check:4 send 01: COM2 (%1): no such file or directory").arg(missing)));
-    QVERIFY(run.out.contains("SKIP a.check:5 expect 12"));
+        QStringLiteral("ERROR a.check:4 COM2 send 01: COM2 (%1): no such file or directory").arg(missing)));
+    QVERIFY(run.out.contains("SKIP a.check:5 COM2 expect 12"));
     QVERIFY(run.out.contains("PASS b.check:2 expect 12"));
     QVERIFY(run.out.contains("2 passed, 0 failed, 1 errors, 1 skipped"));
 }
@@ -678,7 +725,7 @@ void TestCheckProgram::junitReadByAJUnitReader()
         QVERIFY2(read[i].startsWith(expected[i]),
                  qPrintable(read[i] + QStringLiteral("\n  wanted: ") + expected[i]));
     // The failure carries both hex strings, the first differing byte marked.
-    QVERIFY2(read[2].endsWith("expected: 12 35 56 / received: 12 [34] 56"), qPrintable(read[2]));
+    QVERIFY2(read[2].endsWith("expected: 12 35 56 / received: 12 [34] 56  |.4V|"), qPrintable(read[2]));
 }
 
 void TestCheckProgram::junitToWhatStandsAtItsPath_data()
@@ -897,6 +944,37 @@ void TestCheckProgram::statusOfASilentDevice()
     QCOMPARE(run.code, 9);
     QVERIFY2(run.out.contains("10 04 01  --  printer: no answer within 100 ms"), qPrintable(run.out));
     QVERIFY(run.out.endsWith("no-answer\n"));
+}
+
+void TestCheckProgram::statusOfALineThatFailsPartWay_data()
+{
+    QTest::addColumn<QVariant>("rules");
+    QTest::addColumn<QStringList>(
+        "lines"); // the whole of standard output, line by line, as far as it is known
+    const auto rules = [](Rules r) { return QVariant::fromValue(std::make_shared<Rules>(std::move(r))); };
+    QTest::newRow("the line dies after an answer")
+        << rules({{"\x10\x04\x01", "\x12"}, {"\x10\x04\x02", ScriptedFarEnd::kHangUp}})
+        << QStringList{"10 04 01  12  printer: online", "10 04 02  --  off-line cause: no answer: COM1 (",
+                       "no-answer"};
+    QTest::newRow("an answer that is no status answer")
+        << rules({{"\x10\x04\x01", "\x12"}, {"\x10\x04\x02", QByteArray(1, '\0')}})
+        << QStringList{"10 04 01  12  printer: online", "10 04 02  00  off-line cause: not a status answer",
+                       "no-answer"};
+}
+
+// What was answered is printed whatever ends the exchange, and no request is said to go unanswered that was
+// never sent.
+void TestCheckProgram::statusOfALineThatFailsPartWay()
+{
+    QFETCH(QVariant, rules);
+    QFETCH(QStringList, lines);
+    ScriptedFarEnd device(*rules.value<std::shared_ptr<Rules>>());
+    const Run run = quorvane(dir_->path(), {"status", "--com1", device.path(), "--within", "2s"});
+    QVERIFY2(run.code == 9, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    const QStringList got = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(got.size() == lines.size(), qPrintable(run.out));
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(got[i].startsWith(lines[i]), qPrintable(run.out));
 }
 
 void TestCheckProgram::trafficLog()

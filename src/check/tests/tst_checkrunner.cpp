@@ -164,7 +164,7 @@ void TestCheckRunner::failureShowsWhatArrived()
     const StepResult& step = result.steps.front();
     QCOMPARE(step.outcome, StepResult::Outcome::Fail);
     QCOMPARE(step.expected, QStringLiteral("12 34 ?? 99"));
-    QCOMPARE(step.received, QStringLiteral("12 34 56 [78]"));
+    QCOMPARE(step.received, QStringLiteral("12 34 56 [78]  |.4Vx|"));
     QVERIFY2(step.message.startsWith(QStringLiteral("got 78 after ")), qPrintable(step.message));
     QVERIFY(result.traffic.contains(QStringLiteral("COM1 > 01")));
     QVERIFY(result.traffic.contains(QStringLiteral("COM1 < 12 34 56 78")));
@@ -332,7 +332,7 @@ void TestCheckRunner::aFloodIsKeptWithinBounds()
     const StepResult& step = result.steps.back();
     QCOMPARE(outcomeWord(step.outcome), outcome.section(u':', 0, 0));
     QVERIFY2(step.message.startsWith(outcome.section(u':', 1)), qPrintable(step.message));
-    QVERIFY2(received.isEmpty() ? step.received.isEmpty() : step.received.endsWith(received),
+    QVERIFY2(received.isEmpty() ? step.received.isEmpty() : step.received.contains(received),
              qPrintable(step.received));
     QVERIFY2(step.received.size() < 400, qPrintable(step.received));
     // The traffic: its first and last lines, and how much fell between.
