@@ -309,7 +309,7 @@ int main(int argc, char* argv[])
     std::printf("check_ceiling_steps_per_s=%.0f\n", ceiling);
     std::printf("check_steps_of_ceiling=%.2f\n", ceiling > 0 ? rate / ceiling : 0.0);
     std::printf("check_start_ms=%.1f\n", start);
-    std::printf("check_flood_peak_bytes_per_byte=%.4f\n", flood);
+    std::printf("check_flood_peak_bytes_per_byte=%.6f\n", flood);
     std::printf("tcp_roundtrip_ms=%.3f\n", tcp);
     std::printf("tcp_roundtrip_ms_window=%.3f\n", tcpWindow);
     return rate > 0 && ceiling > 0 && start > 0 && flood >= 0 && tcp > 0 && tcpWindow > 0 ? 0 : 1;
