@@ -13,8 +13,8 @@
 //   GS v 0 images 576 dots wide on one connection, cut every 20 images, from the first byte to the last PNG;
 // - printer_receipt_bytes: the size of the receipt, printer_png_bytes: its PNG.
 // printer
-#include "printer/lines/receiptwriter.h"
 #include "printer/paper/receiptprinter.h"
+#include "printer/station/receiptwriter.h"
 
 // platform
 #include "platform/codepage.h"

@@ -10,10 +10,10 @@
 //   the long ones still kept; printer_window_paper_rows_per_line the rows of paper painted for each (a line
 //   of text is 30 dots: the window paints the new line and no other row of the roll).
 // printer
-#include "printer/lines/printerhost.h"
 #include "printer/lines/printerline.h"
 #include "printer/paperview.h"
 #include "printer/printerwindow.h"
+#include "printer/station/printerhost.h"
 
 // bench
 #include "bench/support/platformruns.h"

@@ -2,8 +2,8 @@
 
 // printer
 #include "printer/commands/printerstatus.h"
-#include "printer/lines/printerhost.h"
 #include "printer/paperview.h"
+#include "printer/station/printerhost.h"
 
 // Qt
 #include <QCheckBox>

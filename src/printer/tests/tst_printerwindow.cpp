@@ -1,9 +1,9 @@
 // printer
 #include "printer/commands/printerstatus.h"
-#include "printer/lines/printerhost.h"
 #include "printer/lines/printerline.h"
 #include "printer/paperview.h"
 #include "printer/printerwindow.h"
+#include "printer/station/printerhost.h"
 
 // Qt
 #include <QCheckBox>

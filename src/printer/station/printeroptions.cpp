@@ -1,4 +1,4 @@
-#include "printer/printeroptions.h"
+#include "printer/station/printeroptions.h"
 
 // printer
 #include "printer/commands/printerstatus.h"

@@ -1,4 +1,4 @@
-#include "printer/lines/printerhost.h"
+#include "printer/station/printerhost.h"
 
 // printer
 #include "printer/lines/printerline.h"

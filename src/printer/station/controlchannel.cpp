@@ -1,4 +1,4 @@
-#include "printer/lines/controlchannel.h"
+#include "printer/station/controlchannel.h"
 
 // Qt
 #include <QFile>

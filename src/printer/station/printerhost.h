@@ -1,11 +1,11 @@
 #pragma once
 
 // printer
-#include "printer/lines/controlcommand.h"
-#include "printer/lines/faultholds.h"
-#include "printer/lines/faulttimeline.h"
 #include "printer/paper/receipt.h"
 #include "printer/paper/receiptprinter.h"
+#include "printer/station/controlcommand.h"
+#include "printer/station/faultholds.h"
+#include "printer/station/faulttimeline.h"
 
 // Qt
 #include <QElapsedTimer>

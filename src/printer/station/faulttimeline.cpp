@@ -1,4 +1,4 @@
-#include "printer/lines/faulttimeline.h"
+#include "printer/station/faulttimeline.h"
 
 // platform
 #include "platform/smallfile.h"

@@ -1,4 +1,4 @@
-#include "printer/lines/receiptwriter.h"
+#include "printer/station/receiptwriter.h"
 
 // Qt
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "printer/lines/controlcommand.h"
+#include "printer/station/controlcommand.h"
 
 // Qt
 #include <QStringList>

@@ -1,5 +1,5 @@
 // printer
-#include "printer/lines/faultholds.h"
+#include "printer/station/faultholds.h"
 
 // Qt
 #include <QTest>

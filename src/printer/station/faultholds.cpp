@@ -1,4 +1,4 @@
-#include "printer/lines/faultholds.h"
+#include "printer/station/faultholds.h"
 
 namespace qv::printer
 {

@@ -1,5 +1,5 @@
 // printer
-#include "printer/lines/faulttimeline.h"
+#include "printer/station/faulttimeline.h"
 
 // Qt
 #include <QRandomGenerator>

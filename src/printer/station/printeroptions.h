@@ -1,7 +1,7 @@
 #pragma once
 
 // printer
-#include "printer/lines/faulttimeline.h"
+#include "printer/station/faulttimeline.h"
 
 // Qt
 #include <QString>

@@ -1,4 +1,4 @@
-#include "printer/lines/goldenfolder.h"
+#include "printer/station/goldenfolder.h"
 
 // printer
 #include "printer/paper/receiptcomparison.h"
