@@ -26,14 +26,20 @@ namespace qv
 // Principles of operation
 // - The caller only hands over what happened, stamped with the time it was handed over: received bytes
 //   where they come off the line (once per read), sent bytes where they are written. That costs a lock and
-//   a shared copy of the bytes, never a system call: the window and a fast line do not wait for the log.
-// - A writer thread of the log's own makes the lines and writes each with one write() to the file opened
-//   with O_APPEND, so that no line is split between writes or interleaved with another program's. A line
-//   still being filled is written once its gap (10 ms) has passed without a byte.
+//   a shared copy of the bytes, never a system call.
+// - A writer thread of the log's own makes the lines and writes them in pieces of whole lines (about
+//   256 KiB to a file; to a FIFO, pieces it takes whole, PIPE_BUF at most) to the file opened with
+//   O_APPEND, so that no line is split between writes or interleaved with another program's. A line still
+//   being filled is written once its gap (10 ms) has passed without a byte.
+// - What waits for the writer is bounded (16 MiB handed over): a caller that would pass the bound waits
+//   until the writer has made room, so that a stream faster than the disk holds the window back as a line
+//   with flow control holds back its sender, and the memory the log holds stays bounded. A disk that takes
+//   everything, however slowly, never stops the log.
 // - Every line reaches the file in the order the calls were made; destroying the log (the program's end,
 //   after a failed transfer too) writes whatever is still pending first, so the last lines say why.
-// - A write that fails (a full disk, a removed file, a FIFO whose reader does not keep up) stops the log
-//   for good, with one line on stderr; the program goes on without it. A line the disk took only in part is
+// - A write that fails (a full disk, a removed file, a FIFO whose reader does not keep up), or a writer that
+//   has finished nothing for 10 s while a caller waits, stops the log for good, with one line on stderr; the
+//   program goes on without it. A line the disk took only in part is
 //   cut off again: the file never ends in a torn line.
 //
 // For the check command and any other user: open(), then sent()/received() (or bytes()), opened(),

@@ -122,6 +122,7 @@ private slots:
     void stopsOnceWhenItCannotWrite_data();
     void stopsOnceWhenItCannotWrite();
     void neverWaitsForASlowReader();
+    void aStreamFasterThanTheWriterIsHeldBackNotStopped();
     void unopenableFileIsAnError();
     void logsTheBytesBothWaysAsThePtySawThem();
     void aReceivedByteIsStampedWhenItComesOffTheLine();
@@ -292,6 +293,41 @@ void TestTrafficLog::neverWaitsForASlowReader()
     QCOMPARE(stopReports_.size(), 1);
     QVERIFY2(stopReports_.at(0).endsWith(QStringLiteral("stops: it does not take the lines fast enough")),
              qPrintable(stopReports_.at(0)));
+}
+
+// 32 MiB handed over at once, far faster than any writer makes its two million lines: the caller is held
+// back while the writer catches up, and the log keeps every byte instead of stopping.
+void TestTrafficLog::aStreamFasterThanTheWriterIsHeldBackNotStopped()
+{
+    const QString path = rig_->scratch().filePath(QStringLiteral("stream.log"));
+    QString error;
+    auto log = TrafficLog::open(path, &error);
+    QVERIFY2(log, qPrintable(error));
+    QStringList stops;
+    log->setStopReport([&](const QString& line) { stops << line; });
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < piece.size(); ++i)
+        piece[i] = char(i * 7 + i / 256);
+    constexpr int kPieces = 512;
+    for (int i = 0; i < kPieces; ++i)
+        log->received(QStringLiteral("COM1"), piece);
+    log->flush();
+    QVERIFY2(stops.isEmpty(), qPrintable(stops.join(QLatin1Char('\n'))));
+    QVERIFY(!log->stopped());
+    log.reset();
+
+    // Every byte is there: sixteen a line, the last line the stream's last sixteen bytes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    qint64 lines = 0;
+    QByteArray tail;
+    for (QByteArray chunk = file.read(1 << 20); !chunk.isEmpty(); chunk = file.read(1 << 20)) {
+        lines += chunk.count('\n');
+        tail = (tail + chunk).right(200);
+    }
+    QCOMPARE(lines, qint64(kPieces) * piece.size() / 16);
+    QVERIFY2(tail.endsWith((TrafficLog::dump(piece.right(16)) + QLatin1Char('\n')).toLatin1()),
+             tail.constData());
 }
 
 void TestTrafficLog::unopenableFileIsAnError()
