@@ -179,22 +179,39 @@ check() {
     return $bad
 }
 
-# Plants USE (a line of source or CMake) as line 2 of FILE in the copy TREE, runs the check, and passes when
-# the check fails with a line that starts with EXPECTED; the file is put back after.
+# Plants USE (a line of source or CMake) as line 2 of FILE in a copy of the tree TREE of its own, runs the check
+# there, and writes PASS when the check fails with a line that starts with EXPECTED, FAIL otherwise. The cases run
+# side by side, eight at a time (a check takes seconds), each one's verdict in a file of its own, read in order by
+# verdicts.
+cases=0
 expect_caught() {
-    local tree=$1 file=$2 use=$3 expected=$4 report
-    cp "$tree/$file" "$tree/.kept"
-    sed -i "1a $use" "$tree/$file"
-    if report=$(check "$tree"); then
-        echo "FAIL: $file with \"$use\" passed"
-        failures=1
-    elif ! grep -qF -- "$expected" <<<"$report"; then
-        echo "FAIL: $file with \"$use\" was not named as \"$expected\": $report"
-        failures=1
-    else
-        echo "PASS: $(grep -F -- "$expected" <<<"$report")"
-    fi
-    mv "$tree/.kept" "$tree/$file"
+    local tree=$1 file=$2 use=$3 expected=$4
+    cases=$((cases + 1))
+    local own=$scratch/case$cases
+    (
+        cp -a "$tree" "$own"
+        sed -i "1a $use" "$own/$file"
+        if report=$(check "$own"); then
+            echo "FAIL: $file with \"$use\" passed"
+        elif ! grep -qF -- "$expected" <<<"$report"; then
+            echo "FAIL: $file with \"$use\" was not named as \"$expected\": $report"
+        else
+            echo "PASS: $(grep -F -- "$expected" <<<"$report")"
+        fi
+        rm -rf "$own"
+    ) >"$scratch/verdict$cases" 2>&1 &
+    [ $((cases % 8)) -ne 0 ] || wait
+}
+
+# Waits for the planted cases and prints their verdicts in the order they were planted; any FAIL fails the test.
+verdicts() {
+    wait
+    local i
+    for i in $(seq "$cases"); do
+        cat "$scratch/verdict$i"
+        grep -q '^FAIL' "$scratch/verdict$i" && failures=1
+    done
+    return 0
 }
 
 if [ "${1:-}" = --self-test ]; then
@@ -252,6 +269,7 @@ CASES
     # nor the library of a header that has no source (app/windowtexts.h).
     expect_caught "$tree" src/check/CMakeLists.txt "target_link_libraries(qv_check_core PRIVATE qv_link)" \
         "src/check/CMakeLists.txt:2: qv_check_core links qv_link of link/"
+    verdicts
     # A room the table does not know.
     mkdir "$tree/src/newroom" && echo '#pragma once' >"$tree/src/newroom/thing.h"
     if check "$tree" | grep -q "src/newroom/thing.h: the folder newroom/ has no row"; then
