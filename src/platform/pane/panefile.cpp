@@ -138,15 +138,14 @@ int readNative(const QByteArray& path, QByteArray* data)
 
 QString decodePlain(QByteArray data)
 {
-    if (data.startsWith("\xEF\xBB\xBF")) {
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
         data.remove(0, 3);
-        return fromUtf8(data);
-    }
     Utf8Scan scan;
     scan.feed(data);
     if (!scan.valid())
         return codepage::fromAnsi(data);
-    if (!scan.hasLongSequence()) {
+    if (!bom && !scan.hasThreeByteCharacter()) {
         if (std::optional<QString> ansi = codepage::fromAnsiExact(data))
             return *std::move(ansi);
     }
@@ -155,7 +154,7 @@ QString decodePlain(QByteArray data)
 
 bool readsAsAnsi(const Utf8Scan& scan)
 {
-    return !scan.startsWithBom() && (!scan.valid() || !scan.hasLongSequence());
+    return !scan.startsWithBom() && (!scan.valid() || !scan.hasThreeByteCharacter());
 }
 
 QByteArray encodePlain(const QString& text)

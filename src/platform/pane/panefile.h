@@ -30,17 +30,20 @@ inline constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 [[nodiscard]] int readNative(const QByteArray& path, QByteArray* data);
 
 // Plain text files hold the ANSI code page (CP949), as older files and the tools around them do, or UTF-8.
-// A file that begins with the UTF-8 BOM is UTF-8 (the BOM is dropped). Without one, bytes that are not
-// valid UTF-8 are CP949, and so are valid UTF-8 bytes whose every character is a two-byte one and that read
-// as CP949 as well: those are what CP949 pairs look like as UTF-8 (창 C3 A2 is also "â"), while Hangul, the
-// reason for a UTF-8 file here, takes three bytes a syllable. Everything else is UTF-8.
+// Only what CP949 cannot explain counts for UTF-8: bytes that are not valid UTF-8 are CP949, and so are valid
+// UTF-8 bytes without a three-byte character that read as CP949 as well, since every character of two or four
+// bytes is then one or two CP949 pairs (창 C3 A2 is also "â", 靜가 F0 A1 B0 A1 also U+21C21), while Hangul,
+// the reason for a UTF-8 file here, takes three bytes a syllable. Everything else is UTF-8. A file that
+// begins with the UTF-8 BOM is UTF-8 when the rest is, else CP949 after the BOM; the BOM is dropped either
+// way. The bytes alone cannot tell "25°C" from a UTF-8 editor (32 35 C2 B0 43) from CP949 "25째C": the Korean
+// reading is the common one here.
 [[nodiscard]] QString decodePlain(QByteArray data);
 // The ANSI code page when every character has a form there and decodePlain reads those bytes back as the
 // same text; otherwise UTF-8 with a BOM, which always reads back.
 [[nodiscard]] QByteArray encodePlain(const QString& text);
 // For CP949 bytes written as a plain file, scanned while they are written: true when decodePlain reads them
-// as CP949, false when it would take them for UTF-8 (a leading EF BB BF, or valid UTF-8 that holds a
-// character of three or four bytes, which a run of Hanja can form).
+// back as those CP949 characters, false when it would not (a leading EF BB BF, taken for the BOM, or valid
+// UTF-8 that holds a character of three bytes, which a run of Hanja can form).
 [[nodiscard]] bool readsAsAnsi(const Utf8Scan& scan);
 
 // Replaces a file with new content written in pieces: the content goes to a file beside it that is renamed

@@ -39,12 +39,11 @@ void Utf8Scan::take(unsigned char byte)
         pending_ = 2;
         low_ = byte == 0xE0 ? 0xA0 : 0x80;
         high_ = byte == 0xED ? 0x9F : 0xBF;
-        long_ = true;
+        threeBytes_ = true;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
         pending_ = 3;
         low_ = byte == 0xF0 ? 0x90 : 0x80;
         high_ = byte == 0xF4 ? 0x8F : 0xBF;
-        long_ = true;
     } else {
         broken_ = true;
     }
@@ -55,9 +54,9 @@ bool Utf8Scan::valid() const
     return !broken_ && pending_ == 0;
 }
 
-bool Utf8Scan::hasLongSequence() const
+bool Utf8Scan::hasThreeByteCharacter() const
 {
-    return long_;
+    return threeBytes_;
 }
 
 bool Utf8Scan::startsWithBom() const

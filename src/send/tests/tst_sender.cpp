@@ -144,6 +144,8 @@ private slots:
 
     void bytesOnTheWire_data();
     void bytesOnTheWire();
+    void aDataFileGoesOutAsItsBytes_data();
+    void aDataFileGoesOutAsItsBytes();
     void progressBar();
     void shorterSendKeepsTheLastValueUntilTheWalkMovesIt();
     void waitingResetTickDuringTheNextSend();
@@ -348,6 +350,39 @@ void TestSender::bytesOnTheWire()
     QCOMPARE(w().OutputTextBox->text(), qv::LineBreaks::toCrLf(script));
     QVERIFY(!w().MSComm1->portOpen());
     QVERIFY(!w().state().linkFile || !w().state().linkFile->isOpen());
+}
+
+void TestSender::aDataFileGoesOutAsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    // Hanja F0 A1 and the syllable B0 A1 ("靜가") are also one four-byte UTF-8 character.
+    QTest::newRow("cp949 that also reads as utf-8")
+        << QByteArray("\"\xF0\xA1\xB0\xA1\" 0a") << hex("F0 A1 B0 A1 0A");
+    QTest::newRow("a bom, then cp949")
+        << QByteArray("\xEF\xBB\xBF\"\xB0\xA1\xB3\xAA\xB4\xD9\"") << hex("B0 A1 B3 AA B4 D9");
+    QTest::newRow("utf-8 hangul") << QByteArray("\"\xEA\xB0\x80\" 0a") << hex("B0 A1 0A");
+    QTest::newRow("a bom, then utf-8") << QByteArray("\xEF\xBB\xBF\"\xEA\xB0\x80\"") << hex("B0 A1");
+}
+
+void TestSender::aDataFileGoesOutAsItsBytes()
+{
+    // As the user sends a file: picked in the data folder's list, loaded with a double click, then Printing.
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, bytes);
+    QFile script(QDir(w().File1->path()).filePath(QStringLiteral("script.txt")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    QCOMPARE(script.write(file), file.size());
+    script.close();
+    w().File1->refresh();
+    const QList<QListWidgetItem*> found =
+        w().File1->findItems(QStringLiteral("script.txt"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    w().File1->setCurrentItem(found.first());
+    emit w().File1->DblClick();
+    QTest::mouseClick(w().cmdPrinting, Qt::LeftButton);
+    QCOMPARE(received(QStringLiteral("COM1")).toHex(' '), bytes.toHex(' '));
+    QVERIFY(dialogs_->records.isEmpty());
 }
 
 void TestSender::progressBar()

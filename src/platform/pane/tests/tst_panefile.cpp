@@ -61,13 +61,17 @@ void TestPaneFile::scanTellsUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<bool>("longSequence");
+    QTest::addColumn<bool>("threeBytes");
     QTest::addColumn<bool>("bom");
     QTest::newRow("empty") << QByteArray() << true << false << false;
     QTest::newRow("ascii") << QByteArray("\"A\" 0a\r\n") << true << false << false;
     QTest::newRow("two-byte") << QByteArray("\xC3\xA2") << true << false << false;
     QTest::newRow("hangul") << QByteArray("\xEC\xB0\xBD") << true << true << false;
-    QTest::newRow("four-byte") << QByteArray("\xF0\x9F\x98\x80") << true << true << false;
+    QTest::newRow("four-byte") << QByteArray("\xF0\x9F\x98\x80") << true << false << false;
+    // Two CP949 pairs (靜가) that together are one four-byte character: no character of three bytes.
+    QTest::newRow("cp949 pairs as four bytes") << QByteArray("\xF0\xA1\xB0\xA1") << true << false << false;
+    QTest::newRow("hangul after a four-byte")
+        << QByteArray("\xF0\xA1\xB0\xA1\xEA\xB0\x80") << true << true << false;
     QTest::newRow("bom alone") << kBom << true << true << true;
     QTest::newRow("cut at the end") << QByteArray("a\xEC\xB0") << false << true << false;
     QTest::newRow("stray continuation") << QByteArray("\xA2") << false << false << false;
@@ -75,7 +79,7 @@ void TestPaneFile::scanTellsUtf8_data()
     QTest::newRow("overlong two-byte") << QByteArray("\xC0\xAF") << false << false << false;
     QTest::newRow("overlong three-byte") << QByteArray("\xE0\x80\xAF") << false << true << false;
     QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << true << false;
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << true << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << false << false;
     QTest::newRow("ascii inside a character") << QByteArray("\xEC"
                                                             "A\xBD")
                                               << false << true << false;
@@ -85,12 +89,12 @@ void TestPaneFile::scanTellsUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
-    QFETCH(bool, longSequence);
+    QFETCH(bool, threeBytes);
     QFETCH(bool, bom);
     Utf8Scan scan;
     scan.feed(bytes);
     QCOMPARE(scan.valid(), valid);
-    QCOMPARE(scan.hasLongSequence(), longSequence);
+    QCOMPARE(scan.hasThreeByteCharacter(), threeBytes);
     QCOMPARE(scan.startsWithBom(), bom);
     // Qt's own decoder is the second opinion on validity.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -109,7 +113,7 @@ void TestPaneFile::scanInPiecesAgrees()
             scan.feed(QByteArrayView(bytes).first(cut));
             scan.feed(QByteArrayView(bytes).sliced(cut, cut2 - cut));
             scan.feed(QByteArrayView(bytes).sliced(cut2));
-            QVERIFY2(scan.valid() && scan.hasLongSequence() && scan.startsWithBom(),
+            QVERIFY2(scan.valid() && scan.hasThreeByteCharacter() && scan.startsWithBom(),
                      qPrintable(QStringLiteral("cuts %1 %2").arg(cut).arg(cut2)));
         }
     }
@@ -128,13 +132,25 @@ void TestPaneFile::decodePlain_data()
     QTest::newRow("cp949 체크") << QByteArray("\xC3\xBC\xC5\xA9") << QStringLiteral("체크");
     QTest::newRow("cp949 통신") << QByteArray("\xC5\xEB\xBD\xC5") << QStringLiteral("통신");
     QTest::newRow("cp949 extended 똠") << QByteArray("\x8C\x63") << QStringLiteral("똠");
+    // Hanja F0 A1 and the syllable B0 A1 are also one four-byte UTF-8 character (U+21C21).
+    QTest::newRow("cp949 靜가 (also one four-byte character)")
+        << QByteArray("\"\xF0\xA1\xB0\xA1\" 0a") << QStringLiteral("\"靜가\" 0a");
+    // The bytes cannot tell a UTF-8 degree sign from the CP949 syllable: the Korean reading wins.
+    QTest::newRow("utf-8 25°C reads as cp949 25째C") << QByteArray("25\xC2\xB0"
+                                                                   "C")
+                                                     << QStringLiteral("25째C");
     // UTF-8 from an ordinary editor, no BOM.
     QTest::newRow("utf-8 창") << QByteArray("\"\xEC\xB0\xBD\" 0a") << QStringLiteral("\"창\" 0a");
     QTest::newRow("utf-8 치킨 with é") << QStringLiteral("치킨 café").toUtf8() << QStringLiteral("치킨 café");
     QTest::newRow("utf-8 cyrillic") << QStringLiteral("привет").toUtf8() << QStringLiteral("привет");
     QTest::newRow("utf-8 emoji") << QStringLiteral("a😀").toUtf8() << QStringLiteral("a😀");
-    // With the BOM always UTF-8, even where the rest would read as CP949; only one BOM is dropped.
+    // With the BOM UTF-8 where the rest is, even where it would read as CP949; only one BOM is dropped. A
+    // rest that is not UTF-8 is CP949, without the BOM.
     QTest::newRow("bom â") << kBom + QByteArray("\xC3\xA2") << QStringLiteral("â");
+    QTest::newRow("bom, then cp949 통신")
+        << kBom + QByteArray("\"\xC5\xEB\xBD\xC5\" 0a") << QStringLiteral("\"통신\" 0a");
+    QTest::newRow("bom, then cp949 가나다")
+        << kBom + QByteArray("\xB0\xA1\xB3\xAA\xB4\xD9") << QStringLiteral("가나다");
     QTest::newRow("bom twice") << kBom + kBom + QByteArray("x")
                                << QString(QChar(0xFEFF) + QStringLiteral("x"));
     QTest::newRow("bom, broken utf-8") << kBom + QByteArray("a\xFF") << QStringLiteral("a\uFFFD");
@@ -166,6 +182,8 @@ void TestPaneFile::encodePlain_data()
     QTest::newRow("no cp949 form") << QStringLiteral("a😀") << kBom + QStringLiteral("a😀").toUtf8();
     QTest::newRow("latin é") << QStringLiteral("é") << kBom + QStringLiteral("é").toUtf8();
     QTest::newRow("hanja run that reads as utf-8") << hanjaRun << kBom + hanjaRun.toUtf8();
+    QTest::newRow("hanja and syllable that read as four bytes stay cp949")
+        << QStringLiteral("靜가") << QByteArray("\xF0\xA1\xB0\xA1");
     QTest::newRow("begins like the bom") << bomLike << kBom + bomLike.toUtf8();
     QTest::newRow("a bom of its own")
         << QString(QChar(0xFEFF) + QStringLiteral("x")) << kBom + kBom + QByteArray("x");
