@@ -18,7 +18,6 @@
 #include "files/renamerules.h"
 
 // Qt
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 
@@ -52,17 +51,17 @@ QString DataFiles::saveFilter()
         "Rich Text Files (*.rtf)|*.rtf|");
 }
 
-QString DataFiles::selectedPath(const QString& name) const
+QByteArray DataFiles::nativePathOf(const QByteArray& name) const
 {
-    return QDir(view_.Dir1->path()).filePath(name);
+    QByteArray folder = view_.Dir1->nativePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + name;
 }
 
 QByteArray DataFiles::selectedNativePath() const
 {
-    QByteArray folder = QFile::encodeName(view_.Dir1->path());
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder + view_.File1->nativeFileName();
+    return nativePathOf(view_.File1->nativeFileName());
 }
 
 void DataFiles::showError(const QString& text)
@@ -74,7 +73,7 @@ void DataFiles::showError(const QString& text)
 void DataFiles::Dir1_Change()
 {
     // Dir1 only ever holds an existing folder.
-    (void)view_.File1->setPath(view_.Dir1->path());
+    (void)view_.File1->setNativePath(view_.Dir1->nativePath());
 }
 
 void DataFiles::File1_DblClick()
@@ -133,7 +132,7 @@ void DataFiles::renameSelected()
     // every name the program writes, whatever the old one was.
     const bool failed =
         !RenameRules::acceptableName(*newName) ||
-        renameNoReplace(selectedNativePath(), QFile::encodeName(selectedPath(*newName))) != err::Ok;
+        renameNoReplace(selectedNativePath(), nativePathOf(QFile::encodeName(*newName))) != err::Ok;
     view_.File1->refresh();
     if (failed)
         showError(QStringLiteral("파일 이름을 변경할 수 없습니다."));

@@ -29,10 +29,10 @@ public:
 private:
     void deleteSelected();
     void renameSelected();
-    // A file's full path in the folder shown: the directory list's path and the name.
-    [[nodiscard]] QString selectedPath(const QString& name) const;
-    // The selected file's full path as the bytes the system knows it by: its name may not be UTF-8, and
-    // only its real bytes reach it.
+    // A file's full path in the folder shown, as the bytes the system knows it by: the folder's name or the
+    // file's may not be UTF-8, and only their real bytes reach it.
+    [[nodiscard]] QByteArray nativePathOf(const QByteArray& name) const;
+    // The same for the selected file.
     [[nodiscard]] QByteArray selectedNativePath() const;
     void showError(const QString& text);
 

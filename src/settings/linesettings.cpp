@@ -72,12 +72,12 @@ bool LineSettings::loadSaved()
         qWarning("quorvane: %s; the lists show %s", qUtf8Printable(problem),
                  qUtf8Printable(echo::escaped(QDir::toNativeSeparators(*view_.appDir))));
         (void)view_.Dir1->setPath(*view_.appDir);
-        (void)view_.File1->setPath(view_.Dir1->path());
+        (void)view_.File1->setNativePath(view_.Dir1->nativePath());
         return false;
     }
     if (view_.Dir1->setPath(dataFolder) != err::Ok)
         return false;
-    if (view_.File1->setPath(view_.Dir1->path()) != err::Ok)
+    if (view_.File1->setNativePath(view_.Dir1->nativePath()) != err::Ok)
         return false;
 
     QString skipped;

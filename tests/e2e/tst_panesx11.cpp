@@ -30,6 +30,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -50,6 +51,7 @@
 
 // system
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -156,6 +158,7 @@ private slots:
     void aSavedScriptLoadsBackAsItWas_data();
     void aSavedScriptLoadsBackAsItWas();
     void filesNamedInOtherBytesAreLoadedRenamedAndDeleted();
+    void aFolderNamedInOtherBytesIsOpened();
     void theBoxesShowTheirTextAsGiven_data();
     void theBoxesShowTheirTextAsGiven();
 
@@ -639,6 +642,55 @@ void PanesX11::filesNamedInOtherBytesAreLoadedRenamedAndDeleted()
 
     QCOMPARE(::unlink(renamed.constData()), 0);
     form.File1->refresh();
+}
+
+void PanesX11::aFolderNamedInOtherBytesIsOpened()
+{
+    // A folder copied from an older machine, named in CP949 ("김치"), holding a script: the folder list
+    // shows it, a double click opens it, the file list shows its file, a double click loads that; a double
+    // click on the data folder's own entry leads back.
+    qv::FrmSerial& form = w();
+    QCOMPARE(form.Dir1->setPath(dataFolder_), 0);
+    const QByteArray kimchi = QFile::encodeName(dataFolder_) + "/\xB1\xE8\xC4\xA1";
+    std::filesystem::remove_all(kimchi.toStdString());
+    QCOMPARE(::mkdir(kimchi.constData(), 0700), 0);
+    QVERIFY(writeNamed(kimchi + "/inside.txt", "\"\xB1\xE8\xC4\xA1\" 0a"));
+    form.Dir1->refresh();
+    settle();
+    const auto at = [](QListWidget& list, const QString& text) {
+        const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+        if (found.isEmpty())
+            return QPoint();
+        list.scrollToItem(found.first());
+        return list.visualItemRect(found.first()).center();
+    };
+    const QPoint folder = at(*form.Dir1, QStringLiteral("김치"));
+    QVERIFY2(!folder.isNull(), qPrintable(QStringLiteral("listed: ") + [&form] {
+        QStringList names;
+        for (int i = 0; i < form.Dir1->count(); ++i)
+            names << form.Dir1->item(i)->text();
+        return names.join(QStringLiteral(", "));
+    }()));
+    clickAt(*form.Dir1->viewport(), folder, 1, 2);
+    QCOMPARE(form.Dir1->nativePath(), kimchi);
+    QCOMPARE(form.File1->nativePath(), kimchi);
+    const QPoint file = at(*form.File1, QStringLiteral("inside.txt"));
+    QVERIFY(!file.isNull());
+    session->shot(QStringLiteral(QV_SHOT_DIR), QStringLiteral("folder-named-in-other-bytes"));
+
+    form.OutputTextBox->setText(QString());
+    dialogs_->records.clear();
+    clickAt(*form.File1->viewport(), file, 1, 2);
+    QCOMPARE(form.OutputTextBox->text(), QStringLiteral("\"김치\" 0a"));
+    QVERIFY(dialogs_->records.isEmpty());
+
+    const QPoint data = at(*form.Dir1, QFileInfo(dataFolder_).fileName());
+    QVERIFY(!data.isNull());
+    clickAt(*form.Dir1->viewport(), data, 1, 2);
+    QCOMPARE(form.Dir1->path(), dataFolder_);
+    QCOMPARE(form.File1->path(), dataFolder_);
+    std::filesystem::remove_all(kimchi.toStdString());
+    form.Dir1->refresh();
 }
 
 void PanesX11::theBoxesShowTheirTextAsGiven_data()

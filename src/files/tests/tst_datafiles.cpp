@@ -31,6 +31,7 @@
 // system
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using qv::ScriptedDialogs;
@@ -72,11 +73,11 @@ bool writeNamed(const QString& folder, const QByteArray& name, const QByteArray&
     return ::close(fd) == 0 && written;
 }
 
-// The names in a folder as the system has them.
-QList<QByteArray> namesOnDisk(const QString& folder)
+// The names in a folder as the system has them; the folder given as its bytes or as text.
+QList<QByteArray> namesOnDisk(const QByteArray& folder)
 {
     QList<QByteArray> names;
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+    if (DIR* dir = ::opendir(folder.constData())) {
         while (const dirent* entry = ::readdir(dir)) {
             if (entry->d_name[0] != '.')
                 names.append(QByteArray(entry->d_name));
@@ -85,6 +86,11 @@ QList<QByteArray> namesOnDisk(const QString& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+QList<QByteArray> namesOnDisk(const QString& folder)
+{
+    return namesOnDisk(QFile::encodeName(folder));
 }
 
 QStringList listed(const qv::FileListBox& list)
@@ -132,6 +138,8 @@ private slots:
     void renameFailure();
     void fileNamedInOtherBytes_data();
     void fileNamedInOtherBytes();
+    void fileInAFolderNamedInOtherBytes_data();
+    void fileInAFolderNamedInOtherBytes();
     void save_data();
     void save();
     void saveGivesTheFocusBack();
@@ -204,6 +212,11 @@ void TestDataFiles::load_data()
                                 << qv::codepage::toAnsi(QStringLiteral("1b \"시리얼 똠\"\r\n"))
                                 << "1b \"시리얼 똠\"\r\n"
                                 << -1;
+    // Hanja F0 A1 and the syllable B0 A1 are also one four-byte UTF-8 character: the Korean reading.
+    QTest::newRow("cp949 that also reads as utf-8")
+        << "hanja.txt" << QByteArray("\"\xF0\xA1\xB0\xA1\" 0a") << "\"靜가\" 0a" << -1;
+    QTest::newRow("a bom, then cp949")
+        << "bom.txt" << QByteArray("\xEF\xBB\xBF\"\xB0\xA1\xB3\xAA\xB4\xD9\"") << "\"가나다\"" << -1;
     QTest::newRow("hex") << "dump.hex" << QByteArray("1B 40 0A\r\n") << "1B 40 0A\r\n" << -1;
     QTest::newRow("bat") << "feed.bat" << QByteArray("\"AB\" 0a 0a") << "\"AB\" 0a 0a" << -1;
     const QByteArray rich = qv::rtf::write(qv::rtf::Document{{{QStringLiteral("00000000"), Blue, false},
@@ -531,6 +544,47 @@ void TestDataFiles::fileNamedInOtherBytes()
     QCOMPARE(namesOnDisk(folder_), (QList<QByteArray>{other, renamed.toUtf8()}));
     QCOMPARE(readFile(file(renamed)), content);
     QCOMPARE(listed(*rig_->File1), (QStringList{"a.txt", renamed}));
+}
+
+void TestDataFiles::fileInAFolderNamedInOtherBytes_data()
+{
+    QTest::addColumn<int>("action"); // 0 load, 2 delete (right button), 4 rename (middle button)
+    QTest::newRow("load") << 0;
+    QTest::newRow("delete") << 2;
+    QTest::newRow("rename") << 4;
+}
+
+void TestDataFiles::fileInAFolderNamedInOtherBytes()
+{
+    // A folder named in CP949 ("김치"), opened in the folder list: its file is listed, loaded, deleted and
+    // renamed through the folder's real bytes; the file beside it, of the same name, in a folder whose name
+    // is the UTF-8 twin, is never touched.
+    QFETCH(int, action);
+    const QByteArray kimchi = QFile::encodeName(folder_) + "/\xB1\xE8\xC4\xA1";
+    const QString twin = file(QStringLiteral("김치"));
+    QVERIFY(QDir().mkdir(twin));
+    QVERIFY(writeFile(twin + QStringLiteral("/a.txt"), "twin"));
+    QCOMPARE(::mkdir(kimchi.constData(), 0700), 0);
+    QVERIFY(writeNamed(folder_, "\xB1\xE8\xC4\xA1/a.txt", "1b 40 0a"));
+    rig_->Dir1->refresh();
+    QCOMPARE(rig_->Dir1->setNativePath(kimchi), 0);
+    QCOMPARE(rig_->File1->nativePath(), kimchi);
+    QCOMPARE(listed(*rig_->File1), QStringList{"a.txt"});
+    select(QStringLiteral("a.txt"));
+
+    if (action == 0) {
+        emit rig_->File1->DblClick();
+        QCOMPARE(rig_->OutputTextBox->text(), QStringLiteral("1b 40 0a"));
+    } else {
+        dialogs_->answerButton(qv::MsgYes);
+        if (action == 4)
+            dialogs_->answerText(QStringLiteral("b"));
+        emit rig_->File1->MouseUp(action);
+        QCOMPARE(dialogs_->records.size(), action == 2 ? 1 : 2); // the questions alone: no failure
+        QCOMPARE(namesOnDisk(kimchi), action == 2 ? QList<QByteArray>{} : QList<QByteArray>{"b.txt"});
+        QCOMPARE(listed(*rig_->File1), action == 2 ? QStringList{} : QStringList{"b.txt"});
+    }
+    QCOMPARE(readFile(twin + QStringLiteral("/a.txt")), QByteArray("twin"));
 }
 
 void TestDataFiles::renameFailure_data()

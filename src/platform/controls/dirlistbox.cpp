@@ -1,14 +1,19 @@
 #include "platform/controls/dirlistbox.h"
 
 // platform
+#include "platform/controls/filenametext.h"
+#include "platform/controls/folderentries.h"
 #include "platform/errorcodes.h"
 
 // Qt
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+
+// system
+#include <sys/stat.h>
 
 namespace qv
 {
@@ -42,9 +47,37 @@ private:
     }
 };
 
-QString absoluteClean(const QString& path)
+// A path as the system's bytes made absolute, without "." and ".." and doubled separators, as QDir::cleanPath
+// does for text; nothing is resolved.
+QByteArray absoluteClean(const QByteArray& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray absolute =
+        path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+    QList<QByteArray> parts;
+    for (const QByteArray& part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
+}
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder part of a clean absolute path; the root is its own.
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.first(slash);
 }
 
 } // namespace
@@ -55,11 +88,21 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent)
     setItemDelegate(new IndentDelegate(this));
 }
 
+QString DirListBox::path() const
+{
+    return QFile::decodeName(path_);
+}
+
 int DirListBox::setPath(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    return path.isEmpty() ? err::PathNotFound : setNativePath(QFile::encodeName(path));
+}
+
+int DirListBox::setNativePath(const QByteArray& path)
+{
+    if (path.isEmpty() || !isFolder(path))
         return err::PathNotFound;
-    const QString clean = absoluteClean(path);
+    const QByteArray clean = absoluteClean(path);
     if (clean == path_)
         return err::Ok;
     path_ = clean;
@@ -74,13 +117,13 @@ void DirListBox::refresh()
         clear();
         return;
     }
-    if (QFileInfo(path_).isDir()) {
+    if (isFolder(path_)) {
         fill();
         return;
     }
-    QString up = path_;
-    while (!QFileInfo(up).isDir() && up != QDir::rootPath())
-        up = QFileInfo(up).path();
+    QByteArray up = path_;
+    while (!isFolder(up) && up != "/")
+        up = parentOf(up);
     path_ = up;
     fill();
     emit Change();
@@ -90,31 +133,28 @@ void DirListBox::fill()
 {
     clear();
     // The ancestors from the root down to the folder itself.
-    QStringList chain;
-    for (QString p = path_;; p = QFileInfo(p).path()) {
+    QList<QByteArray> chain;
+    for (QByteArray p = path_;; p = parentOf(p)) {
         chain.prepend(p);
-        if (QDir(p).isRoot() || QFileInfo(p).path() == p)
+        if (p == "/")
             break;
     }
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     int level = 0;
     QListWidgetItem* current = nullptr;
-    for (const QString& p : std::as_const(chain)) {
-        const QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+    for (const QByteArray& p : std::as_const(chain)) {
+        const QString name =
+            p == "/" ? QStringLiteral("/") : FileNameText::shown(p.sliced(p.lastIndexOf('/') + 1));
         auto* item = new QListWidgetItem(open, name, this);
         item->setData(PathRole, p);
         item->setData(LevelRole, level++);
         current = item;
     }
-    const QFileInfoList subfolders =
-        QDir(path_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& info : subfolders) {
-        // The folder filter also passes links to devices and FIFOs: only what leads to a folder is one.
-        if (!info.isDir())
-            continue;
-        auto* item = new QListWidgetItem(closed, info.fileName(), this);
-        item->setData(PathRole, QDir::cleanPath(info.absoluteFilePath()));
+    const QByteArray prefix = path_ == "/" ? path_ : path_ + '/';
+    for (const FolderEntry& sub : folderEntries(path_, EntryKind::Folder)) {
+        auto* item = new QListWidgetItem(closed, sub.shown, this);
+        item->setData(PathRole, prefix + sub.name);
         item->setData(LevelRole, level);
     }
     setCurrentItem(current);
@@ -124,11 +164,11 @@ void DirListBox::openEntry(QListWidgetItem* item)
 {
     if (!item)
         return;
-    const QString target = item->data(PathRole).toString();
+    const QByteArray target = item->data(PathRole).toByteArray();
     if (target == path_)
         return;
     // A folder removed since the list was read leaves the path as it is; the list shows the disk again.
-    if (setPath(target) != err::Ok)
+    if (setNativePath(target) != err::Ok)
         refresh();
 }
 

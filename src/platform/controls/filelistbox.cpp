@@ -1,7 +1,7 @@
 #include "platform/controls/filelistbox.h"
 
 // platform
-#include "platform/controls/filenametext.h"
+#include "platform/controls/folderentries.h"
 #include "platform/errorcodes.h"
 #include "platform/pane/buttoncode.h"
 
@@ -15,7 +15,6 @@
 #include <algorithm>
 
 // system
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace qv
@@ -24,34 +23,6 @@ namespace
 {
 
 constexpr int kNameRole = Qt::UserRole;
-
-struct Entry {
-    QString shown;
-    QByteArray name;
-};
-
-// The names of the regular files of a folder, as bytes. Qt's folder listing leaves out without a word every
-// name that is not valid UTF-8, such as a CP949 name copied from an older machine.
-QList<QByteArray> regularFiles(const QString& folder)
-{
-    QList<QByteArray> names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        // Hidden files, "." and ".." among them, are not listed.
-        if (entry->d_name[0] == '.')
-            continue;
-        // Links are followed: a link to a file is listed, a link to a FIFO or a device is not, since no load
-        // could read it to an end.
-        struct stat info = {};
-        if (::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-            names.append(QByteArray(entry->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
 
 } // namespace
 
@@ -75,16 +46,28 @@ void FileListBox::setPattern(const QString& pattern)
         refresh();
 }
 
+QString FileListBox::path() const
+{
+    return QFile::decodeName(path_);
+}
+
 int FileListBox::setPath(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return err::PathNotFound;
-    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return setNativePath(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+}
+
+int FileListBox::setNativePath(const QByteArray& path)
+{
+    struct stat info = {};
+    if (!path.startsWith('/') || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return err::PathNotFound;
     // A name selected in one folder is not a choice made in another: a delete or rename would strike a
     // file of the same name there that the user never picked.
-    if (folder != path_)
+    if (path != path_)
         clear();
-    path_ = folder;
+    path_ = path;
     refresh();
     return err::Ok;
 }
@@ -116,19 +99,9 @@ void FileListBox::refresh()
     clear();
     if (path_.isEmpty())
         return;
-    QList<Entry> entries;
-    for (QByteArray& name : regularFiles(path_)) {
-        QString shown = FileNameText::shown(name);
-        if (matches(shown))
-            entries.append({std::move(shown), std::move(name)});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int c = QString::compare(a.shown, b.shown, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.shown != b.shown ? a.shown < b.shown : a.name < b.name;
-    });
-    for (const Entry& entry : entries) {
+    for (const FolderEntry& entry : folderEntries(path_, EntryKind::RegularFile)) {
+        if (!matches(entry.shown))
+            continue;
         auto* item = new QListWidgetItem(entry.shown, this);
         item->setData(kNameRole, entry.name);
         if (!selected.isEmpty() && entry.name == selected)

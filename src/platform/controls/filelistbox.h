@@ -20,11 +20,15 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
     void setPattern(const QString& pattern);
     [[nodiscard]] QString pattern() const { return pattern_; }
-    [[nodiscard]] QString path() const { return path_; }
+    // The folder as text; a name that is not UTF-8 has no text that leads back to it: nativePath() does.
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] QByteArray nativePath() const { return path_; }
     // Shows the files of a folder, with nothing selected when it is another folder than the one shown.
     // Returns 0, or err::PathNotFound for a path that is not an existing folder (the list then stays as it
     // was).
     [[nodiscard]] int setPath(const QString& path);
+    // The same for a clean absolute path given as the system's bytes (DirListBox::nativePath()).
+    [[nodiscard]] int setNativePath(const QByteArray& path);
     // The selected file name alone, without folder, as the list shows it; empty when nothing is selected.
     [[nodiscard]] QString fileName() const;
     // The same name as the bytes the system knows it by.
@@ -46,7 +50,7 @@ protected:
 private:
     QString pattern_;
     QList<QRegularExpression> patterns_;
-    QString path_;
+    QByteArray path_;
 };
 
 } // namespace qv

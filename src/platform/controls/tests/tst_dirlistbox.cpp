@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// std
+#include <filesystem>
+
 // system
 #include <pty.h>
 #include <sys/stat.h>
@@ -52,6 +55,7 @@ private slots:
     void refreshFollowsTheDisk();
     void vanishedFolderGivesWayToItsParent();
     void listsOnlyWhatIsAFolder();
+    void foldersNamedInOtherBytesAreOpened();
 
 private:
     QListWidgetItem* itemNamed(const QString& name) const;
@@ -79,6 +83,8 @@ void TestDirListBox::init()
 void TestDirListBox::cleanup()
 {
     list_.reset();
+    // QTemporaryDir, as Qt's folder listing, passes over names that are not UTF-8.
+    std::filesystem::remove_all(QFile::encodeName(dir_->path()).toStdString());
     dir_.reset();
 }
 
@@ -250,6 +256,57 @@ void TestDirListBox::listsOnlyWhatIsAFolder()
     // Folders only, a link to one included; no link to a device, a file, a FIFO or nothing.
     QCOMPARE(subfolders,
              (QStringList{QStringLiteral("Sub a"), QStringLiteral("sub b"), QStringLiteral("to a folder")}));
+}
+
+void TestDirListBox::foldersNamedInOtherBytesAreOpened()
+{
+    // Folders copied from an older machine: one named in CP949 ("김치"), one whose name is neither UTF-8 nor
+    // CP949. Both are listed among the others, in the list's order; the first opens with a double click,
+    // shows its own subfolder, stands in the chain of ancestors under its name, and leads back up.
+    const QByteArray data = QFile::encodeName(data_);
+    const QByteArray kimchi = data + "/\xB1\xE8\xC4\xA1";
+    const QByteArray neither = data + "/\xFF\xFE"
+                                      "x";
+    QCOMPARE(::mkdir(kimchi.constData(), 0700), 0);
+    QCOMPARE(::mkdir((kimchi + "/inner").constData(), 0700), 0);
+    QCOMPARE(::mkdir(neither.constData(), 0700), 0);
+    QCOMPARE(list_->setPath(data_), 0);
+    QStringList subfolders;
+    for (int i = list_->row(list_->currentItem()) + 1; i < list_->count(); ++i)
+        subfolders << list_->item(i)->text();
+    QCOMPARE(subfolders, (QStringList{QStringLiteral("\\xff\\xfex"), QStringLiteral("Sub a"),
+                                      QStringLiteral("sub b"), QStringLiteral("김치")}));
+    QCOMPARE(itemNamed(QStringLiteral("김치"))->data(qv::DirListBox::PathRole).toByteArray(), kimchi);
+
+    QSignalSpy change(list_.get(), &qv::DirListBox::Change);
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
+                       list_->visualItemRect(itemNamed(QStringLiteral("김치"))).center());
+    QCOMPARE(change.size(), 1);
+    QCOMPARE(list_->nativePath(), kimchi);
+    QCOMPARE(list_->currentItem()->text(), QStringLiteral("김치"));
+    QVERIFY(itemNamed(QStringLiteral("inner")));
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
+                       list_->visualItemRect(itemNamed(QStringLiteral("inner"))).center());
+    QCOMPARE(list_->nativePath(), kimchi + "/inner");
+    // Refreshing and going up keep the real bytes.
+    list_->refresh();
+    QCOMPARE(list_->nativePath(), kimchi + "/inner");
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
+                       list_->visualItemRect(itemNamed(QStringLiteral("김치"))).center());
+    QCOMPARE(list_->nativePath(), kimchi);
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
+                       list_->visualItemRect(itemNamed(QStringLiteral("데이타"))).center());
+    QCOMPARE(list_->path(), data_);
+    QCOMPARE(change.size(), 4);
+
+    // The other one opens the same way, and a folder that vanished gives way to its parent by its bytes.
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
+                       list_->visualItemRect(itemNamed(QStringLiteral("\\xff\\xfex"))).center());
+    QCOMPARE(list_->nativePath(), neither);
+    QCOMPARE(list_->setNativePath(kimchi + "/inner"), 0);
+    QCOMPARE(::rmdir((kimchi + "/inner").constData()), 0);
+    list_->refresh();
+    QCOMPARE(list_->nativePath(), kimchi);
 }
 
 QTEST_MAIN(TestDirListBox)
