@@ -7,6 +7,7 @@
 // std
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace qv::printer
 {
@@ -23,70 +24,12 @@ void appendWidths(std::vector<bool>& modules, std::string_view widths)
     }
 }
 
-void appendBits(std::vector<bool>& modules, std::string_view bits)
-{
-    for (char b : bits)
-        modules.push_back(b == '1');
-}
-
-bool allDigits(const QByteArray& data)
-{
-    for (char c : data)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 BarcodeSymbol failed(const QString& error)
 {
     BarcodeSymbol s;
     s.error = error;
     return s;
 }
-
-// CODE39: nine elements a character, bar first, n narrow and w wide; three of the nine are wide.
-constexpr std::string_view code39Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
-constexpr std::array<std::string_view, 44> code39Patterns = {
-    "nnnwwnwnn", "wnnwnnnnw", "nnwwnnnnw", "wnwwnnnnn", "nnnwwnnnw", "wnnwwnnnn", "nnwwwnnnn", "nnnwnnwnw",
-    "wnnwnnwnn", "nnwwnnwnn", "wnnnnwnnw", "nnwnnwnnw", "wnwnnwnnn", "nnnnwwnnw", "wnnnwwnnn", "nnwnwwnnn",
-    "nnnnnwwnw", "wnnnnwwnn", "nnwnnwwnn", "nnnnwwwnn", "wnnnnnnww", "nnwnnnnww", "wnwnnnnwn", "nnnnwnnww",
-    "wnnnwnnwn", "nnwnwnnwn", "nnnnnnwww", "wnnnnnwwn", "nnwnnnwwn", "nnnnwnwwn", "wwnnnnnnw", "nwwnnnnnw",
-    "wwwnnnnnn", "nwnnwnnnw", "wwnnwnnnn", "nwwnwnnnn", "nwnnnnwnw", "wwnnnnwnn", "nwwnnnwnn", "nwnwnwnnn",
-    "nwnwnnnwn", "nwnnnwnwn", "nnnwnwnwn", "nwnnwnwnn"};
-
-void appendCode39(std::vector<bool>& modules, qsizetype index)
-{
-    bool bar = true;
-    for (char e : code39Patterns[static_cast<size_t>(index)]) {
-        modules.insert(modules.end(), e == 'w' ? 3 : 1, bar);
-        bar = !bar;
-    }
-}
-
-// EAN/UPC: the left-hand odd (L) patterns; even (G) patterns are the right-hand (R) ones reversed, and
-// R is L with bars and spaces swapped.
-constexpr std::array<std::string_view, 10> eanL = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                                                   "0110001", "0101111", "0111011", "0110111", "0001011"};
-constexpr std::array<std::string_view, 10> eanParity = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
-                                                        "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
-
-std::string eanR(int digit)
-{
-    std::string r(eanL[static_cast<size_t>(digit)]);
-    for (char& c : r)
-        c = c == '1' ? '0' : '1';
-    return r;
-}
-
-std::string eanG(int digit)
-{
-    std::string g = eanR(digit);
-    return std::string(g.rbegin(), g.rend());
-}
-
-// ITF: five elements a digit, two of them wide.
-constexpr std::array<std::string_view, 10> itfPatterns = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
-                                                          "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
 
 // CODE128: six element widths for each value 0..105, bar first; the stop symbol has seven.
 constexpr std::array<std::string_view, 106> code128Patterns = {
@@ -114,82 +57,6 @@ int BarcodeEncoder::eanCheckDigit(const QByteArray& digits)
         sum += (i % 2 == 0) ? 3 * d : d;
     }
     return (10 - sum % 10) % 10;
-}
-
-BarcodeSymbol BarcodeEncoder::code39(const QByteArray& data)
-{
-    QByteArray body = data;
-    // The start/stop character may be given; it is added when missing.
-    if (body.size() >= 2 && body.startsWith('*') && body.endsWith('*'))
-        body = body.mid(1, body.size() - 2);
-    if (body.isEmpty())
-        return failed(QStringLiteral("no data"));
-    BarcodeSymbol s;
-    appendCode39(s.modules, code39Chars.find('*'));
-    for (char c : body) {
-        const auto index = c == '*' ? std::string_view::npos : code39Chars.find(c);
-        if (index == std::string_view::npos)
-            return failed(QStringLiteral("character not in CODE39"));
-        s.modules.push_back(false); // the gap between characters, one narrow element
-        appendCode39(s.modules, static_cast<qsizetype>(index));
-    }
-    s.modules.push_back(false);
-    appendCode39(s.modules, code39Chars.find('*'));
-    s.hri = QLatin1Char('*') + QString::fromLatin1(body) + QLatin1Char('*');
-    return s;
-}
-
-BarcodeSymbol BarcodeEncoder::ean(const QByteArray& digits, int length)
-{
-    if (!allDigits(digits) || (digits.size() != length && digits.size() != length - 1))
-        return failed(QStringLiteral("needs %1 or %2 digits").arg(length - 1).arg(length));
-    QByteArray number = digits.left(length - 1);
-    number.append(static_cast<char>('0' + eanCheckDigit(number)));
-    if (digits.size() == length && digits != number)
-        return failed(QStringLiteral("wrong check digit"));
-    BarcodeSymbol s;
-    s.hri = QString::fromLatin1(number);
-    s.quietModules = 11;
-    if (length == 12)
-        number.prepend('0'); // UPC-A is EAN13 with a leading zero
-    appendBits(s.modules, "101");
-    if (length == 8) {
-        for (int i = 0; i < 4; ++i)
-            appendBits(s.modules, eanL[static_cast<size_t>(number[i] - '0')]);
-        appendBits(s.modules, "01010");
-        for (int i = 4; i < 8; ++i)
-            appendBits(s.modules, eanR(number[i] - '0'));
-    } else {
-        const std::string_view parity = eanParity[static_cast<size_t>(number[0] - '0')];
-        for (int i = 1; i <= 6; ++i) {
-            const int d = number[i] - '0';
-            appendBits(s.modules, parity[static_cast<size_t>(i - 1)] == 'L' ? std::string(eanL[d]) : eanG(d));
-        }
-        appendBits(s.modules, "01010");
-        for (int i = 7; i <= 12; ++i)
-            appendBits(s.modules, eanR(number[i] - '0'));
-    }
-    appendBits(s.modules, "101");
-    return s;
-}
-
-BarcodeSymbol BarcodeEncoder::itf(const QByteArray& digits)
-{
-    if (!allDigits(digits) || digits.isEmpty() || digits.size() % 2 != 0)
-        return failed(QStringLiteral("needs an even number of digits"));
-    BarcodeSymbol s;
-    appendWidths(s.modules, "1111");
-    for (qsizetype i = 0; i < digits.size(); i += 2) {
-        const std::string_view bars = itfPatterns[static_cast<size_t>(digits[i] - '0')];
-        const std::string_view spaces = itfPatterns[static_cast<size_t>(digits[i + 1] - '0')];
-        for (size_t k = 0; k < 5; ++k) {
-            s.modules.insert(s.modules.end(), bars[k] == 'w' ? 3 : 1, true);
-            s.modules.insert(s.modules.end(), spaces[k] == 'w' ? 3 : 1, false);
-        }
-    }
-    appendWidths(s.modules, "311");
-    s.hri = QString::fromLatin1(digits);
-    return s;
 }
 
 BarcodeSymbol BarcodeEncoder::code128(const QByteArray& data)
@@ -290,23 +157,23 @@ BarcodeSymbol BarcodeEncoder::encode(int system, const QByteArray& data)
     switch (system) {
     case 0:
     case 65:
-        return ean(data, 12);
+        return ZintEncoder::ean(data, 12);
     case 2:
     case 67:
-        return ean(data, 13);
+        return ZintEncoder::ean(data, 13);
     case 3:
     case 68:
-        return ean(data, 8);
+        return ZintEncoder::ean(data, 8);
     case 4:
         // The NUL-ended form takes no start/stop character in its data; the length form may hold it.
         if (data.contains('*'))
             return failed(QStringLiteral("* is not allowed in GS k 4 data"));
-        return code39(data);
+        return ZintEncoder::code39(data);
     case 69:
-        return code39(data);
+        return ZintEncoder::code39(data);
     case 5:
     case 70:
-        return itf(data);
+        return ZintEncoder::itf(data);
     case 73:
         return code128(data);
     case 1:

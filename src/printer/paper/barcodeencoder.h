@@ -9,17 +9,14 @@
 namespace qv::printer
 {
 
-// The bar code systems of GS k: UPC-A, EAN13, EAN8, CODE39, ITF and CODE128 encoded here (a wide element
-// is three narrow ones), UPC-E, CODABAR and CODE93 by libzint (ZintEncoder).
+// The bar code systems of GS k. libzint (ZintEncoder) encodes all but CODE128, which is encoded here: its
+// data choose their own code sets ("{A", "{B", "{C", shifts, FNC1 to FNC4), and libzint chooses its own.
 class BarcodeEncoder
 {
 public:
     // `system` is GS k's m in either form (4 or 69 for CODE39).
     [[nodiscard]] static BarcodeSymbol encode(int system, const QByteArray& data);
 
-    [[nodiscard]] static BarcodeSymbol code39(const QByteArray& data);
-    [[nodiscard]] static BarcodeSymbol ean(const QByteArray& digits, int length); // 13, 12 (UPC-A) or 8
-    [[nodiscard]] static BarcodeSymbol itf(const QByteArray& digits);
     [[nodiscard]] static BarcodeSymbol code128(const QByteArray& data);
 
     // The check digit of an EAN/UPC number (the digits without it).

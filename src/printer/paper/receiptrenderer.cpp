@@ -3,7 +3,6 @@
 // printer
 #include "printer/paper/barcodeencoder.h"
 #include "printer/paper/bitmapfont.h"
-#include "printer/paper/qrencoder.h"
 #include "printer/paper/zintencoder.h"
 
 // Qt
@@ -666,10 +665,10 @@ QString ReceiptRenderer::cloneCode(const EscPosCommand& c)
 
 QString ReceiptRenderer::printQr(const QByteArray& data, int level, int unit)
 {
-    const QrSymbol symbol = QrEncoder::encode(data, static_cast<QrEncoder::Level>(level));
+    const MatrixSymbol symbol = ZintEncoder::qr(data, level);
     if (!symbol.ok())
         return QStringLiteral("not printed: ") + symbol.error;
-    const int side = symbol.size * unit;
+    const int side = symbol.columns * unit;
     const int area = printableWidth();
     if (side > area)
         return clipped(dotsWide("QR code", side), QStringLiteral("not printed"));
@@ -677,8 +676,8 @@ QString ReceiptRenderer::printQr(const QByteArray& data, int level, int unit)
     const int quiet = std::min(4 * unit, (area - side) / 2);
     printLine();
     QImage block = blank(side + 2 * quiet, side + 2 * quiet);
-    for (int y = 0; y < symbol.size; ++y)
-        for (int x = 0; x < symbol.size; ++x)
+    for (int y = 0; y < symbol.rows; ++y)
+        for (int x = 0; x < symbol.columns; ++x)
             if (symbol.dark(x, y))
                 for (int dy = 0; dy < unit; ++dy)
                     std::fill_n(block.scanLine(quiet + y * unit + dy) + quiet + x * unit, unit, uchar(0));

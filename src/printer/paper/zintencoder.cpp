@@ -6,6 +6,7 @@
 // std
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 // system
 #include <zint.h>
@@ -27,7 +28,7 @@ bool moduleSet(const zint_symbol& symbol, int row, int column)
 }
 
 Symbol encoded(int symbology, const QByteArray& data, QString* error, int option1 = 0, int option2 = 0,
-               int option3 = 0)
+               int option3 = 0, int* result = nullptr)
 {
     Symbol symbol(ZBarcode_Create());
     if (!symbol) {
@@ -39,9 +40,11 @@ Symbol encoded(int symbology, const QByteArray& data, QString* error, int option
     symbol->option_2 = option2;
     symbol->option_3 = option3;
     symbol->input_mode = DATA_MODE;
-    const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                       static_cast<int>(data.size()));
-    if (result >= ZINT_ERROR) {
+    const int code = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                                     static_cast<int>(data.size()));
+    if (result)
+        *result = code;
+    if (code >= ZINT_ERROR) {
         // libzint's messages start with a number in brackets ("Error 206: ...").
         QString message = QString::fromUtf8(symbol->errtxt);
         if (const qsizetype colon = message.indexOf(QLatin1String(": ")); colon >= 0)
@@ -65,6 +68,17 @@ BarcodeSymbol linear(int symbology, const QByteArray& data, const QString& hri)
     return out;
 }
 
+// The rows of a two-dimensional symbol, row by row.
+void takeModules(const zint_symbol& symbol, MatrixSymbol* out)
+{
+    out->columns = symbol.width;
+    out->rows = symbol.rows;
+    out->modules.reserve(static_cast<size_t>(out->columns * out->rows));
+    for (int y = 0; y < out->rows; ++y)
+        for (int x = 0; x < out->columns; ++x)
+            out->modules.push_back(moduleSet(symbol, y, x));
+}
+
 bool onlyDigits(const QByteArray& data)
 {
     return std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -77,7 +91,63 @@ BarcodeSymbol refused(const QString& error)
     return symbol;
 }
 
+// libzint draws a wide element of CODE39 two modules wide; the printer three.
+std::vector<bool> wideAsThree(const std::vector<bool>& modules)
+{
+    std::vector<bool> out;
+    out.reserve(modules.size() * 3 / 2);
+    for (size_t i = 0; i < modules.size();) {
+        size_t run = 1;
+        while (i + run < modules.size() && modules[i + run] == modules[i])
+            ++run;
+        out.insert(out.end(), run == 2 ? 3 : run, modules[i]);
+        i += run;
+    }
+    return out;
+}
+
 } // namespace
+
+BarcodeSymbol ZintEncoder::ean(const QByteArray& digits, int length)
+{
+    if (!onlyDigits(digits) || (digits.size() != length && digits.size() != length - 1))
+        return refused(QStringLiteral("needs %1 or %2 digits").arg(length - 1).arg(length));
+    QByteArray number = digits.left(length - 1);
+    const QByteArray withCheck = number + static_cast<char>('0' + BarcodeEncoder::eanCheckDigit(number));
+    if (digits.size() == length && digits != withCheck)
+        return refused(QStringLiteral("wrong check digit"));
+    // libzint adds the check digit to the number without it.
+    BarcodeSymbol symbol =
+        linear(length == 12 ? BARCODE_UPCA : BARCODE_EANX, number, QString::fromLatin1(withCheck));
+    symbol.quietModules = 11;
+    return symbol;
+}
+
+BarcodeSymbol ZintEncoder::code39(const QByteArray& data)
+{
+    QByteArray body = data;
+    // The start/stop character may be given; it is added when missing.
+    if (body.size() >= 2 && body.startsWith('*') && body.endsWith('*'))
+        body = body.mid(1, body.size() - 2);
+    if (body.isEmpty())
+        return refused(QStringLiteral("no data"));
+    static constexpr std::string_view characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+    if (!std::all_of(body.begin(), body.end(),
+                     [](char c) { return characters.find(c) != std::string_view::npos; }))
+        return refused(QStringLiteral("character not in CODE39"));
+    BarcodeSymbol symbol =
+        linear(BARCODE_CODE39, body, QLatin1Char('*') + QString::fromLatin1(body) + QLatin1Char('*'));
+    symbol.modules = wideAsThree(symbol.modules);
+    return symbol;
+}
+
+BarcodeSymbol ZintEncoder::itf(const QByteArray& digits)
+{
+    // libzint would put a 0 before an odd number of digits; the printer refuses them.
+    if (!onlyDigits(digits) || digits.isEmpty() || digits.size() % 2 != 0)
+        return refused(QStringLiteral("needs an even number of digits"));
+    return linear(BARCODE_C25INTER, digits, QString::fromLatin1(digits));
+}
 
 QByteArray ZintEncoder::zeroSuppressed(const QByteArray& upcA)
 {
@@ -171,14 +241,26 @@ MatrixSymbol ZintEncoder::pdf417(const QByteArray& data, const Pdf417Options& op
     }
     const Symbol symbol = encoded(options.truncated ? BARCODE_PDF417COMP : BARCODE_PDF417, data, &out.error,
                                   level, options.columns, options.rows);
-    if (!symbol)
+    if (symbol)
+        takeModules(*symbol, &out);
+    return out;
+}
+
+MatrixSymbol ZintEncoder::qr(const QByteArray& data, int level)
+{
+    MatrixSymbol out;
+    if (data.isEmpty()) {
+        out.error = QStringLiteral("no data stored");
         return out;
-    out.columns = symbol->width;
-    out.rows = symbol->rows;
-    out.modules.reserve(static_cast<size_t>(out.columns * out.rows));
-    for (int y = 0; y < out.rows; ++y)
-        for (int x = 0; x < out.columns; ++x)
-            out.modules.push_back(moduleSet(*symbol, y, x));
+    }
+    int result = 0;
+    // libzint numbers the levels from 1.
+    const Symbol symbol =
+        encoded(BARCODE_QRCODE, data, &out.error, std::clamp(level, 0, 3) + 1, 0, 0, &result);
+    if (result == ZINT_ERROR_TOO_LONG)
+        out.error = QStringLiteral("%1 bytes do not fit a symbol at this level").arg(data.size());
+    if (symbol)
+        takeModules(*symbol, &out);
     return out;
 }
 

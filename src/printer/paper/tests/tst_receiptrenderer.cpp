@@ -2,9 +2,9 @@
 #include "platform/codepage.h"
 
 // printer
-#include "printer/paper/qrencoder.h"
 #include "printer/paper/receiptprinter.h"
 #include "printer/paper/receiptrenderer.h"
+#include "printer/paper/zintencoder.h"
 
 // Qt
 #include <QPainter>
@@ -24,7 +24,6 @@
 #include <sys/resource.h>
 
 using qv::printer::PrinterModel;
-using qv::printer::QrEncoder;
 using qv::printer::ReceiptPrinter;
 using qv::printer::ReceiptRenderer;
 
@@ -777,8 +776,11 @@ void TestReceiptRenderer::qrCodeReadsBack_data()
     QTest::newRow("url, M") << QByteArray("https://example.com/receipt?id=0001&total=12,500") << 4 << 1 << 4;
     QTest::newRow("utf-8, Q") << QString::fromUtf8("영수증 번호 123").toUtf8() << 5 << 2 << 2;
     QTest::newRow("repeated text, H") << QByteArray(60, 'x') << 3 << 3 << 7;
-    QTest::newRow("version 7 with version bits") << QByteArray(150, 'Q') << 3 << 0 << 7;
-    QTest::newRow("interleaved blocks") << QByteArray(400, '7') << 3 << 1 << 15;
+    QTest::newRow("version 7 with version bits") << QByteArray(150, 'q') << 3 << 0 << 7;
+    QTest::newRow("interleaved blocks") << QByteArray(400, 'x') << 3 << 1 << 15;
+    // Capitals and digits take less room than bytes: a smaller version holds them.
+    QTest::newRow("capitals, alphanumeric") << QByteArray(150, 'Q') << 3 << 0 << 5;
+    QTest::newRow("digits, numeric") << QByteArray(400, '7') << 3 << 1 << 9;
     QTest::newRow("long, several alignment rows") << QByteArray(1000, 'a') << 2 << 0 << 22;
 }
 
@@ -805,11 +807,10 @@ void TestReceiptRenderer::qrCodeErrors_data()
     QTest::addColumn<QString>("logLine");
     QTest::newRow("nothing stored") << QByteArray("\x1d\x28\x6b\x03\x00\x31\x51\x30", 8)
                                     << "GS ( k 03 00 31 51 30 (QR code print) [not printed: no data stored]";
-    QTest::newRow("too much data") << qrCommands(
-                                          QByteArray(QrEncoder::capacity(QrEncoder::Level::H) + 1, 'z'), 1, 3)
+    // Version 40 holds 1273 bytes at level H.
+    QTest::newRow("too much data") << qrCommands(QByteArray(1274, 'z'), 1, 3)
                                    << "GS ( k 03 00 31 51 30 (QR code print) [not printed: 1274 bytes do not "
-                                      "fit a symbol (at most 1273 at "
-                                      "this level)]";
+                                      "fit a symbol at this level]";
     QTest::newRow("wider than the paper")
         << qrCommands(QByteArray(200, 'w'), 16, 0)
         << "GS ( k 03 00 31 51 30 (QR code print) [clipped: QR code 848 dots wide on a 576-dot head, not "
@@ -869,16 +870,17 @@ void TestReceiptRenderer::rasterImageReadsBack()
     QVERIFY2(!zbarimg_.isEmpty(), "zbarimg (Debian package zbar-tools) is needed");
     // A QR symbol drawn as a bitmap (with its quiet zone) and sent as a raster image; the doubled modes
     // stretch the other direction, so the image is drawn squeezed in that direction.
-    const auto symbol = QrEncoder::encode("raster 0123456789", QrEncoder::Level::M);
+    const auto symbol = qv::printer::ZintEncoder::qr("raster 0123456789", 1);
     QVERIFY(symbol.ok());
     const int m = mode >= 48 ? mode - 48 : mode;
     const int sx = (m & 1) ? dotsPerModule : dotsPerModule * (m == 2 ? 2 : 1);
     const int sy = (m & 2) ? dotsPerModule : dotsPerModule * (m == 1 ? 2 : 1);
     const int quiet = 4;
-    QImage image((symbol.size + 2 * quiet) * sx, (symbol.size + 2 * quiet) * sy, QImage::Format_Grayscale8);
+    QImage image((symbol.columns + 2 * quiet) * sx, (symbol.columns + 2 * quiet) * sy,
+                 QImage::Format_Grayscale8);
     image.fill(255);
-    for (int y = 0; y < symbol.size; ++y)
-        for (int x = 0; x < symbol.size; ++x)
+    for (int y = 0; y < symbol.columns; ++y)
+        for (int x = 0; x < symbol.columns; ++x)
             if (symbol.dark(x, y))
                 for (int dy = 0; dy < sy; ++dy)
                     for (int dx = 0; dx < sx; ++dx)
@@ -886,7 +888,7 @@ void TestReceiptRenderer::rasterImageReadsBack()
     const auto receipts = printAll(raster(image, mode) + "\x0a");
     QCOMPARE(receipts.size(), size_t(1));
     const QRect ink = inkBounds(receipts[0].paper);
-    const int side = symbol.size * (m == 0 ? dotsPerModule : dotsPerModule * 2);
+    const int side = symbol.columns * (m == 0 ? dotsPerModule : dotsPerModule * 2);
     QCOMPARE(ink.width(), side);
     QCOMPARE(ink.height(), side);
     QCOMPARE(readBarcodes(receipts[0].paper), QStringList({"QR-Code:raster 0123456789"}));
