@@ -59,6 +59,17 @@ bool PrinterStatus::printing() const
            !has(Fault::CutterError) && !has(Fault::RecoverableError);
 }
 
+QString PrinterStatus::stoppingFaults() const
+{
+    QStringList stopping;
+    for (int i = 0; i < FaultCount; ++i) {
+        const auto fault = static_cast<Fault>(i);
+        if (fault != Fault::PaperNearEnd && has(fault))
+            stopping << name(fault);
+    }
+    return stopping.join(QStringLiteral(", "));
+}
+
 char PrinterStatus::realTimeStatus(int n) const
 {
     const bool error = has(Fault::CutterError) || has(Fault::RecoverableError);

@@ -32,6 +32,8 @@ public:
 
     // True while the printer prints what it receives.
     [[nodiscard]] bool printing() const;
+    // The faults that stop printing, by name, separated by commas ("paper-end, cover-open").
+    [[nodiscard]] QString stoppingFaults() const;
 
     // DLE EOT n, n 1..4: printer, off-line cause, error cause, roll paper sensor. Bits 1 and 4 are always on.
     [[nodiscard]] char realTimeStatus(int n) const;

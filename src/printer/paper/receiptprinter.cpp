@@ -26,18 +26,6 @@ QString spacedHex(QByteArrayView bytes)
     return parts.join(QLatin1Char(' '));
 }
 
-// The faults that stop printing, for the log.
-QString stoppingFaults(const PrinterStatus& status)
-{
-    QStringList names;
-    for (int i = 0; i < PrinterStatus::FaultCount; ++i) {
-        const auto fault = static_cast<PrinterStatus::Fault>(i);
-        if (fault != PrinterStatus::Fault::PaperNearEnd && status.has(fault))
-            names << PrinterStatus::name(fault);
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 using Answer = status::StatusDecoder::Answer;
 using status::StatusDecoder;
 
@@ -251,7 +239,7 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
     if (!status_.printing()) {
         if (held_.empty())
             addLog(QStringLiteral("[printing stopped by %1: holding what arrives]")
-                       .arg(stoppingFaults(status_)));
+                       .arg(status_.stoppingFaults()));
         heldBytes_ += footprint(command);
         held_.push_back(command);
         return;
@@ -397,7 +385,7 @@ void ReceiptPrinter::pressFeed()
 {
     if (!status_.printing()) {
         addLog(QStringLiteral("[feed button: nothing fed, printing stopped by %1]")
-                   .arg(stoppingFaults(status_)));
+                   .arg(status_.stoppingFaults()));
         return;
     }
     EscPosCommand feed;
@@ -434,7 +422,7 @@ bool ReceiptPrinter::switchOff()
     }
     addLog(QStringLiteral("[%1 held commands not printed: printing stopped by %2]")
                .arg(held_.size())
-               .arg(stoppingFaults(status_)));
+               .arg(status_.stoppingFaults()));
     held_.clear();
     heldBytes_ = 0;
     closeReceipt();

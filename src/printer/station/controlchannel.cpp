@@ -1,6 +1,7 @@
 #include "printer/station/controlchannel.h"
 
 // Qt
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -9,9 +10,13 @@
 
 // std
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 // system
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qv::printer
@@ -21,6 +26,23 @@ namespace
 
 // A client's line longer than this is no command: the client is dropped rather than its line kept.
 constexpr qsizetype MaxLine = 4096;
+
+// Whether a server listens on the socket at `path`: a socket left by a printer that has ended refuses the
+// connection, one in use takes it.
+bool socketInUse(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return taken;
+}
 
 } // namespace
 
@@ -42,22 +64,44 @@ bool ControlChannel::open(const QString& path, QString* error)
         connect(input_, &QSocketNotifier::activated, this, &ControlChannel::readStandardInput);
         return true;
     }
+    // A path as any other, from the working folder: the toolkit would put a bare name into the temporary
+    // folder, where two runs that give the same name would meet.
+    const QString socket = QDir::current().absoluteFilePath(path);
+    const QByteArray encoded = QFile::encodeName(socket);
+    if (encoded.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
+        *error =
+            QStringLiteral("cannot make the control socket %1: its path is longer than a socket's %2 bytes")
+                .arg(path)
+                .arg(sizeof(sockaddr_un::sun_path) - 1);
+        return false;
+    }
+    const QFileInfo folder(QFileInfo(socket).absolutePath());
+    if (!folder.isDir()) {
+        *error =
+            QStringLiteral("cannot make the control socket %1: no folder %2").arg(path, folder.filePath());
+        return false;
+    }
     struct stat st {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (::lstat(encoded.constData(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
             *error = QStringLiteral("%1 exists and is not a socket").arg(path);
             return false;
         }
-        QLocalServer::removeServer(path);
+        if (socketInUse(encoded)) {
+            *error =
+                QStringLiteral("%1 is in use: another printer's control channel listens there").arg(path);
+            return false;
+        }
+        QLocalServer::removeServer(socket);
     }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        *error = QStringLiteral("cannot listen on %1: %2").arg(path, server_->errorString());
+    if (!server_->listen(socket)) {
+        *error = QStringLiteral("cannot make the control socket %1: %2").arg(path, server_->errorString());
         return false;
     }
-    socketPath_ = path;
+    socketPath_ = socket;
     connect(server_, &QLocalServer::newConnection, this, &ControlChannel::accept);
     return true;
 }
@@ -74,15 +118,34 @@ void ControlChannel::readStandardInput()
     inputLine_.append(buffer, n);
     qsizetype end = 0;
     while ((end = inputLine_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(inputLine_.left(end)).trimmed();
+        const QByteArray line = inputLine_.left(end);
         inputLine_.remove(0, end + 1);
-        if (line.isEmpty())
+        // The tail of a line that was too long is no command of its own.
+        if (std::exchange(overlong_, false))
             continue;
-        std::printf("%s\n", qPrintable(handler_(line)));
+        std::printf("%s\n", qPrintable(answer(line)));
         std::fflush(stdout);
     }
-    if (inputLine_.size() > MaxLine)
+    if (inputLine_.size() > MaxLine && !overlong_) {
+        // Refused whole: its answer now, and the rest of it is dropped up to its end.
+        overlong_ = true;
         inputLine_.clear();
+        std::printf("%s\n", qPrintable(tooLong()));
+        std::fflush(stdout);
+    } else if (overlong_) {
+        inputLine_.clear();
+    }
+}
+
+QString ControlChannel::answer(const QByteArray& line) const
+{
+    // Every line is answered, an empty one too (with what the channel takes).
+    return handler_(QString::fromUtf8(line).trimmed());
+}
+
+QString ControlChannel::tooLong()
+{
+    return QStringLiteral("error: a line of more than %1 bytes is no command: refused whole").arg(MaxLine);
 }
 
 void ControlChannel::accept()
@@ -90,15 +153,16 @@ void ControlChannel::accept()
     while (QLocalSocket* client = server_->nextPendingConnection()) {
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            while (client->canReadLine()) {
-                const QString line = QString::fromUtf8(client->readLine()).trimmed();
-                if (!line.isEmpty())
-                    client->write(handler_(line).toUtf8() + '\n');
+            while (client->canReadLine())
+                client->write(answer(client->readLine()).toUtf8() + '\n');
+            if (client->bytesAvailable() > MaxLine) {
+                client->write(tooLong().toUtf8() + '\n');
+                client->flush();
+                client->abort();
+                return;
             }
             // At once: a client that sent its last line and half-closed is taken for gone right after.
             client->flush();
-            if (client->bytesAvailable() > MaxLine)
-                client->abort();
         });
     }
 }

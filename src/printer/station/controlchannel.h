@@ -27,18 +27,22 @@ public:
     ControlChannel(const ControlChannel&) = delete;
     ControlChannel& operator=(const ControlChannel&) = delete;
 
-    // A socket path (a stale socket there is replaced; anything else is left alone and reported), or "-"
-    // for standard input, answered on standard output. False with `error` set on failure.
+    // A socket path, relative to the working folder (a socket left by a printer that has ended is
+    // replaced; one in use, or anything else, is left alone and reported), or "-" for standard input,
+    // answered on standard output. The socket listens once this returns. False with `error` set on failure.
     bool open(const QString& path, QString* error);
 
 private:
     void readStandardInput();
     void accept();
+    [[nodiscard]] QString answer(const QByteArray& line) const;
+    [[nodiscard]] static QString tooLong();
 
     Handler handler_;
     QLocalServer* server_ = nullptr;
     QSocketNotifier* input_ = nullptr;
     QByteArray inputLine_;
+    bool overlong_ = false; // standard input's line went past the bound: the rest of it is dropped
     QString socketPath_;
 };
 

@@ -12,6 +12,13 @@ QString ControlCommand::usage()
         .arg(PrinterStatus::names().join(QStringLiteral(", ")));
 }
 
+bool ControlCommand::isVerb(const QString& word)
+{
+    static const QStringList verbs = {QStringLiteral("set"), QStringLiteral("clear"), QStringLiteral("feed"),
+                                      QStringLiteral("status"), QStringLiteral("help")};
+    return verbs.contains(word.toLower());
+}
+
 std::optional<ControlCommand> ControlCommand::parse(const QString& line, QString* error)
 {
     QStringList words = line.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -23,8 +30,10 @@ std::optional<ControlCommand> ControlCommand::parse(const QString& line, QString
             *error = QStringLiteral("%1 is not a printer's port").arg(words.first());
             return std::nullopt;
         }
-        command.printer = static_cast<quint16>(port);
+        command.printer = QString::number(port);
         words.removeFirst();
+    } else if (words.size() > 1 && !isVerb(words.first())) {
+        command.printer = words.takeFirst();
     }
     const QString verb = words.value(0);
     qsizetype expected = 1;

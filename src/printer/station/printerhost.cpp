@@ -37,6 +37,8 @@ QString PrinterHost::clock() const
 
 void PrinterHost::take(const QByteArray& bytes)
 {
+    if (off_)
+        return;
     if (pendingFrom_ == pending_.size()) {
         pending_ = bytes;
         pendingFrom_ = 0;
@@ -49,6 +51,8 @@ void PrinterHost::take(const QByteArray& bytes)
 
 void PrinterHost::feed()
 {
+    if (off_)
+        return;
     if (feeding_)
         return;
     feeding_ = true;
@@ -214,8 +218,14 @@ QString PrinterHost::control(const ControlCommand& command)
     case Action::Set:
     case Action::Clear: {
         const bool on = command.action == Action::Set;
+        const bool before = printer_.status().has(command.fault);
         setFault(command.fault, on, QStringLiteral("at %1 by the control channel").arg(clock()));
-        return QStringLiteral("ok: %1 %2").arg(PrinterStatus::name(command.fault), on ? "set" : "cleared");
+        const QString name = PrinterStatus::name(command.fault);
+        if (!on && !before)
+            return QStringLiteral("ok: %1 was not set: nothing cleared").arg(name);
+        if (!on && printer_.status().has(command.fault))
+            return QStringLiteral("ok: %1 still set: the timeline holds it").arg(name);
+        return QStringLiteral("ok: %1 %2").arg(name, on ? "set" : "cleared");
     }
     case Action::Feed:
         printer_.pressFeed();
@@ -263,6 +273,9 @@ void PrinterHost::publish()
 
 void PrinterHost::shutDown()
 {
+    if (off_)
+        return;
+    off_ = true;
     idle_.stop();
     // What is still on its way is taken, however full the printer: it goes into the last receipt or its
     // count of what was not printed.
@@ -277,6 +290,7 @@ void PrinterHost::shutDown()
     }
     received_ += waiting.size();
     printer_.switchOff();
+    line_.setReading(false);
     publish();
 }
 

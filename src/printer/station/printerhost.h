@@ -44,8 +44,16 @@ public:
     void setTimeline(const FaultTimeline& timeline);
     // One line of the control channel; returns the answer for its client.
     QString control(const ControlCommand& command);
-    // Before exiting: reads what is still waiting on the line, then ends the receipt in progress.
+    // Before exiting: reads what is still waiting on the line, then ends the receipt in progress. Nothing
+    // that arrives after it is taken: a job cut off mid-command ends there, its rest never read as text.
     void shutDown();
+    // Bytes or commands wait: read off the line and not taken by a full printer, or held behind a fault.
+    [[nodiscard]] bool holding() const
+    {
+        return pendingFrom_ < pending_.size() || printer_.heldCommands() > 0;
+    }
+    // The timeline has a timed event or the end of a window still to come, which may release what is held.
+    [[nodiscard]] bool timelinePending() const { return !timed_.empty(); }
 
     // "3.002 s": the time since the printer started, for the log.
     [[nodiscard]] QString clock() const;
@@ -96,6 +104,7 @@ private:
     bool reading_ = true;
     bool feeding_ = false;
     bool jobEnded_ = false; // the sender went away while its last bytes waited in pending_
+    bool off_ = false;      // shut down: nothing more is taken
 };
 
 } // namespace qv::printer

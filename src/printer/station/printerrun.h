@@ -39,7 +39,8 @@ class ControlChannel;
 //   ReceiptPrinter::MaxReceiptHeight dots long, its log ReceiptPrinter::MaxLogLines lines. A TCP line keeps
 //   TcpLine::MaxWaiting clients waiting and TcpLine::ReservedDescriptors descriptors in reserve.
 // - Faults reach a printer from its timeline (--fault, --faults: applied by the host at the start, at a
-//   byte, after receipts or after a time), from the control channel (to the printers it names, by port),
+//   byte, after receipts or after a time), from the control channel (to the printers it names, by name or
+//   port),
 //   and from the window's fault panel; the host answers each change on the line as the printer would.
 // - The order of a run. The termination signal is armed before the first address is printed, so that
 //   whoever starts the printer may stop it as soon as it knows where it listens. Every line is opened, then
@@ -51,6 +52,12 @@ class ControlChannel;
 class PrinterRun
 {
 public:
+    // A folder or file of the run that could not be made or written: --out, a printer's folder, the ready
+    // file.
+    static constexpr int FilesStatus = 3;
+    // The run's deadline passed (--timeout): as a shell says of a program SIGALRM ended.
+    static constexpr int TimeoutStatus = 128 + 14;
+
     explicit PrinterRun(const RunOptions& options);
     ~PrinterRun();
     PrinterRun(const PrinterRun&) = delete;
@@ -61,8 +68,18 @@ public:
     [[nodiscard]] int exec(const Station::Display& display);
 
 private:
-    // One line of the control channel, for the printers it names (by port) or all of them.
+    // One line of the control channel, for the printers it names (by name or port) or all of them.
     QString control(const QString& text);
+    // A printer has done what it was asked: the run ends once every one has.
+    void stationEnded();
+    // Makes `folder` and sees that a file can be written into it; false with `error` set.
+    [[nodiscard]] static bool prepareFolder(const QString& folder, QString* error);
+    // --ready-file: each printer's name, address, host and port, one printer a line.
+    [[nodiscard]] bool writeReadyFile(QString* error) const;
+    // Whether each printer has a folder of its own under --out and --compare, named by the printer.
+    [[nodiscard]] bool ownFolders() const;
+    // Golden folders of printers that are not in this run: each is named; 1 when that fails a comparison.
+    [[nodiscard]] int goldenPrintersNotRun() const;
 
     const RunOptions& options_;
     std::vector<std::unique_ptr<Station>> stations_;

@@ -7,6 +7,10 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 
+// std
+#include <algorithm>
+#include <vector>
+
 namespace qv::printer
 {
 
@@ -34,6 +38,14 @@ void RunOptions::addTo(QCommandLineParser& parser)
                       QStringLiteral("Exit with status 1 at the end when any receipt lost print past the "
                                      "head (clipped) or held a command the printer does not know (unknown)."),
                       QStringLiteral("clipped,unknown")});
+    parser.addOption({QStringLiteral("ready-file"),
+                      QStringLiteral("Once every line and the control channel listen, write FILE whole: one "
+                                     "line a printer, NAME ADDRESS HOST PORT."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("timeout"),
+                      QStringLiteral("End the run after S seconds, saying what it still lacked, with the "
+                                     "exit status of SIGALRM (142)."),
+                      QStringLiteral("S")});
     parser.addOption({QStringLiteral("mode"),
                       QStringLiteral("How text reads at power-on and after ESC @, as the printer's memory "
                                      "switch sets it: korean (CP949, the default) or international (the "
@@ -77,11 +89,39 @@ bool RunOptions::read(const QCommandLineParser& parser, const QStringList& argum
     }
     if (!printers_.read(parser, arguments, error))
         return false;
-    for (const QString& address : parser.values(QStringLiteral("tcp"))) {
+    // Two printers on one port: the second could never listen; a free port (0) is a new one each time.
+    struct Address {
+        QString text;
         QHostAddress host;
         quint16 port = 0;
-        if (!TcpLine::parseAddress(address, &host, &port, error))
+    };
+    std::vector<Address> addresses;
+    for (const QString& text : parser.values(QStringLiteral("tcp"))) {
+        Address address{text, {}, 0};
+        if (!TcpLine::parseAddress(text, &address.host, &address.port, error))
             return false;
+        for (const Address& before : addresses) {
+            const bool anyHost =
+                before.host.isEqual(QHostAddress::AnyIPv4) || before.host == QHostAddress::AnyIPv6 ||
+                address.host.isEqual(QHostAddress::AnyIPv4) || address.host == QHostAddress::AnyIPv6;
+            if (address.port != 0 && address.port == before.port &&
+                (anyHost || address.host == before.host)) {
+                *error = QStringLiteral("--tcp %1 and --tcp %2 are the same port").arg(before.text, text);
+                return false;
+            }
+        }
+        addresses.push_back(address);
+    }
+    readyFile_ = parser.value(QStringLiteral("ready-file"));
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        const QString text = parser.value(QStringLiteral("timeout"));
+        const double seconds = text.toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 86400 * 7) {
+            *error = QStringLiteral("--timeout takes seconds, more than 0 and up to a week: %1").arg(text);
+            return false;
+        }
+        timeoutMs_ = std::max<qint64>(1, static_cast<qint64>(seconds * 1000 + 0.5));
     }
     return true;
 }

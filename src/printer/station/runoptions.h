@@ -54,6 +54,10 @@ public:
     [[nodiscard]] const QString& lpt() const { return lpt_; }
     // The job file of --input ("-" for standard input), or empty.
     [[nodiscard]] const QString& input() const { return input_; }
+    // --ready-file: written once every line and the control channel listen; or empty.
+    [[nodiscard]] const QString& readyFile() const { return readyFile_; }
+    // --timeout in milliseconds: the run's deadline; 0 for none.
+    [[nodiscard]] qint64 timeoutMs() const { return timeoutMs_; }
     [[nodiscard]] const PrinterOptions& printers() const { return printers_; }
     [[nodiscard]] const Paper& paper() const { return paper_; }
 
@@ -63,6 +67,8 @@ private:
     QString link_;
     QString lpt_;
     QString input_;
+    QString readyFile_;
+    qint64 timeoutMs_ = 0;
     PrinterOptions printers_;
     Paper paper_;
 };

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] static std::unique_ptr<Station>
     open(const RunOptions& options, const PrinterOptions::Printer& printer, QString* error);
 
-    explicit Station(std::unique_ptr<PrinterLine> line);
+    Station(std::unique_ptr<PrinterLine> line, const QString& name);
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
@@ -44,21 +44,39 @@ public:
     [[nodiscard]] PrinterLine& line() { return *line_; }
     // The TCP port the line listens on, 0 for a line that is no TCP port.
     [[nodiscard]] quint16 port() const { return port_; }
+    // The printer's name: its --name, else its port, else "printer" (the one printer of a pseudo-terminal,
+    // a FIFO or a job file).
+    [[nodiscard]] QString name() const;
+    // Whether --name named it.
+    [[nodiscard]] bool named() const { return !name_.isEmpty(); }
     // Valid once started.
     [[nodiscard]] PrinterHost& host() { return *host_; }
 
     // Starts the printer on the line. Without a display its receipts are written into `folder` and held
-    // against the golden folder of `paper`.
-    void start(const RunOptions::Paper& paper, const QString& folder, const Display& display);
+    // against the golden folder of `paper`. `ended` is called once the printer has done what the run asks
+    // of it (see ended()).
+    void start(const RunOptions::Paper& paper, const QString& folder, const Display& display,
+               std::function<void()> ended);
+    // The printer has done what the run asks of it: its --stop-after receipts are written (it takes no
+    // more jobs), or its job file is read to its end and printed, or given up on when what it holds can no
+    // longer be released (no clearing of the timeline is still to come).
+    [[nodiscard]] bool ended() const { return ended_; }
+    // What the printer has not done yet of what the run asks, for a run cut short; empty when nothing.
+    [[nodiscard]] QString missing() const;
     // The exit status, once the event loop has ended with `status`: a golden receipt that differed or was
-    // not printed makes it 1.
+    // not printed makes it 1, and so do commands still held at the end of a job file.
     [[nodiscard]] int finish(int status);
 
 private:
     void take(const Receipt& receipt);
     void written(int number, const Receipt& receipt);
+    // At the end of a job file, and after each change while it waits: ends the printer once nothing is
+    // held, or nothing still to come of the timeline may release it.
+    void settleInput();
+    void end();
 
     std::unique_ptr<PrinterLine> line_;
+    QString name_;
     quint16 port_ = 0;
     std::unique_ptr<PrinterHost> host_;
     std::unique_ptr<ReceiptWriter> writer_;
@@ -66,6 +84,11 @@ private:
     std::unique_ptr<QObject> display_;
     RunOptions::Paper paper_;
     int receipts_ = 0;
+    std::function<void()> onEnded_;
+    bool inputEnded_ = false;
+    bool settling_ = false;
+    bool heldAtEnd_ = false;
+    bool ended_ = false;
 };
 
 } // namespace qv::printer
