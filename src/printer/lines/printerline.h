@@ -29,6 +29,9 @@ public:
     // A printer that is full stops reading: the sender is then held back by the line itself (the TCP
     // window closes, a writer to the pty or FIFO blocks), and nothing is lost.
     virtual void setReading(bool on) = 0;
+    // The printer holds a request of the current sender unanswered (a status request behind a fault that
+    // stops printing): a line that closes idle connections keeps this one, whose sender waits for it.
+    virtual void setRequestHeld(bool held) { Q_UNUSED(held); }
 
 signals:
     void received(const QByteArray& bytes);

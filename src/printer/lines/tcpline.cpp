@@ -135,7 +135,8 @@ bool TcpLine::listen(const QString& address, QString* error)
         return fail(errno);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(listener_, 64) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+        ::listen(listener_, Backlog) != 0)
         return fail(errno);
     length = sizeof storage;
     if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
@@ -200,6 +201,9 @@ void TcpLine::acceptWaiting()
     }
     if (waiting_.size() >= MaxWaiting)
         accepting_->setEnabled(false);
+    // Someone waits now: a connection that has been idle too long gives way.
+    if (idleExpired_ && !waiting_.empty())
+        dropIdle();
     if (!active_)
         activateNext();
 }
@@ -250,6 +254,20 @@ void TcpLine::idleTimedOut()
 {
     if (!active_)
         return;
+    // Idle alone is no reason to go: only a client waiting for its turn is, and never while the printer
+    // owes this one an answer.
+    if (requestHeld_ || (waiting_.empty() && !connectionQueued(listener_))) {
+        idleExpired_ = true;
+        return;
+    }
+    dropIdle();
+}
+
+void TcpLine::dropIdle()
+{
+    idleExpired_ = false;
+    if (!active_ || requestHeld_)
+        return;
     emit note(QStringLiteral("[connection closed: idle for %1 s]").arg(idleMs_ / 1000.0, 0, 'f', 1));
     TcpConnection* idle = active_;
     active_ = nullptr;
@@ -259,8 +277,14 @@ void TcpLine::idleTimedOut()
     activateNext();
 }
 
+void TcpLine::setRequestHeld(bool held)
+{
+    requestHeld_ = held;
+}
+
 void TcpLine::touch()
 {
+    idleExpired_ = false;
     // The clock runs only while the printer reads: a sender held back by a full printer is not idle.
     if (active_ && idleMs_ > 0 && reading_)
         idle_.start(idleMs_);

@@ -242,6 +242,8 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
                        .arg(status_.stoppingFaults()));
         heldBytes_ += footprint(command);
         held_.push_back(command);
+        if (command.kind == Kind::StatusTransmit)
+            ++heldRequests_;
         return;
     }
     execute(command, answer);
@@ -310,6 +312,8 @@ void ReceiptPrinter::releaseHeld(QByteArray& answer)
         const EscPosCommand command = std::move(held_.front());
         held_.pop_front();
         heldBytes_ -= footprint(command);
+        if (command.kind == Kind::StatusTransmit)
+            --heldRequests_;
         execute(command, answer);
     }
 }
@@ -320,6 +324,7 @@ void ReceiptPrinter::dropHeld()
         addLog(QStringLiteral("[%1 held commands dropped]").arg(held_.size()));
     held_.clear();
     heldBytes_ = 0;
+    heldRequests_ = 0;
     renderer_.clearLineBuffer();
 }
 
@@ -425,6 +430,7 @@ bool ReceiptPrinter::switchOff()
                .arg(status_.stoppingFaults()));
     held_.clear();
     heldBytes_ = 0;
+    heldRequests_ = 0;
     closeReceipt();
     return true;
 }

@@ -77,6 +77,9 @@ public:
     QByteArray setFault(Fault fault, bool on, const QString& cause = QString());
     // Commands received while printing was stopped, waiting to be printed.
     [[nodiscard]] qsizetype heldCommands() const { return static_cast<qsizetype>(held_.size()); }
+    // Among them, status requests that are answered once they are printed (GS r, ESC v): their sender
+    // waits for the answer.
+    [[nodiscard]] qsizetype heldRequests() const { return heldRequests_; }
 
     // True while the commands held behind a fault fill their room: the line should stop reading.
     [[nodiscard]] bool full() const { return heldBytes_ >= MaxHeldBytes; }
@@ -131,6 +134,7 @@ private:
     PrinterStatus status_;
     std::deque<EscPosCommand> held_;
     qsizetype heldBytes_ = 0;
+    qsizetype heldRequests_ = 0;
     qsizetype unlogged_ = 0; // lines of this receipt beyond MaxLogLines or MaxLogChars
     qsizetype logChars_ = 0;
     std::function<void()> receiptReady_;

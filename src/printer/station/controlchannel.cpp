@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 
 // std
@@ -151,7 +152,23 @@ QString ControlChannel::tooLong()
 void ControlChannel::accept()
 {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
+        // Each client holds a descriptor: idle ones would take those the printer keeps in reserve for its
+        // files and its network clients. The oldest gives way to a new one.
+        clients_.push_back(client);
+        if (clients_.size() > MaxClients) {
+            QPointer<QLocalSocket> oldest = clients_.front();
+            clients_.pop_front();
+            if (oldest) {
+                oldest->write("error: closed: a newer control client took its place\n");
+                oldest->flush();
+                oldest->abort();
+            }
+        }
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QObject::destroyed, this, [this](QObject* gone) {
+            std::erase_if(clients_,
+                          [gone](const QPointer<QLocalSocket>& c) { return c.isNull() || c == gone; });
+        });
         connect(client, &QLocalSocket::readyRead, this, [this, client] {
             while (client->canReadLine())
                 client->write(answer(client->readLine()).toUtf8() + '\n');

@@ -2,12 +2,15 @@
 
 // Qt
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 // std
+#include <deque>
 #include <functional>
 
 class QLocalServer;
+class QLocalSocket;
 class QSocketNotifier;
 
 namespace qv::printer
@@ -39,7 +42,11 @@ private:
     [[nodiscard]] static QString tooLong();
 
     Handler handler_;
+    // The clients connected at once, at most: half the descriptors the network line leaves free.
+    static constexpr size_t MaxClients = 2;
+
     QLocalServer* server_ = nullptr;
+    std::deque<QPointer<QLocalSocket>> clients_;
     QSocketNotifier* input_ = nullptr;
     QByteArray inputLine_;
     bool overlong_ = false; // standard input's line went past the bound: the rest of it is dropped

@@ -251,6 +251,7 @@ QString PrinterHost::control(const ControlCommand& command)
 
 void PrinterHost::publish()
 {
+    line_.setRequestHeld(printer_.heldRequests() > 0);
     // In the order it happened: the lines of a receipt, its end, then the lines after it.
     std::vector<qsizetype> ends;
     const QStringList lines = printer_.takeNewLogLines(&ends);

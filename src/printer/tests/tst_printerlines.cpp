@@ -144,7 +144,7 @@ private slots:
     void init();
     void halfClosedClientGetsItsAnswer_data();
     void halfClosedClientGetsItsAnswer();
-    void idleClientIsDroppedAndTheNextJobPrints();
+    void idleClientGivesWayToTheNextJob();
     void nothingPrintedIsNoReceipt();
     void timelineChangesTheStatusAtThePlannedMoment_data();
     void timelineChangesTheStatusAtThePlannedMoment();
@@ -214,7 +214,7 @@ void TestPrinterLines::halfClosedClientGetsItsAnswer()
     QVERIFY(!QFile::exists(sim.file(2, "log")));
 }
 
-void TestPrinterLines::idleClientIsDroppedAndTheNextJobPrints()
+void TestPrinterLines::idleClientGivesWayToTheNextJob()
 {
     Simulator sim(dir_->path());
     const QString url = sim.start(QStringLiteral("--tcp"), QStringLiteral("0"),
@@ -225,8 +225,10 @@ void TestPrinterLines::idleClientIsDroppedAndTheNextJobPrints()
     idle.start(tool("nc"), {QStringLiteral("127.0.0.1"), port});
     QVERIFY(idle.waitForStarted(5000));
     idle.write("FIRST\x0a");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")) || idle.state() == QProcess::NotRunning,
-                             10000);
+    // Its receipt ends at the pause; alone, the client keeps its connection past the idle timeout.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 10000);
+    QTest::qWait(1500);
+    QCOMPARE(idle.state(), QProcess::Running);
     // The next job waited behind it and prints; the idle client was told by the connection's end.
     const QByteArray answer = runClient(tool("nc"), {QStringLiteral("-N"), QStringLiteral("127.0.0.1"), port},
                                         "SECOND\x0a\x10\x04\x01");
@@ -236,9 +238,9 @@ void TestPrinterLines::idleClientIsDroppedAndTheNextJobPrints()
     QVERIFY(idle.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(2, "log")), 5000);
     QVERIFY(sim.terminate());
-    QCOMPARE(sim.log(1), QStringList({"TEXT \"FIRST\"", "LF", "[connection closed: idle for 1.0 s]"}));
-    QCOMPARE(sim.log(2),
-             QStringList({"TEXT \"SECOND\"", "LF", "DLE EOT 01 (printer status) [answered 12: online]"}));
+    QCOMPARE(sim.log(1), QStringList({"TEXT \"FIRST\"", "LF"}));
+    QCOMPARE(sim.log(2), QStringList({"[connection closed: idle for 1.0 s]", "TEXT \"SECOND\"", "LF",
+                                      "DLE EOT 01 (printer status) [answered 12: online]"}));
 }
 
 void TestPrinterLines::nothingPrintedIsNoReceipt()
@@ -519,7 +521,7 @@ void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()
     QCOMPARE(first.read(1, 5000), QByteArray("\x12"));
     QCOMPARE(second.read(1, 5000), QByteArray("\x16"));
     QCOMPARE(controlLine(socket, QStringLiteral("clear cover-open")),
-             kitchen + QStringLiteral(": ok: cover-open cleared | ") + bar +
+             kitchen + QStringLiteral(": ok: cover-open was not set: nothing cleared | ") + bar +
                  QStringLiteral(": ok: cover-open cleared"));
     QVERIFY(second.send(cut()));
     first.close();

@@ -14,9 +14,14 @@
 #include <QUrl>
 
 // std
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 // system
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -179,6 +184,9 @@ private slots:
     void eachPrinterStopsAfterItsOwnReceipts();
     void theReadyFileNamesEveryPrinterOnceAllListen();
     void theDeadlineEndsTheRunAndSaysWhatWasMissing();
+    void aSignalMidImageEndsTheImageAndReadsNoMore();
+    void aClientWaitingForAHeldAnswerIsNotDroppedAsIdle();
+    void aBurstOfClientsWaitsInTheKernelsQueue();
 };
 
 void TestPrinterRun::namedPrintersOnFreePortsMeetTheirGoldenReceiptsAgain()
@@ -555,6 +563,113 @@ void TestPrinterRun::theDeadlineEndsTheRunAndSaysWhatWasMissing()
     QVERIFY2(run.errors().contains("--timeout: the run ended after 1.5 s with 1 of 2 receipts written"),
              qPrintable(run.errors()));
     QVERIFY(QFile::exists(dir.filePath("out/receipt-001.png")));
+}
+
+void TestPrinterRun::aSignalMidImageEndsTheImageAndReadsNoMore()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    const QStringList addresses = run.start({"--headless", "--out", "out", "--tcp", "0", "--control", "-"});
+    QCOMPARE(addresses.size(), 1);
+    // A raster image 576 dots wide and 8000 rows high: 576,000 bytes after its header.
+    QTcpSocket client;
+    const QUrl url(addresses[0]);
+    client.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(client.waitForConnected(5000));
+    const QByteArray image =
+        QByteArray("\x1d\x76\x30\x00\x48\x00\x40\x1f", 8) + QByteArray(72 * 8000, '\x41');
+    const qsizetype half = image.size() / 2;
+    client.write(image.left(half));
+    QDeadlineTimer deadline(10000);
+    while (client.bytesToWrite() > 0 && !deadline.hasExpired())
+        client.waitForBytesWritten(100);
+    // The printer has read a good part of it.
+    for (QString status; !deadline.hasExpired(); QTest::qWait(20)) {
+        run.process().write("status\n");
+        status = readLine(run.process());
+        if (status.section(", ", 1, 1).section(' ', 0, 0).toLongLong() > 100000)
+            break;
+    }
+    run.process().terminate();
+    // The rest keeps coming while the printer stops.
+    client.write(image.mid(half));
+    client.flush();
+    QCOMPARE(run.exitCode(), 0);
+    // The image ends where the printer stopped, named as cut short, and none of its bytes is printed as
+    // text: no receipt of garbage follows it.
+    QCOMPARE(QDir(dir.filePath("out")).entryList({"receipt-*"}), QStringList());
+    const QString log = readFile(dir.filePath("out/printer.log"));
+    QVERIFY2(log.startsWith("truncated 1D 76 30 00 48 00 40 1F"), qPrintable(log.left(200)));
+    QVERIFY2(!log.contains("TEXT"), qPrintable(log.left(2000)));
+}
+
+void TestPrinterRun::aClientWaitingForAHeldAnswerIsNotDroppedAsIdle()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    const QStringList addresses = run.start({"--headless", "--out", "out", "--tcp", "0", "--idle-timeout",
+                                             "0.5", "--fault", "paper-end", "--control", "-"});
+    QCOMPARE(addresses.size(), 1);
+    const QUrl url(addresses[0]);
+    // GS r 1, the paper sensors: answered once printed, so held behind paper end.
+    QTcpSocket asking;
+    asking.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(asking.waitForConnected(5000));
+    asking.write("\x1d\x72\x01");
+    QVERIFY(asking.waitForBytesWritten(5000));
+    // Another client waits its turn, well past the idle timeout.
+    QTcpSocket next;
+    next.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(next.waitForConnected(5000));
+    QTest::qWait(1500);
+    QCOMPARE(asking.state(), QAbstractSocket::ConnectedState);
+    run.process().write("clear paper-end\n");
+    QCOMPARE(readLine(run.process()), QStringLiteral("ok: paper-end cleared"));
+    QVERIFY(asking.waitForReadyRead(5000));
+    // The sensors' answer, paper present, and a status block for the fault's change is not asked for.
+    QCOMPARE(asking.read(1), QByteArray(1, '\0'));
+}
+
+void TestPrinterRun::aBurstOfClientsWaitsInTheKernelsQueue()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    // Printing stopped: the printer takes its first client and no more, so every other one waits.
+    const QStringList addresses = run.start(
+        {"--headless", "--out", "out", "--tcp", "0", "--idle-timeout", "0", "--fault", "paper-end"});
+    QCOMPARE(addresses.size(), 1);
+    const QUrl url(addresses[0]);
+    QFile somaxconn("/proc/sys/net/core/somaxconn");
+    QVERIFY(somaxconn.open(QIODevice::ReadOnly));
+    const int clients = std::min(600, somaxconn.readAll().trimmed().toInt());
+    QVERIFY(clients > 100);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(url.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> sockets;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        QVERIFY(fd >= 0);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        sockets.push_back({fd, POLLOUT, 0});
+    }
+    // Each connection completes at once while the queue has room; one the kernel had no room for would
+    // wait a second for its next try, and then be refused.
+    int connected = 0;
+    QDeadlineTimer deadline(800);
+    while (connected < clients && !deadline.hasExpired()) {
+        ::poll(sockets.data(), sockets.size(), 50);
+        connected = 0;
+        for (pollfd& p : sockets)
+            connected += (p.revents & POLLOUT) ? 1 : 0;
+    }
+    for (const pollfd& p : sockets)
+        ::close(p.fd);
+    QCOMPARE(connected, clients);
 }
 
 QTEST_GUILESS_MAIN(TestPrinterRun)
