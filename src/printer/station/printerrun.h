@@ -43,12 +43,18 @@ class ControlChannel;
 //   port),
 //   and from the window's fault panel; the host answers each change on the line as the printer would.
 // - The order of a run. The termination signal is armed before the first address is printed, so that
-//   whoever starts the printer may stop it as soon as it knows where it listens. Every line is opened, then
-//   every address is printed on standard output, one a line, in the order of the options; only then do
-//   the printers run. The faults of the start are set once the writers are connected (they are in the
-//   first receipt's log); the control channel opens last.
-// - The exit status: 1 when a line or the control channel cannot be opened or a golden receipt differed
-//   (or was not printed); otherwise that of the event loop.
+//   whoever starts the printer may stop it as soon as it knows where it listens. The out folder is made
+//   and tried first, then every line is opened, each printer's folder made and the control channel opened;
+//   only then is every address printed on standard output, one a line, in the order of the options, and
+//   do the printers run. The faults of the start are set once the writers are connected (they are in the
+//   first receipt's log); the ready file is written last, once everything listens.
+// - The end. A printer has done its part once its --stop-after receipts are written (it then takes no
+//   more jobs) or its job file is read and printed; the run ends when every printer has, at a signal, or
+//   at its deadline (--timeout), which names what was missing.
+// - The exit status: 1 when a line or the control channel cannot be opened, a golden receipt differed
+//   (or was not printed) or commands were still held at the end of a job file; FilesStatus when a folder
+//   or file of the run cannot be made or written; TimeoutStatus at the deadline; otherwise that of the
+//   event loop.
 class PrinterRun
 {
 public:
