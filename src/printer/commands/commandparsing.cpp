@@ -69,6 +69,15 @@ CommandStep withData(const QByteArray& buf, qsizetype headerLength, qint64 dataL
     return s;
 }
 
+CommandStep rasterImage(const QByteArray& buf, const CommandRow& row, qsizetype headerLength,
+                        qint64 widthBytes, qint64 height)
+{
+    CommandStep s = withData(buf, headerLength, widthBytes * height, Kind::RasterImage, row.name(), "");
+    s.command.n = static_cast<int>(widthBytes);
+    s.command.m = static_cast<int>(height);
+    return s;
+}
+
 CommandStep fixedLength(const QByteArray& buf, const CommandRow& row)
 {
     if (buf.size() < row.length)

@@ -31,6 +31,10 @@ namespace qv::printer::parsing
 // A header of headerLength bytes followed by dataLength data bytes: kept when small, skipped when large.
 [[nodiscard]] CommandStep withData(const QByteArray& buf, qsizetype headerLength, qint64 dataLength,
                                    EscPosCommand::Kind kind, const QString& name, const char* note);
+// A raster image after a header of headerLength bytes: `widthBytes` bytes a row, `height` rows (the command's
+// `n` and `m`).
+[[nodiscard]] CommandStep rasterImage(const QByteArray& buf, const CommandRow& row, qsizetype headerLength,
+                                      qint64 widthBytes, qint64 height);
 // A command of the row's fixed length, its parameter read as the row says.
 [[nodiscard]] CommandStep fixedLength(const QByteArray& buf, const CommandRow& row);
 

@@ -242,12 +242,7 @@ Step parseRasterImage(const QByteArray& buf, const CommandRow& row)
     // GS v 0 m xL xH yL yH d1 ... dk: x bytes a row, y rows.
     if (buf.size() < 8)
         return needMore(8);
-    const qint64 widthBytes = number(buf, 4);
-    const qint64 height = number(buf, 6);
-    Step s = withData(buf, 8, widthBytes * height, Kind::RasterImage, row.name(), "");
-    s.command.n = static_cast<int>(widthBytes);
-    s.command.m = static_cast<int>(height);
-    return s;
+    return parsing::rasterImage(buf, row, 8, number(buf, 4), number(buf, 6));
 }
 
 // A function byte this command does not have.

@@ -214,6 +214,19 @@ Step symbolStep(const QByteArray& buf, qsizetype length, int cn, int fn, const Q
     return s;
 }
 
+// The data of a QR code (cn 49) or PDF417 (cn 48) after a header of headerLength bytes, stored as GS ( k
+// function 80 stores it.
+Step symbolData(const QByteArray& buf, const CommandRow& row, qsizetype headerLength, qint64 length, int cn)
+{
+    Step s = withData(buf, headerLength, length, Kind::TwoDimensionCode, row.name(), "");
+    if (s.done && s.command.kind == Kind::TwoDimensionCode) {
+        s.command.n = cn;
+        s.command.m = 80;
+        s.command.data.prepend('0');
+    }
+    return s;
+}
+
 Step parseQrSetting(const QByteArray& buf, const CommandRow& row)
 {
     // ESC GS y S 0 n model (1, 2), S 1 n level (0-3), S 2 n cell (1-8).
@@ -241,13 +254,7 @@ Step parseQrData(const QByteArray& buf, const CommandRow& row)
         return needMore(8);
     if (at(buf, 4) != '1' || at(buf, 5) != 0)
         return malformed(buf, 6, row.name(), "only the automatic data setting (1 0) is built in");
-    Step s = withData(buf, 8, number(buf, 6), Kind::TwoDimensionCode, row.name(), "");
-    if (s.done && s.command.kind == Kind::TwoDimensionCode) {
-        s.command.n = 49;
-        s.command.m = 80;
-        s.command.data.prepend('0');
-    }
-    return s;
+    return symbolData(buf, row, 8, number(buf, 6), 49);
 }
 
 Step parsePdfSetting(const QByteArray& buf, const CommandRow& row)
@@ -281,13 +288,7 @@ Step parsePdfData(const QByteArray& buf, const CommandRow& row)
     // ESC GS x D nL nH d1...dk
     if (buf.size() < 6)
         return needMore(6);
-    Step s = withData(buf, 6, number(buf, 4), Kind::TwoDimensionCode, row.name(), "");
-    if (s.done && s.command.kind == Kind::TwoDimensionCode) {
-        s.command.n = 48;
-        s.command.m = 80;
-        s.command.data.prepend('0');
-    }
-    return s;
+    return symbolData(buf, row, 6, number(buf, 4), 48);
 }
 
 Step parseSymbolPrint(const QByteArray& buf, const CommandRow&)
@@ -340,12 +341,7 @@ Step parseRaster(const QByteArray& buf, const CommandRow& row)
         return needMore(9);
     if (at(buf, 3) != 1)
         return malformed(buf, 9, row.name(), "only monochrome raster images (m = 1) are built in");
-    const qint64 widthBytes = number(buf, 4);
-    const qint64 height = number(buf, 6);
-    Step s = withData(buf, 9, widthBytes * height, Kind::RasterImage, row.name(), "");
-    s.command.n = static_cast<int>(widthBytes);
-    s.command.m = static_cast<int>(height);
-    return s;
+    return parsing::rasterImage(buf, row, 9, number(buf, 4), number(buf, 6));
 }
 
 Step parseRasterRow(const QByteArray& buf, const CommandRow& row)
@@ -353,11 +349,7 @@ Step parseRasterRow(const QByteArray& buf, const CommandRow& row)
     // In raster mode, b nL nH d1...dn: one row of dots.
     if (buf.size() < 3)
         return needMore(3);
-    const qint64 widthBytes = number(buf, 1);
-    Step s = withData(buf, 3, widthBytes, Kind::RasterImage, row.name(), "");
-    s.command.n = static_cast<int>(widthBytes);
-    s.command.m = 1;
-    return s;
+    return parsing::rasterImage(buf, row, 3, number(buf, 1), 1);
 }
 
 Step parseRasterParameter(const QByteArray& buf, const CommandRow& row)

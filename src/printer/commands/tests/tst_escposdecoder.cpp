@@ -3,6 +3,7 @@
 
 // printer
 #include "printer/commands/commanddecoder.h"
+#include "printer/commands/tests/decoding.h"
 #include "printer/commands/tests/testpagelog.h"
 
 // Qt
@@ -11,46 +12,16 @@
 
 using qv::printer::CommandDecoder;
 using qv::printer::EscPosCommand;
+using qv::printer::test::accountedBytes;
+using qv::printer::test::decodeChunks;
+using qv::printer::test::describeAll;
 
 namespace
 {
 
-QStringList describeAll(const std::vector<EscPosCommand>& commands)
-{
-    QStringList lines;
-    for (const auto& c : commands)
-        lines << c.describe();
-    return lines;
-}
-
 std::vector<EscPosCommand> decodeWhole(const QByteArray& bytes)
 {
-    CommandDecoder decoder;
-    std::vector<EscPosCommand> out = decoder.feed(bytes);
-    for (auto& c : decoder.finish())
-        out.push_back(std::move(c));
-    return out;
-}
-
-std::vector<EscPosCommand> decodeChunks(const QList<QByteArray>& chunks)
-{
-    CommandDecoder decoder;
-    std::vector<EscPosCommand> out;
-    for (const QByteArray& chunk : chunks)
-        for (auto& c : decoder.feed(chunk))
-            out.push_back(std::move(c));
-    for (auto& c : decoder.finish())
-        out.push_back(std::move(c));
-    return out;
-}
-
-// Every byte belongs to exactly one command: the raw bytes and the skipped data add up to the input.
-qint64 accountedBytes(const std::vector<EscPosCommand>& commands)
-{
-    qint64 total = 0;
-    for (const auto& c : commands)
-        total += c.raw.size() + c.skipped;
-    return total;
+    return decodeChunks({bytes});
 }
 
 QByteArray ansi(const char* utf8)

@@ -1,6 +1,7 @@
 // printer
 #include "printer/commands/commanddecoder.h"
 #include "printer/commands/commandset.h"
+#include "printer/commands/tests/decoding.h"
 
 // Qt
 #include <QRandomGenerator>
@@ -9,6 +10,8 @@
 using qv::printer::CommandDecoder;
 using qv::printer::CommandSet;
 using qv::printer::EscPosCommand;
+using qv::printer::test::accountedBytes;
+using qv::printer::test::describeAll;
 
 namespace
 {
@@ -18,30 +21,7 @@ using Mode = CommandDecoder::CharacterMode;
 
 std::vector<EscPosCommand> decode(const QList<QByteArray>& chunks, const CommandSet& set = CommandSet::star())
 {
-    CommandDecoder decoder(Mode::International, set);
-    std::vector<EscPosCommand> out;
-    for (const QByteArray& chunk : chunks)
-        for (auto& c : decoder.feed(chunk))
-            out.push_back(std::move(c));
-    for (auto& c : decoder.finish())
-        out.push_back(std::move(c));
-    return out;
-}
-
-QStringList describeAll(const std::vector<EscPosCommand>& commands)
-{
-    QStringList lines;
-    for (const auto& c : commands)
-        lines << c.describe();
-    return lines;
-}
-
-qint64 accountedBytes(const std::vector<EscPosCommand>& commands)
-{
-    qint64 total = 0;
-    for (const auto& c : commands)
-        total += c.raw.size() + c.skipped;
-    return total;
+    return qv::printer::test::decodeChunks(chunks, Mode::International, set);
 }
 
 QByteArray bytes(std::initializer_list<int> list)
