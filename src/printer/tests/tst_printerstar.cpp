@@ -82,6 +82,7 @@ private slots:
     void theStatusARasterJobAsksForTellsTheFault_data();
     void theStatusARasterJobAsksForTellsTheFault();
     void anEscPosJobIsNamedCommandByCommand();
+    void theControlChannelAndTheTimelineDriveAStarPrinter();
 };
 
 void TestPrinterStar::initTestCase()
@@ -261,6 +262,53 @@ void TestPrinterStar::anEscPosJobIsNamedCommandByCommand()
     const QString png = dir.filePath(QStringLiteral("receipt-001.png"));
     QVERIFY(QFile::exists(png));
     QCOMPARE(symbolsOn(png), QStringList());
+}
+
+void TestPrinterStar::theControlChannelAndTheTimelineDriveAStarPrinter()
+{
+    // Faults from the control channel and from the timeline stop a Star printer, hold what it receives and
+    // reach its client as Star's automatic status, as they do an ESC/POS printer's.
+    QTemporaryDir dir;
+    Simulator sim(dir.path());
+    const QString url = sim.start(
+        QStringLiteral("--tcp"), QStringLiteral("0"),
+        {QStringLiteral("--model"), QStringLiteral("star-80mm"), QStringLiteral("--control"),
+         QStringLiteral("-"), QStringLiteral("--fault"), QStringLiteral("after 1 receipts paper-near-end")});
+    const auto command = [&sim](const QByteArray& line) {
+        sim.process().write(line + '\n');
+        while (!sim.process().canReadLine() && sim.process().waitForReadyRead(5000)) {
+        }
+        return QString::fromUtf8(sim.process().readLine()).trimmed();
+    };
+    const auto block = [](int b2, int b5) {
+        QByteArray b("\x23\x86\0\0\0\0\0\0\0", 9);
+        b[2] = static_cast<char>(b2);
+        b[5] = static_cast<char>(b5);
+        return b;
+    };
+    Client client(url);
+    QVERIFY(client.ok());
+    QVERIFY(client.send("\x1b\x1e\x61\x01"));
+    QCOMPARE(client.read(9, 5000), block(0, 0));
+    QCOMPARE(command("set cover-open"), QStringLiteral("ok: cover-open set"));
+    QCOMPARE(client.read(9, 5000), block(0x28, 0));
+    QVERIFY(client.send(QByteArray("HELD\n\x1b\x64\x00", 8)));
+    // Held once read: asked again until the printer has read them.
+    QTRY_COMPARE_WITH_TIMEOUT(command("status"),
+                              QStringLiteral("cover-open; 0 receipts, 12 bytes received, 3 commands held"),
+                              5000);
+    // Cleared: the held receipt prints and is cut, and the timeline's fault follows the first receipt.
+    QCOMPARE(command("clear cover-open"), QStringLiteral("ok: cover-open cleared"));
+    QCOMPARE(client.read(9, 5000), block(0, 0));
+    QCOMPARE(client.read(9, 5000), block(0, 0x04));
+    client.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.file(1, "log")), 5000);
+    QVERIFY(sim.terminate());
+    const QStringList log = sim.log(1);
+    QVERIFY2(log.contains(QStringLiteral("[printing again: 3 commands held]")) &&
+                 log.contains(QStringLiteral("TEXT \"HELD\"")) &&
+                 log.last() == QStringLiteral("ESC d 00 (full cut)"),
+             qPrintable(log.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestPrinterStar)
