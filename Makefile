@@ -5,10 +5,10 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # What building and running the two programs needs (make run, make demo): the compiler, Qt, the SVG icon's
-# plugin, the Hangul fonts, libzint (the printer's UPC-E, CODABAR, CODE93 and PDF417). libxkbcommon-dev keeps
-# Qt's own lookup of XKB quiet at configure time.
+# plugin, the Hangul fonts, libzint (the printer's UPC-E, CODABAR, CODE93 and PDF417), cpp-httplib (the
+# printer's web page, MIT). libxkbcommon-dev keeps Qt's own lookup of XKB quiet at configure time.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6svg6 \
-	libgl-dev libxkbcommon-dev fonts-naver-d2coding fonts-nanum libzint-dev
+	libgl-dev libxkbcommon-dev fonts-naver-d2coding fonts-nanum libzint-dev libcpp-httplib-dev
 # Everything else the tests, the sanitizer and fuzz builds and the package need (make test, make package).
 # A test that needs a tool names its package here: zxing-cpp (libzxingcore-dev) reads back the printer's PDF417;
 # fontconfig's fc-list and DejaVu show that the printer's pictures do not depend on the machine's fonts;

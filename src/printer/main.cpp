@@ -5,6 +5,8 @@
 #include "printer/station/printerrun.h"
 #include "printer/station/runoptions.h"
 #include "printer/station/stderrline.h"
+#include "printer/web/weboptions.h"
+#include "printer/web/webpage.h"
 
 // Qt
 #include <QApplication>
@@ -37,6 +39,7 @@ int main(int argc, char* argv[])
     options.addHelpOption();
     options.addVersionOption();
     RunOptions::addTo(options);
+    WebOptions::addTo(options);
     options.addOption({QStringLiteral("list-commands"),
                        QStringLiteral("List the commands the printer knows (those of --command-set, else of "
                                       "--model).")});
@@ -88,10 +91,17 @@ int main(int argc, char* argv[])
             std::printf("%s\n", qPrintable(line));
         return 0;
     }
-    if (!run.read(options, arguments, &error)) {
+    WebOptions web;
+    if (!run.read(options, arguments, &error) || !web.read(options, run.out(), &error)) {
         stderrLine(error);
         return 2;
     }
+    // The printers' web page, beside the window or headless.
+    PrinterRun::Companion page;
+    if (!web.address().isEmpty())
+        page = [&web](const std::vector<Station*>& stations, QString* failure) -> std::unique_ptr<QObject> {
+            return WebPage::open(web, stations, failure);
+        };
 
     if (run.headless()) {
         // The paper is drawn with QPainter, which wants a GUI application, but no display.
@@ -99,13 +109,15 @@ int main(int argc, char* argv[])
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         PrinterRun printers(run);
-        return printers.exec({});
+        return printers.exec({}, page);
     }
     QApplication app(argc, argv);
     PrinterRun printers(run);
-    return printers.exec([](PrinterHost& host, const QString& linePath) -> std::unique_ptr<QObject> {
-        auto window = std::make_unique<PrinterWindow>(host, linePath);
-        window->show();
-        return window;
-    });
+    return printers.exec(
+        [](PrinterHost& host, const QString& linePath) -> std::unique_ptr<QObject> {
+            auto window = std::make_unique<PrinterWindow>(host, linePath);
+            window->show();
+            return window;
+        },
+        page);
 }

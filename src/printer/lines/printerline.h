@@ -32,6 +32,8 @@ public:
     // The printer holds a request of the current sender unanswered (a status request behind a fault that
     // stops printing): a line that closes idle connections keeps this one, whose sender waits for it.
     virtual void setRequestHeld(bool held) { Q_UNUSED(held); }
+    // The peer whose bytes arrive now ("127.0.0.1:40312"), empty on a line without peers.
+    [[nodiscard]] virtual QString client() const { return {}; }
 
 signals:
     void received(const QByteArray& bytes);

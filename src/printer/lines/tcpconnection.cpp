@@ -1,6 +1,7 @@
 #include "printer/lines/tcpconnection.h"
 
 // Qt
+#include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 // system
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +38,22 @@ TcpConnection::TcpConnection(int fd, QObject* parent) : QObject(parent), fd_(fd)
 TcpConnection::~TcpConnection()
 {
     closeNow();
+}
+
+QString TcpConnection::peer() const
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof(address);
+    if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return {};
+    QHostAddress host(reinterpret_cast<const sockaddr*>(&address));
+    const quint16 port = address.ss_family == AF_INET6
+                             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                             : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + host.toString() + QLatin1Char(']')
+                             : host.toString();
+    return QStringLiteral("%1:%2").arg(name).arg(port);
 }
 
 void TcpConnection::closeNow()

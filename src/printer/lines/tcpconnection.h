@@ -35,6 +35,8 @@ public:
     [[nodiscard]] QByteArray read(qint64 max);
     // False, with the reason, when the answer cannot reach the peer any more.
     bool write(const QByteArray& bytes, QString* lost);
+    // "HOST:PORT" of the peer ("[::1]:40312"), empty once the socket is gone.
+    [[nodiscard]] QString peer() const;
     // The job is over: the answers still waiting are sent, then the connection closes (after LingerMs at
     // the latest) and deletes itself.
     void finish();

@@ -153,6 +153,11 @@ void TcpLine::setIdleTimeout(int ms)
     touch();
 }
 
+QString TcpLine::client() const
+{
+    return active_ ? active_->peer() : QString();
+}
+
 QString TcpLine::path() const
 {
     const QString name = host_.protocol() == QAbstractSocket::IPv6Protocol

@@ -64,6 +64,7 @@ public:
     [[nodiscard]] QByteArray drain(qint64 max) override;
     void setReading(bool on) override;
     void setRequestHeld(bool held) override;
+    [[nodiscard]] QString client() const override;
 
 private:
     void acceptWaiting();

@@ -226,6 +226,10 @@ void ReceiptPrinter::answerRealTime(const QByteArray& request, QByteArray& answe
 void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
 {
     received_ = true;
+    // Every byte reaches the decoder in order and leaves it in one command, so the commands' own bytes
+    // are the receipt's job as it arrived. Past the bound the job is only cut short, not the receipt.
+    if (bytes_.size() + command.raw.size() <= MaxReceiptBytes)
+        bytes_ += command.raw;
     // The real-time requests were answered as they arrived (see receive).
     if (star_ && command.kind == Kind::StatusRequest) {
         // ESC ACK SOH is answered as it arrives, also while printing is stopped.
@@ -379,6 +383,7 @@ void ReceiptPrinter::closeReceipt()
         ++receiptCount_;
     receipt.log = log_;
     log_.clear();
+    receipt.bytes = std::exchange(bytes_, QByteArray());
     finished_.push_back(std::move(receipt));
     newReceiptEnds_.push_back(newLines_.size());
     received_ = false;

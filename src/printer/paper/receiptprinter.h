@@ -40,6 +40,8 @@ public:
     static constexpr qsizetype MaxHeldBytes = 4 * 1024 * 1024;
     static constexpr qsizetype MaxLogLines = 100000;
     static constexpr qsizetype MaxLogChars = 4 * 1024 * 1024;
+    // The most of a receipt's own bytes it keeps (as large as a job the web page imports).
+    static constexpr qsizetype MaxReceiptBytes = 16 * 1024 * 1024;
 
     // Without a back channel (a parallel port) status requests are logged but not answered.
     explicit ReceiptPrinter(bool canAnswer = true) : canAnswer_(canAnswer) {}
@@ -144,6 +146,7 @@ private:
     bool received_ = false;  // something arrived since the receipt began (not just a fault set or cleared)
     bool continued_ = false; // the receipt before ended at the paper limit: this one goes on from it
     QStringList log_;
+    QByteArray bytes_; // the bytes of the receipt in progress
     QStringList newLines_;
     std::vector<qsizetype> newReceiptEnds_;
     std::vector<Receipt> finished_;

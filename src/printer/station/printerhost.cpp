@@ -39,6 +39,10 @@ void PrinterHost::take(const QByteArray& bytes)
 {
     if (off_)
         return;
+    if (receiptStartMs_ < 0) {
+        receiptStartMs_ = clock_.elapsed();
+        client_ = line_.client();
+    }
     if (pendingFrom_ == pending_.size()) {
         pending_ = bytes;
         pendingFrom_ = 0;
@@ -255,16 +259,21 @@ void PrinterHost::publish()
     // In the order it happened: the lines of a receipt, its end, then the lines after it.
     std::vector<qsizetype> ends;
     const QStringList lines = printer_.takeNewLogLines(&ends);
-    const std::vector<Receipt> receipts = printer_.takeReceipts();
+    std::vector<Receipt> receipts = printer_.takeReceipts();
     qsizetype from = 0;
     for (size_t i = 0; i < receipts.size(); ++i) {
         const qsizetype end = i < ends.size() ? ends[i] : from;
         if (end > from)
             emit printed(lines.mid(from, end - from));
-        if (receipts[i].paper.isNull())
-            emit unprinted(receipts[i].log);
+        Receipt& receipt = receipts[i];
+        receipt.client = client_;
+        receipt.durationMs = receiptStartMs_ < 0 ? 0 : clock_.elapsed() - receiptStartMs_;
+        // What follows in the same read belongs to the next receipt, which starts now.
+        receiptStartMs_ = pendingFrom_ < pending_.size() ? clock_.elapsed() : -1;
+        if (receipt.paper.isNull())
+            emit unprinted(receipt.log);
         else
-            emit receiptFinished(receipts[i]);
+            emit receiptFinished(receipt);
         from = std::max(from, end);
     }
     if (from < lines.size())

@@ -55,6 +55,8 @@ public:
     // The timeline has a timed event or the end of a window still to come, which may release what is held.
     [[nodiscard]] bool timelinePending() const { return !timed_.empty(); }
 
+    // What the line brought so far, for the web page's counters.
+    [[nodiscard]] qint64 bytesReceived() const { return received_; }
     // "3.002 s": the time since the printer started, for the log.
     [[nodiscard]] QString clock() const;
 
@@ -100,6 +102,9 @@ private:
     qsizetype pendingFrom_ = 0;
     qint64 received_ = 0;
     int receiptsSeen_ = 0;
+    // Who sent the receipt in progress and when its first byte came; -1 between receipts.
+    QString client_;
+    qint64 receiptStartMs_ = -1;
     std::vector<FaultEvent> due_;
     bool reading_ = true;
     bool feeding_ = false;

@@ -31,12 +31,14 @@ PrinterRun::PrinterRun(const RunOptions& options) : options_(options) {}
 
 PrinterRun::~PrinterRun() = default;
 
-int PrinterRun::exec(const Station::Display& display)
+int PrinterRun::exec(const Station::Display& display, const Companion& companion)
 {
+    // Headless, or beside the window for the web page: the receipts are written.
+    const bool writing = !display || bool(companion);
     TerminationSignal termination;
     QString error;
     // The folders first: a run that could not write its receipts reads nothing.
-    if (!display && !prepareFolder(options_.out(), &error)) {
+    if (writing && !prepareFolder(options_.out(), &error)) {
         stderrLine(error);
         return FilesStatus;
     }
@@ -48,7 +50,7 @@ int PrinterRun::exec(const Station::Display& display)
         }
         stations_.push_back(std::move(station));
     }
-    if (!display && ownFolders()) {
+    if (writing && ownFolders()) {
         for (const auto& station : stations_) {
             if (!prepareFolder(options_.out() + QLatin1Char('/') + station->name(), &error)) {
                 stderrLine(error);
@@ -76,10 +78,22 @@ int PrinterRun::exec(const Station::Display& display)
                 paper.golden += QLatin1Char('/') + station->name();
             folder += QLatin1Char('/') + station->name();
         }
-        station->start(paper, folder, display, [this] { stationEnded(); });
+        station->start(
+            paper, folder, display, [this] { stationEnded(); }, writing);
     }
     for (size_t i = 0; i < stations_.size(); ++i)
         stations_[i]->host().setTimeline(options_.printers().printers()[i].timeline);
+    std::unique_ptr<QObject> beside;
+    if (companion) {
+        std::vector<Station*> stations;
+        for (const auto& station : stations_)
+            stations.push_back(station.get());
+        beside = companion(stations, &error);
+        if (!beside) {
+            stderrLine(error);
+            return 1;
+        }
+    }
     if (!options_.readyFile().isEmpty() && !writeReadyFile(&error)) {
         stderrLine(error);
         return FilesStatus;
@@ -112,6 +126,7 @@ int PrinterRun::exec(const Station::Display& display)
     if (options_.timeoutMs() > 0)
         deadline.start(std::chrono::milliseconds(options_.timeoutMs()));
     int status = QCoreApplication::exec();
+    beside.reset();
     for (const auto& station : stations_)
         status = std::max(status, station->finish(status));
     status = std::max(status, goldenPrintersNotRun());

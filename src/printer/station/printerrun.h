@@ -5,9 +5,11 @@
 #include "printer/station/station.h"
 
 // Qt
+#include <QObject>
 #include <QString>
 
 // std
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +49,9 @@ class ControlChannel;
 //   and tried first, then every line is opened, each printer's folder made and the control channel opened;
 //   only then is every address printed on standard output, one a line, in the order of the options, and
 //   do the printers run. The faults of the start are set once the writers are connected (they are in the
-//   first receipt's log); the ready file is written last, once everything listens.
+//   first receipt's log); the companion (the web page, whose address is printed after the lines') starts
+//   next, and the ready file is written last, once everything listens. The companion ends as soon as the
+//   event loop does, so that no request reaches a printer that is going away.
 // - The end. A printer has done its part once its --stop-after receipts are written (it then takes no
 //   more jobs) or its job file is read and printed; the run ends when every printer has, at a signal, or
 //   at its deadline (--timeout), which names what was missing.
@@ -71,7 +75,14 @@ public:
 
     // Runs every printer until the run ends and returns the exit status. Without a display the printers
     // are headless. The application object must exist.
-    [[nodiscard]] int exec(const Station::Display& display);
+    // What runs beside the printers (their web page): made once every station has started, before the
+    // event loop; ended as soon as the loop has, before any station. Null with `error` set when it cannot
+    // start.
+    using Companion =
+        std::function<std::unique_ptr<QObject>(const std::vector<Station*>& stations, QString* error)>;
+
+    // With a companion the receipts are written beside the display too.
+    [[nodiscard]] int exec(const Station::Display& display, const Companion& companion = {});
 
 private:
     // One line of the control channel, for the printers it names (by name or port) or all of them.

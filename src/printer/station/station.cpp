@@ -61,7 +61,7 @@ QString Station::name() const
 Station::~Station() = default;
 
 void Station::start(const RunOptions::Paper& paper, const QString& folder, const Display& display,
-                    std::function<void()> ended)
+                    std::function<void()> ended, bool write)
 {
     paper_ = paper;
     onEnded_ = std::move(ended);
@@ -92,10 +92,10 @@ void Station::start(const RunOptions::Paper& paper, const QString& folder, const
     if (!paper.golden.isEmpty())
         golden_ = std::make_unique<GoldenFolder>(
             paper.golden, paper.updateGolden ? GoldenFolder::Mode::Update : GoldenFolder::Mode::Compare);
-    if (display) {
+    if (display)
         display_ = display(*host_, line_->path());
+    if (display && !write)
         return;
-    }
     writer_ = std::make_unique<ReceiptWriter>(folder);
     QObject::connect(host_.get(), &PrinterHost::receiptFinished, host_.get(),
                      [this](const Receipt& receipt) { take(receipt); });
@@ -161,13 +161,21 @@ void Station::take(const Receipt& receipt)
         written(writer_->nextNumber() - 1, receipt);
 }
 
+QString Station::folder() const
+{
+    return writer_ ? writer_->folder() : QString();
+}
+
 void Station::written(int number, const Receipt& receipt)
 {
+    QString verdict;
     if (golden_) {
-        const QString line = golden_->take(number, receipt.paper, QDir(writer_->folder()));
-        if (!line.isEmpty())
-            stderrLine(line);
+        verdict = golden_->take(number, receipt.paper, QDir(writer_->folder()));
+        if (!verdict.isEmpty())
+            stderrLine(verdict);
     }
+    if (written_)
+        written_(number, receipt, verdict);
     if (paper_.stopAfter > 0 && ++receipts_ == paper_.stopAfter) {
         // No more jobs: the line is not read again, and its clients wait, as at a printer switched off.
         QObject::disconnect(line_.get(), &PrinterLine::received, host_.get(), nullptr);

@@ -11,6 +11,7 @@
 // std
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace qv::printer
 {
@@ -30,6 +31,9 @@ public:
     // What shows a printer that runs with a window: made for the host once it runs, kept as long as the
     // station.
     using Display = std::function<std::unique_ptr<QObject>(PrinterHost& host, const QString& linePath)>;
+    // Told of each receipt once it is written, with its number and what its golden comparison said (empty
+    // when it matched or there is none).
+    using Written = std::function<void(int number, const Receipt& receipt, const QString& verdict)>;
 
     // Opens the printer's line as the options say (the job file, the FIFO, the TCP port or the
     // pseudo-terminal); null with `error` set when it cannot be opened.
@@ -56,7 +60,12 @@ public:
     // against the golden folder of `paper`. `ended` is called once the printer has done what the run asks
     // of it (see ended()).
     void start(const RunOptions::Paper& paper, const QString& folder, const Display& display,
-               std::function<void()> ended);
+               std::function<void()> ended, bool write = false);
+    // With `write` the receipts are written beside the display too. Where it writes them (empty when it
+    // does not), whether it compares them, and who else is told of each (set before the event loop runs).
+    [[nodiscard]] QString folder() const;
+    [[nodiscard]] bool compared() const { return golden_ != nullptr; }
+    void setWritten(Written written) { written_ = std::move(written); }
     // The printer has done what the run asks of it: its --stop-after receipts are written (it takes no
     // more jobs), or its job file is read to its end and printed, or given up on when what it holds can no
     // longer be released (no clearing of the timeline is still to come).
@@ -82,6 +91,7 @@ private:
     std::unique_ptr<ReceiptWriter> writer_;
     std::unique_ptr<GoldenFolder> golden_;
     std::unique_ptr<QObject> display_;
+    Written written_;
     RunOptions::Paper paper_;
     int receipts_ = 0;
     std::function<void()> onEnded_;
