@@ -13,10 +13,12 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 # A test that needs a tool names its package here: zxing-cpp (libzxingcore-dev) reads back the printer's PDF417;
 # fontconfig's fc-list and DejaVu show that the printer's pictures do not depend on the machine's fonts;
 # cups (the scheduler, with cups-filters' text-only driver) and cups-client (lpadmin, lp) print to the printer
-# from a scheduler of the test's own.
+# from a scheduler of the test's own; chromium, chromium-driver and python3-selenium drive the printer's web page
+# in a real browser, and iproute2's ss cuts its event stream as a network that goes away does.
 DEB_PACKAGES := $(RUN_PACKAGES) xvfb xdotool xclip x11-utils libxcb1-dev imagemagick clang libclang-rt-14-dev zbar-tools \
 	libzxingcore-dev fontconfig fonts-dejavu-core dpkg-dev file desktop-file-utils \
-	lintian picocom tmux clang-format-14 python3-junitparser netcat-openbsd socat cups cups-client
+	lintian picocom tmux clang-format-14 python3-junitparser netcat-openbsd socat cups cups-client \
+	chromium chromium-driver python3-selenium iproute2
 
 .PHONY: deps deps-run configure build programs screenshots check test test-sanitize run bench fuzz clean demo demo-check package \
 	format format-check

@@ -28,6 +28,7 @@ std::unique_ptr<EventHub::Stream> EventHub::open(std::optional<quint64> lastEven
     if (closed_ || streams_.size() >= MaxStreams)
         return nullptr;
     std::unique_ptr<Stream> stream(new Stream(*this));
+    stream->startId_ = lastId_;
     if (lastEventId) {
         // Ids start again when the printer does: an id from before (or one too old to be kept) cannot be
         // caught up with, and the reader starts over.

@@ -43,6 +43,9 @@ public:
         // Waits up to `timeout` for events and takes them. False once the stream is dropped (it fell behind
         // or the hub closed); the events already taken before that stay valid.
         [[nodiscard]] bool wait(std::chrono::milliseconds timeout, std::vector<Event>* events);
+        // The id of the last event before this stream's first: where a reader that has had no event yet
+        // resumes from.
+        [[nodiscard]] quint64 startId() const { return startId_; }
 
     private:
         friend class EventHub;
@@ -52,6 +55,7 @@ public:
         std::condition_variable ready_;
         std::deque<Event> queue_;
         qsizetype queuedBytes_ = 0;
+        quint64 startId_ = 0;
         bool dropped_ = false;
     };
 

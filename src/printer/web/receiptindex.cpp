@@ -11,6 +11,7 @@
 
 // std
 #include <algorithm>
+#include <utility>
 
 namespace qv::printer
 {
@@ -196,23 +197,48 @@ QStringList ReceiptIndex::log(int number) const
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+namespace
+{
+
+// The text of a TEXT line, which quotes it with \ and " escaped; nullopt for any other line.
+std::optional<QString> textOf(const QString& line)
+{
+    if (!line.startsWith(QLatin1String("TEXT \"")))
+        return std::nullopt;
+    const qsizetype end = line.lastIndexOf(QLatin1Char('"'));
+    QString run;
+    for (qsizetype i = 6; i < end; ++i) {
+        if (line[i] == QLatin1Char('\\') && i + 1 < end)
+            ++i;
+        run += line[i];
+    }
+    return run;
+}
+
+} // namespace
+
 QStringList ReceiptIndex::textRuns(const QStringList& log)
 {
-    // A TEXT line quotes its text with \ and " escaped.
     QStringList runs;
-    for (const QString& line : log) {
-        if (!line.startsWith(QLatin1String("TEXT \"")))
-            continue;
-        const qsizetype end = line.lastIndexOf(QLatin1Char('"'));
-        QString run;
-        for (qsizetype i = 6; i < end; ++i) {
-            if (line[i] == QLatin1Char('\\') && i + 1 < end)
-                ++i;
-            run += line[i];
-        }
-        runs << run;
-    }
+    for (const QString& line : log)
+        if (const auto run = textOf(line))
+            runs << *run;
     return runs;
+}
+
+QStringList ReceiptIndex::printedLines(const QStringList& log)
+{
+    QStringList lines;
+    QString current;
+    for (const QString& line : log) {
+        if (const auto run = textOf(line))
+            current += *run;
+        else if (line == QLatin1String("LF") && !current.isEmpty())
+            lines << std::exchange(current, QString());
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return lines;
 }
 
 QStringList ReceiptIndex::unknownCommands(const QStringList& log)

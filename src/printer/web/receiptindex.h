@@ -65,8 +65,10 @@ public:
     [[nodiscard]] bool waitAfter(int after, std::chrono::milliseconds timeout,
                                  const std::atomic<bool>& stop) const;
 
-    // The printed text of a receipt's log, one run a line of TEXT, and its unknown commands.
+    // The printed text of a receipt's log, one run a line of TEXT; the same as the lines of the paper (the
+    // runs between two line feeds, whatever code pages they came in); and its unknown commands.
     [[nodiscard]] static QStringList textRuns(const QStringList& log);
+    [[nodiscard]] static QStringList printedLines(const QStringList& log);
     [[nodiscard]] static QStringList unknownCommands(const QStringList& log);
     // The log of receipt `number`, one command a line (empty when there is none).
     [[nodiscard]] QStringList log(int number) const;

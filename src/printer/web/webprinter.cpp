@@ -163,6 +163,7 @@ QJsonObject WebPrinter::receiptJson(const ReceiptIndex::Entry& entry) const
     o[QStringLiteral("height")] = entry.height;
     const QStringList log = index_.log(entry.number);
     o[QStringLiteral("text")] = QJsonArray::fromStringList(ReceiptIndex::textRuns(log));
+    o[QStringLiteral("lines")] = QJsonArray::fromStringList(ReceiptIndex::printedLines(log));
     o[QStringLiteral("unknown")] = QJsonArray::fromStringList(ReceiptIndex::unknownCommands(log));
     if (entry.compare == ReceiptIndex::Entry::Compare::None) {
         o[QStringLiteral("compare")] = QJsonValue::Null;

@@ -418,8 +418,10 @@ void WebServer::events(const Request& request, Response& response)
     response.set_chunked_content_provider("text/event-stream", [this, stream, first = true](
                                                                    size_t, httplib::DataSink& sink) mutable {
         std::string out;
+        // How soon a browser reconnects, and the id it reconnects with until it has had an event: a stream
+        // cut before its first event misses nothing either.
         if (first)
-            out = "retry: 1000\n\n"; // how soon a browser reconnects
+            out = "retry: 1000\nid: " + std::to_string(stream->startId()) + "\n\n";
         std::vector<EventHub::Event> taken;
         // The first write goes out at once, with what a reconnect replays; later ones wait for events,
         // or send a comment now and then, which finds a reader that has gone.

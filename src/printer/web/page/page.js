@@ -62,7 +62,7 @@ function receiptItem(name, r) {
   img.width = r.width;
   img.height = r.height;
   // The picture's alternative is what the receipt says.
-  img.alt = r.text.length ? r.text.join(" ") : "Receipt " + r.number + " (no text)";
+  img.alt = r.lines.length ? r.lines.join("\n") : "Receipt " + r.number + " (no text)";
   item.querySelector(".number").textContent = "#" + r.number;
   const time = item.querySelector("time");
   time.dateTime = r.time;

@@ -217,6 +217,16 @@ class StreamTest(unittest.TestCase):
             head += chunk
         return int(head.split()[1])
 
+    @staticmethod
+    def event_ids(data):
+        """The ids of the events in a stream's bytes (not of the line that only says where it starts)."""
+        ids = []
+        for block in data.split(b"\n\n"):
+            lines = block.split(b"\n")
+            if any(line.startswith(b"event: ") for line in lines):
+                ids += [int(line[4:]) for line in lines if line.startswith(b"id: ")]
+        return ids
+
     def test_events_follow_printing_and_a_reconnect_replays_them(self):
         s = self.open_stream()
         self.assertEqual(self.read_status(s), 200)
@@ -228,7 +238,7 @@ class StreamTest(unittest.TestCase):
         receipt = data.split(b"event: receipt\ndata: ", 1)[1].split(b"\n", 1)[0]
         self.assertEqual(json.loads(receipt)["text"], ["live"])
         self.assertEqual(json.loads(receipt)["printer"], self.name)
-        ids = [int(line[4:]) for line in data.split(b"\n") if line.startswith(b"id: ")]
+        ids = self.event_ids(data)
         # Reconnecting with the first id seen: everything after it, then what printed meanwhile.
         self.printer.print_job(receipt_bytes("while away"))
         s = self.open_stream(last=ids[0])
@@ -237,7 +247,7 @@ class StreamTest(unittest.TestCase):
         while b"while away" not in replay:
             replay += s.recv(65536)
         s.close()
-        replayed = [int(line[4:]) for line in replay.split(b"\n") if line.startswith(b"id: ")]
+        replayed = self.event_ids(replay)
         self.assertEqual(replayed[:len(ids) - 1], ids[1:])
         self.assertIn(b"while away", replay)
 

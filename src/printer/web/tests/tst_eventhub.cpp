@@ -38,8 +38,9 @@ private slots:
             QCOMPARE(got[0].type, QByteArray("receipt"));
             QCOMPARE(got[1].data, QByteArray(R"({"n":2})"));
         }
-        // A new stream without an id starts from now on.
+        // A new stream without an id starts from now on, and says where that is.
         auto c = hub.open();
+        QCOMPARE(c->startId(), 2U);
         std::vector<EventHub::Event> none;
         QVERIFY(c->wait(0ms, &none));
         QVERIFY(none.empty());

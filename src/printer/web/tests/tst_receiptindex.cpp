@@ -157,6 +157,10 @@ private slots:
         QCOMPARE(ReceiptIndex::textRuns(log),
                  (QStringList{"<script>alert(1)</script>", "a \"quoted\" back\\slash", ""}));
         QCOMPARE(ReceiptIndex::unknownCommands(log), QStringList{"1B 7F"});
+        // Runs of one line in two code pages are one line of the paper.
+        QCOMPARE(ReceiptIndex::printedLines(
+                     {"TEXT \"Caf\xc3\xa9 \"", "TEXT \"\xe2\x82\xac 4\"", "LF", "LF", "TEXT \"next\""}),
+                 (QStringList{"Caf\xc3\xa9 \xe2\x82\xac 4", "next"}));
     }
 
     void factsRoundTrip()
