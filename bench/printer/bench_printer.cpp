@@ -11,7 +11,15 @@
 // - printer_bytes_per_s: raster images through TCP, the real program headless: QV_BENCH_RASTER_MIB (16) MiB
 // of
 //   GS v 0 images 576 dots wide on one connection, cut every 20 images, from the first byte to the last PNG;
-// - printer_receipt_bytes: the size of the receipt, printer_png_bytes: its PNG.
+// - printer_receipt_bytes: the size of the receipt, printer_png_bytes: its PNG;
+// - printer_receipts_per_s_http: as _tcp, with --http and 16 pages open, each following the event stream and
+//   fetching every new receipt's picture as the page does; http_event_ms: the median time from a receipt's
+//   last byte to its event at a page;
+// - http_api_receipts_ms: the median time of a page of 50 receipts (the newest, and one from the middle) out
+// of
+//   10,000 in the out folder;
+// - printer_resident_growth_kb, http_resident_growth_kb: the program's growth over 10,000 small receipts
+//   (after a first 100), without and with --http.
 // printer
 #include "printer/paper/receiptprinter.h"
 #include "printer/station/receiptwriter.h"
@@ -25,15 +33,30 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
 // std
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
+
+// system
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using qv::printer::ReceiptPrinter;
 using qv::printer::ReceiptWriter;
@@ -228,6 +251,282 @@ double rasterThroughTcp(const QString& folder, qint64 total, qint64* sent)
     return rate;
 }
 
+// --- The web server (--http): a page's own traffic beside printing, its events' delay, its pages. ---
+
+// A blocking HTTP/1.1 client on a plain socket, enough for a benchmark's own requests.
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The body of GET `path`, empty when the request fails.
+QByteArray httpGet(quint16 port, const QByteArray& path)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {};
+    const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    QByteArray answer;
+    if (::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) ==
+        request.size()) {
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+            answer.append(buffer, n);
+    }
+    ::close(fd);
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    return body < 0 || !answer.startsWith("HTTP/1.1 200") ? QByteArray() : answer.mid(body + 4);
+}
+
+// One open page: follows the event stream and, as the page does, fetches the picture of each new receipt.
+// Notes when each receipt's event arrived.
+class PageReader
+{
+public:
+    explicit PageReader(quint16 port) : port_(port), fd_(connectTo(port))
+    {
+        const QByteArray request = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (fd_ >= 0)
+            (void)::send(fd_, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
+        thread_ = std::thread([this] { read(); });
+    }
+    ~PageReader()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    // When the event of receipt `number` arrived; nullopt while it has not.
+    std::optional<std::chrono::steady_clock::time_point> arrived(int number)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = arrived_.find(number);
+        return it == arrived_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    void read()
+    {
+        static const QRegularExpression receipt(QStringLiteral("event: receipt\ndata: (\\{[^\n]*\\})\n"));
+        QByteArray stream;
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof(buffer), 0)) > 0;) {
+            stream.append(buffer, n);
+            const qsizetype end = stream.lastIndexOf("\n\n");
+            if (end < 0)
+                continue;
+            const QString events = QString::fromUtf8(stream.left(end + 2));
+            stream.remove(0, end + 2);
+            for (auto it = receipt.globalMatch(events); it.hasNext();) {
+                const QJsonObject r = QJsonDocument::fromJson(it.next().captured(1).toUtf8()).object();
+                {
+                    std::lock_guard lock(mutex_);
+                    arrived_[r.value(QStringLiteral("number")).toInt()] = std::chrono::steady_clock::now();
+                }
+                (void)httpGet(port_, r.value(QStringLiteral("png")).toString().toUtf8());
+            }
+        }
+    }
+
+    quint16 port_;
+    int fd_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<int, std::chrono::steady_clock::time_point> arrived_;
+};
+
+// The program headless on a free TCP port with its page on a free port: the line's URL and the page's port.
+QUrl startWithPage(QProcess& program, const QString& folder, quint16* page)
+{
+    program.start(QStringLiteral(QV_PRINTER_BINARY),
+                  {QStringLiteral("--headless"), QStringLiteral("--out"), folder, QStringLiteral("--tcp"),
+                   QStringLiteral("0"), QStringLiteral("--http"), QStringLiteral("0")});
+    if (!program.waitForStarted(10000))
+        return QUrl();
+    QStringList lines;
+    while (lines.size() < 2) {
+        while (!program.canReadLine() && program.waitForReadyRead(10000)) {
+        }
+        if (!program.canReadLine())
+            return QUrl();
+        lines << QString::fromLocal8Bit(program.readLine()).trimmed();
+    }
+    *page = static_cast<quint16>(QUrl(lines[1]).port());
+    return QUrl(lines[0]);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Receipts a second with Streams pages open, one connection a receipt as throughTcp sends them; and the
+// median time from a receipt's last byte to its event at a page.
+double throughHttp(const QString& folder, int receipts, double* eventMs)
+{
+    constexpr int Streams = 16;
+    QProcess program;
+    quint16 page = 0;
+    const QUrl url = startWithPage(program, folder, &page);
+    if (!url.isValid() || page == 0)
+        return -1;
+    std::vector<std::unique_ptr<PageReader>> pages;
+    for (int i = 0; i < Streams; ++i)
+        pages.push_back(std::make_unique<PageReader>(page));
+    QThread::msleep(200);
+    std::vector<std::chrono::steady_clock::time_point> sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < receipts; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        if (!socket.waitForConnected(5000))
+            return -1;
+        socket.write(typicalReceipt(i));
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+        }
+        socket.disconnectFromHost();
+        sent.push_back(std::chrono::steady_clock::now());
+        // The next receipt once this one's picture is there, as throughTcp sends them.
+        const QString png =
+            QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
+        if (!waitForFile(png, 10000))
+            return -1;
+    }
+    const double rate = receipts * 1000.0 / clock.elapsed();
+    std::vector<double> delays;
+    for (int i = 0; i < receipts; ++i) {
+        QElapsedTimer wait;
+        wait.start();
+        std::optional<std::chrono::steady_clock::time_point> arrived;
+        while (!(arrived = pages.front()->arrived(i + 1)) && wait.elapsed() < 10000)
+            QThread::usleep(100);
+        if (!arrived)
+            return -1;
+        delays.push_back(std::chrono::duration<double, std::milli>(*arrived - sent[i]).count());
+    }
+    *eventMs = median(delays);
+    pages.clear();
+    program.terminate();
+    program.waitForFinished(10000);
+    return rate;
+}
+
+// The median time of GET .../receipts?limit=50 (the page's first page) and of one in the middle, out of
+// `count` receipts already in the out folder.
+double apiPageMs(const QString& folder, int count)
+{
+    // A receipt as a run writes it, copied: the server reads the folder as it finds it.
+    {
+        ReceiptPrinter printer;
+        ReceiptWriter writer(folder);
+        (void)printer.receive(typicalReceipt(1));
+        for (const auto& receipt : printer.takeReceipts()) {
+            QString error;
+            if (!writer.write(receipt, &error))
+                return -1;
+        }
+    }
+    const QDir dir(folder);
+    for (int n = 2; n <= count; ++n)
+        for (const char* suffix : {".png", ".log"})
+            QFile::copy(dir.filePath(QStringLiteral("receipt-001") + QLatin1String(suffix)),
+                        dir.filePath(QStringLiteral("receipt-%1%2")
+                                         .arg(n, 3, 10, QLatin1Char('0'))
+                                         .arg(QLatin1String(suffix))));
+    QProcess program;
+    quint16 page = 0;
+    const QUrl url = startWithPage(program, folder, &page);
+    if (!url.isValid())
+        return -1;
+    const QByteArray base = "/api/printers/" + QByteArray::number(url.port()) + "/receipts?limit=50";
+    std::vector<double> times;
+    for (int round = 0; round < 20; ++round) {
+        for (const QByteArray& path : {base, base + "&before=" + QByteArray::number(count / 2)}) {
+            QElapsedTimer clock;
+            clock.start();
+            const QByteArray body = httpGet(page, path);
+            const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (QJsonDocument::fromJson(body).array().size() != 50)
+                return -1;
+            times.push_back(ms);
+        }
+    }
+    program.terminate();
+    program.waitForFinished(10000);
+    return median(times);
+}
+
+// VmRSS of process `pid`, in kB; -1 when it cannot be read.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// How much the program's resident size grows over `receipts` small receipts on one connection, after a
+// first hundred (so that what is made once is there before), with its page or without.
+long residentGrowthKb(const QString& folder, int receipts, bool page)
+{
+    QProcess program;
+    quint16 port = 0;
+    QUrl url;
+    if (page) {
+        url = startWithPage(program, folder, &port);
+    } else {
+        url = startProgram(program, folder);
+    }
+    if (!url.isValid())
+        return -1;
+    const auto print = [&url, &folder](int from, int count) {
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        if (!socket.waitForConnected(5000))
+            return false;
+        for (int i = from; i < from + count; ++i) {
+            socket.write("\x1b@No. " + QByteArray::number(i) + QByteArray("\n\x1dV\x00", 4));
+            while (socket.bytesToWrite() > (1 << 16))
+                socket.waitForBytesWritten(5000);
+        }
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+        }
+        socket.disconnectFromHost();
+        const QString last = QDir(folder).filePath(
+            QStringLiteral("receipt-%1.png").arg(from + count - 1, 3, 10, QLatin1Char('0')));
+        return waitForFile(last, 120000);
+    };
+    long growth = -1;
+    if (print(1, 100)) {
+        QThread::msleep(500);
+        const long before = residentKb(program.processId());
+        if (print(101, receipts)) {
+            QThread::msleep(500);
+            growth = residentKb(program.processId()) - before;
+        }
+    }
+    program.terminate();
+    program.waitForFinished(10000);
+    return growth;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -249,13 +548,26 @@ int main(int argc, char* argv[])
                            : 16;
     qint64 sent = 0;
     const double bytes = rasterThroughTcp(dir.filePath(QStringLiteral("raster")), mib << 20, &sent);
+    double eventMs = -1;
+    const double http = throughHttp(dir.filePath(QStringLiteral("http")), 100, &eventMs);
+    const double apiMs = apiPageMs(dir.filePath(QStringLiteral("history")), 10000);
+    const long growth = residentGrowthKb(dir.filePath(QStringLiteral("rss")), 10000, false);
+    const long growthHttp = residentGrowthKb(dir.filePath(QStringLiteral("rss-http")), 10000, true);
     std::printf("printer_receipts_per_s=%.1f\n", rate);
     std::printf("printer_receipts_per_s_star=%.1f\n", star);
     std::printf("printer_receipts_per_s_latin=%.1f\n", latin);
     std::printf("printer_receipts_per_s_tcp=%.1f\n", tcp);
+    std::printf("printer_receipts_per_s_http=%.1f\n", http);
+    std::printf("http_event_ms=%.2f\n", eventMs);
+    std::printf("http_api_receipts_ms=%.2f\n", apiMs);
+    std::printf("printer_resident_growth_kb=%ld\n", growth);
+    std::printf("http_resident_growth_kb=%ld\n", growthHttp);
     std::printf("printer_bytes_per_s=%.0f\n", bytes);
     std::printf("printer_raster_bytes=%lld\n", static_cast<long long>(sent));
     std::printf("printer_receipt_bytes=%lld\n", static_cast<long long>(typicalReceipt(0).size()));
     std::printf("printer_png_bytes=%lld\n", static_cast<long long>(png));
-    return rate > 0 && star > 0 && latin > 0 && tcp > 0 && bytes > 0 ? 0 : 1;
+    return rate > 0 && star > 0 && latin > 0 && tcp > 0 && bytes > 0 && http > 0 && eventMs >= 0 &&
+                   apiMs >= 0 && growthHttp >= 0
+               ? 0
+               : 1;
 }

@@ -10,20 +10,31 @@
 // Qt
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+// std
+#include <cstdio>
 
 namespace qv::printer
 {
 namespace
 {
 
+// Written whole under another name and renamed, so that a reader never sees half a file; not synced to the
+// disk, which would cost more than printing the receipt: these files can be made again from the receipt.
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    QFile::remove(part);
+    return false;
 }
 
 QByteArray compact(const QJsonObject& object)
@@ -64,6 +75,10 @@ WebPrinter::WebPrinter(const QString& name, const QString& line, const QString& 
 {
     index_.scan();
     sinceProgress_.start();
+    sinceState_.start();
+    bytesLater_.setSingleShot(true);
+    bytesLater_.setInterval(ProgressIntervalMs);
+    connect(&bytesLater_, &QTimer::timeout, this, &WebPrinter::updateState);
     updateState();
     connect(&host_, &PrinterHost::statusChanged, this, &WebPrinter::updateState);
     connect(&host_, &PrinterHost::printed, this, &WebPrinter::progress);
@@ -93,7 +108,6 @@ void WebPrinter::updateState()
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        // The byte count changes with every slice: a state event is for what a reader would act on.
         QJsonObject before = state_;
         QJsonObject after = state;
         before.remove(QStringLiteral("bytes"));
@@ -101,8 +115,14 @@ void WebPrinter::updateState()
         changed = before != after;
         state_ = state;
     }
-    if (changed)
+    const bool counted = host_.bytesReceived() != publishedBytes_;
+    if (changed || (counted && sinceState_.elapsed() >= ProgressIntervalMs)) {
+        sinceState_.restart();
+        publishedBytes_ = host_.bytesReceived();
         events_.publish(QByteArrayLiteral("state"), compact(state));
+    } else if (counted && !bytesLater_.isActive()) {
+        bytesLater_.start();
+    }
 }
 
 void WebPrinter::progress(const QStringList& lines)
@@ -144,13 +164,14 @@ void WebPrinter::written(int number, const Receipt& receipt, const QString& verd
     index_.add(entry);
     made_.push_back(number);
     progressLines_.clear();
-    QJsonObject event = receiptJson(entry);
+    QJsonObject event = receiptJson(entry, receipt.log);
     event[QStringLiteral("printer")] = name_;
     events_.publish(QByteArrayLiteral("receipt"), compact(event));
     updateState();
 }
 
-QJsonObject WebPrinter::receiptJson(const ReceiptIndex::Entry& entry) const
+QJsonObject WebPrinter::receiptJson(const ReceiptIndex::Entry& entry,
+                                    const std::optional<QStringList>& given) const
 {
     QJsonObject o;
     o[QStringLiteral("number")] = entry.number;
@@ -161,7 +182,7 @@ QJsonObject WebPrinter::receiptJson(const ReceiptIndex::Entry& entry) const
     o[QStringLiteral("duration_ms")] = entry.durationMs;
     o[QStringLiteral("width")] = entry.width;
     o[QStringLiteral("height")] = entry.height;
-    const QStringList log = index_.log(entry.number);
+    const QStringList log = given ? *given : index_.log(entry.number);
     o[QStringLiteral("text")] = QJsonArray::fromStringList(ReceiptIndex::textRuns(log));
     o[QStringLiteral("lines")] = QJsonArray::fromStringList(ReceiptIndex::printedLines(log));
     o[QStringLiteral("unknown")] = QJsonArray::fromStringList(ReceiptIndex::unknownCommands(log));

@@ -9,9 +9,11 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
+#include <QTimer>
 
 // std
 #include <mutex>
+#include <optional>
 
 namespace qv::printer
 {
@@ -40,8 +42,10 @@ public:
     [[nodiscard]] double dotsPerMm() const { return dotsPerMm_; }
     // {name, line, status: [words], faults: [words], receipts, bytes}.
     [[nodiscard]] QJsonObject state() const;
-    // A receipt as the API gives it, with its text, unknown commands and the URLs of its files.
-    [[nodiscard]] QJsonObject receiptJson(const ReceiptIndex::Entry& entry) const;
+    // A receipt as the API gives it, with its text, unknown commands and the URLs of its files; its log is
+    // read from the folder unless given.
+    [[nodiscard]] QJsonObject receiptJson(const ReceiptIndex::Entry& entry,
+                                          const std::optional<QStringList>& log = std::nullopt) const;
 
     // Receipt `number` was written into the out folder (its picture and log are there); `verdict` is what
     // the golden comparison told of it (empty when it matched).
@@ -57,6 +61,8 @@ public:
     std::vector<int> printJob(const QByteArray& bytes);
 
 private:
+    // Publishes the state when a reader would act on it, or when only the byte count moved and the last
+    // state event is ProgressIntervalMs old (a fast job does not send one for every slice).
     void updateState();
     void progress(const QStringList& lines);
 
@@ -69,6 +75,9 @@ private:
     double dotsPerMm_;
     std::vector<int> made_; // the receipts written since printJob began
     QElapsedTimer sinceProgress_;
+    QElapsedTimer sinceState_;
+    QTimer bytesLater_; // the last byte count of a job, once it has stopped moving
+    qint64 publishedBytes_ = -1;
     QStringList progressLines_;
 
     mutable std::mutex mutex_;

@@ -19,6 +19,9 @@
 // std
 #include <future>
 
+// system
+#include <sys/socket.h>
+
 namespace qv::printer
 {
 namespace
@@ -116,6 +119,15 @@ bool WebServer::listen(const QString& address, const QByteArray& token, QString*
     s.set_read_timeout(IdleSeconds);
     s.set_write_timeout(IdleSeconds);
     route();
+    // The library's own listening socket: SO_REUSEADDR alone (its default SO_REUSEPORT would let another
+    // program bind the same port and take connections), and a backlog of what the kernel allows instead of
+    // its 5, which drops the connections of a page that loads many pictures at once.
+    int listener = -1;
+    s.set_socket_options([&listener](int fd) {
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listener = fd;
+    });
     const std::string host = host_.toString().toStdString();
     if (port_ == 0) {
         const int port = s.bind_to_any_port(host);
@@ -123,6 +135,8 @@ bool WebServer::listen(const QString& address, const QByteArray& token, QString*
     } else if (!s.bind_to_port(host, port_)) {
         port_ = 0;
     }
+    if (port_ != 0 && listener >= 0)
+        ::listen(listener, SOMAXCONN);
     if (port_ == 0) {
         *error = QStringLiteral("cannot listen for HTTP at %1").arg(address);
         return false;

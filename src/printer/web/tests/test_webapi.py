@@ -234,6 +234,10 @@ class StreamTest(unittest.TestCase):
         data = b""
         while b"event: receipt" not in data or not data.split(b"event: receipt", 1)[1].count(b"\n\n"):
             data += s.recv(65536)
+        # The byte count reaches the page too, once the job has stopped moving it.
+        job = len(receipt_bytes("live"))
+        while ('"bytes":%d,"faults"' % job).encode() not in data.split(b"event: receipt", 1)[1]:
+            data += s.recv(65536)
         s.close()
         receipt = data.split(b"event: receipt\ndata: ", 1)[1].split(b"\n", 1)[0]
         self.assertEqual(json.loads(receipt)["text"], ["live"])
