@@ -126,7 +126,8 @@ clean:
 # The tool wired to a simulated receipt printer: the printer's window shows the paper, and what it answers
 # (DLE EOT status bytes) appears in the tool's dump. The printer stops when the tool is closed.
 # DEMO_LINK picks the printer's line: pty (COM1 on a pseudo-terminal, linked as run/printer-link), tcp (COM1 as
-# a network printer at tcp://127.0.0.1:DEMO_PORT) or lpt (LPT1 on a FIFO, no answers).
+# a network printer at tcp://127.0.0.1:DEMO_PORT) or lpt (LPT1 on a FIFO, no answers). The printer's web page
+# (on a free port, its address printed) shows the receipts it writes into run/out.
 DEMO_LINK ?= pty
 DEMO_PORT ?= 9100
 demo: programs
@@ -138,12 +139,13 @@ demo: programs
 	  lpt) line="--lpt $$PWD/run/printer-lpt"; port=--lpt1;; \
 	  *) echo "DEMO_LINK is pty, tcp or lpt"; exit 2;; \
 	esac; \
-	$(abspath $(BUILD))/quorvane-printer $$line >run/printer.out 2>run/printer.err & sim=$$!; \
+	$(abspath $(BUILD))/quorvane-printer $$line --http 0 --out $$PWD/run/out >run/printer.out 2>run/printer.err & sim=$$!; \
 	trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
-	for i in $$(seq 100); do [ -s run/printer.out ] && break; sleep 0.1; done; \
-	[ -s run/printer.out ] || { cat run/printer.err; exit 1; }; \
+	for i in $$(seq 100); do [ "$$(wc -l < run/printer.out)" -ge 2 ] && break; sleep 0.1; done; \
+	[ "$$(wc -l < run/printer.out)" -ge 2 ] || { cat run/printer.err; exit 1; }; \
 	target=$$(head -1 run/printer.out); [ "$(DEMO_LINK)" = pty ] && target=$$PWD/run/printer-link; \
 	echo "printer on $$(head -1 run/printer.out); quorvane $$port $$target"; \
+	echo "printer's page on $$(sed -n 2p run/printer.out)"; \
 	cd run && $(abspath $(BUILD))/quorvane $$port "$$target"
 
 # The example check files of doc/examples run against the simulated printer, headless, on a pseudo-terminal

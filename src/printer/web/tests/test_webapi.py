@@ -3,6 +3,7 @@ client that prints."""
 
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -81,6 +82,27 @@ class ApiTest(unittest.TestCase):
                        timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(stem + ".png", "rb") as a, open(os.path.join(again, "receipt-001.png"), "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_pdfs_have_the_papers_size_and_the_history_a_page_a_receipt(self):
+        self.printer.print_job(receipt_bytes("one"))
+        self.printer.print_job(receipt_bytes("two\nlines"))
+        listed = self.printer.wait_receipts(self.name, 0, 2)
+        pdf = self.printer.get(listed[-1]["pdf"])
+        # 640 dots at 8 a millimetre: 80 mm, 226.8 points wide; as tall as the paper.
+        box = re.search(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", pdf)
+        self.assertAlmostEqual(float(box.group(1)), 80 / 25.4 * 72, delta=0.5)
+        self.assertAlmostEqual(float(box.group(2)), listed[-1]["height"] / 8 / 25.4 * 72, delta=0.5)
+        history = self.printer.get("/api/printers/%s/receipts.pdf" % self.name)
+        pages = len(re.findall(rb"/Type\s*/Page\b", history))
+        self.assertEqual(pages, len(self.printer.get_json("/api/printers/%s/receipts?after=0" % self.name)))
+
+    def test_the_receipt_in_progress_is_a_picture(self):
+        status, headers, body = self.printer.request("GET", "/api/printers/%s/paper.png" % self.name)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "image/png")
+        self.assertTrue(body.startswith(b"\x89PNG"))
+        # Its width, from the PNG header.
+        self.assertEqual(int.from_bytes(body[16:20], "big"), 640)
 
     def test_unknown_commands_are_listed(self):
         after = self.last()
@@ -301,6 +323,33 @@ class StreamTest(unittest.TestCase):
         finally:
             for s in streams:
                 s.close()
+
+
+class CompareTest(unittest.TestCase):
+    def test_the_golden_verdict_and_its_difference(self):
+        work = tempfile.TemporaryDirectory()
+        try:
+            golden = os.path.join(work.name, "golden")
+            job = os.path.join(work.name, "job.bin")
+            with open(job, "wb") as f:
+                f.write(receipt_bytes("golden") + receipt_bytes("second"))
+            subprocess.run([PRINTER, "--headless", "--out", os.path.join(work.name, "made"), "--input", job,
+                            "--compare", golden, "--update-golden"], check=True, timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            printer = Printer("--compare", golden)
+            try:
+                name = printer.names[0]
+                printer.print_job(receipt_bytes("golden"))
+                printer.print_job(receipt_bytes("not the second"))
+                first, second = printer.wait_receipts(name, 0, 2)
+                self.assertEqual(first["compare"], {"match": True, "dots": 0})
+                self.assertFalse(second["compare"]["match"])
+                self.assertGreater(second["compare"]["dots"], 0)
+                self.assertTrue(printer.get(second["diff"]).startswith(b"\x89PNG"))
+            finally:
+                printer.cleanup()
+        finally:
+            work.cleanup()
 
 
 class TokenAndRestartTest(unittest.TestCase):
