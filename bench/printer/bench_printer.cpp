@@ -160,16 +160,28 @@ double inProcess(const QString& folder, int seconds, Job job, qint64* pngBytes)
     return receipts * 1000.0 / clock.elapsed();
 }
 
-// The program headless on a free TCP port; its URL, or an empty one.
-QUrl startProgram(QProcess& program, const QString& folder)
+// The program headless on a free TCP port; its URL, or an empty one. With `page`, its web page too, on a free
+// port, which `page` is set to.
+QUrl startProgram(QProcess& program, const QString& folder, quint16* page = nullptr)
 {
-    program.start(QStringLiteral(QV_PRINTER_BINARY), {QStringLiteral("--headless"), QStringLiteral("--out"),
-                                                      folder, QStringLiteral("--tcp"), QStringLiteral("0")});
+    QStringList arguments = {QStringLiteral("--headless"), QStringLiteral("--out"), folder,
+                             QStringLiteral("--tcp"), QStringLiteral("0")};
+    if (page)
+        arguments << QStringLiteral("--http") << QStringLiteral("0");
+    program.start(QStringLiteral(QV_PRINTER_BINARY), arguments);
     if (!program.waitForStarted(10000))
         return QUrl();
-    while (!program.canReadLine() && program.waitForReadyRead(10000)) {
+    QStringList lines;
+    while (lines.size() < (page ? 2 : 1)) {
+        while (!program.canReadLine() && program.waitForReadyRead(10000)) {
+        }
+        if (!program.canReadLine())
+            return QUrl();
+        lines << QString::fromLocal8Bit(program.readLine()).trimmed();
     }
-    return QUrl(QString::fromLocal8Bit(program.readLine()).trimmed());
+    if (page)
+        *page = static_cast<quint16>(QUrl(lines[1]).port());
+    return QUrl(lines[0]);
 }
 
 bool waitForFile(const QString& path, int ms)
@@ -181,26 +193,33 @@ bool waitForFile(const QString& path, int ms)
     return QFileInfo::exists(path);
 }
 
+// Receipt `i` on a connection of its own; true once its picture is there. Notes when its last byte left.
+bool printOne(const QUrl& url, const QString& folder, int i,
+              std::vector<std::chrono::steady_clock::time_point>* sent = nullptr)
+{
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(typicalReceipt(i));
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+    }
+    socket.disconnectFromHost();
+    if (sent)
+        sent->push_back(std::chrono::steady_clock::now());
+    return waitForFile(
+        QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0'))), 10000);
+}
+
 double throughTcp(const QString& folder, int receipts)
 {
     QProcess program;
     const QUrl url = startProgram(program, folder);
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < receipts; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
-        if (!socket.waitForConnected(5000))
+    for (int i = 0; i < receipts; ++i)
+        if (!printOne(url, folder, i))
             return -1;
-        socket.write(typicalReceipt(i));
-        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-        }
-        socket.disconnectFromHost();
-        const QString png =
-            QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
-        if (!waitForFile(png, 10000))
-            return -1;
-    }
     const double rate = receipts * 1000.0 / clock.elapsed();
     program.terminate();
     program.waitForFinished(10000);
@@ -345,26 +364,6 @@ private:
     std::map<int, std::chrono::steady_clock::time_point> arrived_;
 };
 
-// The program headless on a free TCP port with its page on a free port: the line's URL and the page's port.
-QUrl startWithPage(QProcess& program, const QString& folder, quint16* page)
-{
-    program.start(QStringLiteral(QV_PRINTER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--out"), folder, QStringLiteral("--tcp"),
-                   QStringLiteral("0"), QStringLiteral("--http"), QStringLiteral("0")});
-    if (!program.waitForStarted(10000))
-        return QUrl();
-    QStringList lines;
-    while (lines.size() < 2) {
-        while (!program.canReadLine() && program.waitForReadyRead(10000)) {
-        }
-        if (!program.canReadLine())
-            return QUrl();
-        lines << QString::fromLocal8Bit(program.readLine()).trimmed();
-    }
-    *page = static_cast<quint16>(QUrl(lines[1]).port());
-    return QUrl(lines[0]);
-}
-
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -380,7 +379,7 @@ double throughHttp(const QString& folder, int receipts, double* eventMs)
     constexpr int Streams = 16;
     QProcess program;
     quint16 page = 0;
-    const QUrl url = startWithPage(program, folder, &page);
+    const QUrl url = startProgram(program, folder, &page);
     if (!url.isValid() || page == 0)
         return -1;
     std::vector<std::unique_ptr<PageReader>> pages;
@@ -390,22 +389,9 @@ double throughHttp(const QString& folder, int receipts, double* eventMs)
     std::vector<std::chrono::steady_clock::time_point> sent;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < receipts; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
-        if (!socket.waitForConnected(5000))
+    for (int i = 0; i < receipts; ++i)
+        if (!printOne(url, folder, i, &sent))
             return -1;
-        socket.write(typicalReceipt(i));
-        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-        }
-        socket.disconnectFromHost();
-        sent.push_back(std::chrono::steady_clock::now());
-        // The next receipt once this one's picture is there, as throughTcp sends them.
-        const QString png =
-            QDir(folder).filePath(QStringLiteral("receipt-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
-        if (!waitForFile(png, 10000))
-            return -1;
-    }
     const double rate = receipts * 1000.0 / clock.elapsed();
     std::vector<double> delays;
     for (int i = 0; i < receipts; ++i) {
@@ -449,7 +435,7 @@ double apiPageMs(const QString& folder, int count)
                                          .arg(QLatin1String(suffix))));
     QProcess program;
     quint16 page = 0;
-    const QUrl url = startWithPage(program, folder, &page);
+    const QUrl url = startProgram(program, folder, &page);
     if (!url.isValid())
         return -1;
     const QByteArray base = "/api/printers/" + QByteArray::number(url.port()) + "/receipts?limit=50";
@@ -488,12 +474,7 @@ long residentGrowthKb(const QString& folder, int receipts, bool page)
 {
     QProcess program;
     quint16 port = 0;
-    QUrl url;
-    if (page) {
-        url = startWithPage(program, folder, &port);
-    } else {
-        url = startProgram(program, folder);
-    }
+    const QUrl url = startProgram(program, folder, page ? &port : nullptr);
     if (!url.isValid())
         return -1;
     const auto print = [&url, &folder](int from, int count) {
