@@ -88,10 +88,11 @@ class ApiTest(unittest.TestCase):
         self.printer.print_job(receipt_bytes("two\nlines"))
         listed = self.printer.wait_receipts(self.name, 0, 2)
         pdf = self.printer.get(listed[-1]["pdf"])
-        # 640 dots at 8 a millimetre: 80 mm, 226.8 points wide; as tall as the paper.
+        # 640 dots at 203 dpi: 80 mm, 226.8 points wide; as tall as the paper (a page's size is in whole
+        # points).
         box = re.search(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", pdf)
-        self.assertAlmostEqual(float(box.group(1)), 80 / 25.4 * 72, delta=0.5)
-        self.assertAlmostEqual(float(box.group(2)), listed[-1]["height"] / 8 / 25.4 * 72, delta=0.5)
+        self.assertAlmostEqual(float(box.group(1)), 640 / 203 * 72, delta=1)
+        self.assertAlmostEqual(float(box.group(2)), listed[-1]["height"] / 203 * 72, delta=1)
         history = self.printer.get("/api/printers/%s/receipts.pdf" % self.name)
         pages = len(re.findall(rb"/Type\s*/Page\b", history))
         self.assertEqual(pages, len(self.printer.get_json("/api/printers/%s/receipts?after=0" % self.name)))
