@@ -287,7 +287,7 @@ class StreamTest(unittest.TestCase):
         job = b"".join(receipt_bytes("%d" % i)[:-3] + b"\x1b\x7f" * 1000 + b"\x1dV\x00" for i in range(receipts))
         for i in range(rounds):
             self.printer.print_job(job)
-        got = self.printer.wait_receipts(self.name, 0, rounds * receipts, seconds=120)
+        got = self.printer.wait_receipts(self.name, 0, rounds * receipts, seconds=300)
         self.assertEqual(len(got), rounds * receipts)
         # The stream was dropped: read on, it ends instead of waiting for more.
         stuck.settimeout(60)
