@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 // std
+#include <chrono>
 #include <future>
 
 // system
@@ -142,7 +143,14 @@ bool WebServer::listen(const QString& address, const QByteArray& token, QString*
         return false;
     }
     guard_ = std::make_unique<RequestGuard>(host_, port_, token);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        served_ = true;
+    });
+    // Until its loop runs the server cannot be stopped (stop() would find nothing to end and the thread
+    // would serve on): a run stopped at once still ends.
+    while (!server_->is_running() && !served_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

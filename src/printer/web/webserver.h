@@ -86,6 +86,7 @@ private:
     QHostAddress host_;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> served_{false}; // the server's loop has ended
     std::atomic<int> waiting_{0};
 };
 
