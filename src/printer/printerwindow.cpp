@@ -63,8 +63,9 @@ PrinterWindow::PrinterWindow(PrinterHost& host, const QString& linePath, QWidget
         box->setObjectName(PrinterStatus::name(fault));
         grid->addWidget(box, i / 2, i % 2);
         connect(box, &QCheckBox::toggled, this, [this, fault](bool on) {
+            // Stamped as the headless log stamps a change: the time since the start and its cause.
             if (host_.printer().status().has(fault) != on)
-                host_.setFault(fault, on);
+                host_.setFault(fault, on, QStringLiteral("at %1 by the fault panel").arg(host_.clock()));
         });
         faults_ << box;
     }

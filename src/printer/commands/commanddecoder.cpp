@@ -59,6 +59,12 @@ void CommandDecoder::follow(EscPosCommand& command)
             codeTable_ = table;
         else
             command.note = QStringLiteral("table not built in: %1 kept").arg(QLatin1String(codeTable_->name));
+        // Korean mode reads text as CP949 whatever table is chosen: a client that expects its table at once
+        // is told why its text reads otherwise.
+        if (korean_) {
+            const QString later = QStringLiteral("takes effect only after FS . (Korean mode reads CP949)");
+            command.note = command.note.isEmpty() ? later : command.note + QStringLiteral("; ") + later;
+        }
     } else if (command.kind == Kind::CharacterMode) {
         korean_ = command.n == 1;
     }

@@ -57,6 +57,7 @@ struct EscPosCommand {
         UpsideDown,          // ESC { n
         Rotation,            // ESC V n
         StatusTransmit,      // GS r n: status, answered
+        PrinterId,           // GS I n: what the printer says of itself, answered
         CharacterMode,       // FS & (`n` 1), FS . (`n` 0): text bytes read as CP949 or by the code table
         RelativePosition,    // ESC GS R nL nH: `n` dots to the right of the position in the line
         RightMargin,         // ESC Q n: the print area ends `n` dots from the left edge of the print area

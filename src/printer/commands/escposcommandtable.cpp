@@ -513,6 +513,10 @@ QString statusTransmit(const EscPosCommand& c)
                 (c.n == 2 || c.n == '2') ? QStringLiteral("drawer status")
                                          : QStringLiteral("paper sensor status"));
 }
+QString printerId(const EscPosCommand& c)
+{
+    return said(c, 1, QStringLiteral("printer ID %1").arg(c.n));
+}
 QString rasterImage(const EscPosCommand& c)
 {
     return said(c, 5, QStringLiteral("raster image %1 x %2 dots").arg(c.n * 8).arg(c.m));
@@ -643,7 +647,9 @@ constexpr std::array Commands = {
     CommandRow{"\x1d\x43\x32"sv, "GS C 2 nL nH", Ign, 5, None, nullptr, "counter value"},
     CommandRow{"\x1d\x45"sv, "GS E n", Ign, 3, None, nullptr, "print density"},
     CommandRow{"\x1d\x48"sv, "GS H n", Kind::HriPosition, 3, Byte, nullptr, "HRI position", hriPosition},
-    CommandRow{"\x1d\x49"sv, "GS I n", Ign, 3, None, nullptr, "printer ID, not answered"},
+    CommandRow{"\x1d\x49"sv, "GS I n", Kind::PrinterId, 3, Byte, nullptr,
+               "printer ID: 1 model, 2 type, 3 version, 65-69 firmware, maker, model name, serial, fonts",
+               printerId},
     CommandRow{"\x1d\x4c"sv, "GS L nL nH", Kind::LeftMargin, 4, Word, nullptr, "left margin", leftMargin},
     CommandRow{"\x1d\x50"sv, "GS P x y", Ign, 4, None, nullptr, "motion units"},
     CommandRow{"\x1d\x54"sv, "GS T n", Ign, 3, None, nullptr, "print position to line start"},

@@ -4,6 +4,8 @@
 #include "status/statusdecoder.h"
 
 // std
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qv::printer
@@ -24,6 +26,13 @@ QString spacedHex(QByteArrayView bytes)
     for (char c : bytes)
         parts << hexByte(static_cast<unsigned char>(c));
     return parts.join(QLatin1Char(' '));
+}
+
+// A command the printer answers once it prints it: its sender waits while it is held.
+bool answersWhenPrinted(const EscPosCommand& command)
+{
+    return command.kind == EscPosCommand::Kind::StatusTransmit ||
+           command.kind == EscPosCommand::Kind::PrinterId;
 }
 
 using Answer = status::StatusDecoder::Answer;
@@ -246,7 +255,7 @@ void ReceiptPrinter::handle(const EscPosCommand& command, QByteArray& answer)
                        .arg(status_.stoppingFaults()));
         heldBytes_ += footprint(command);
         held_.push_back(command);
-        if (command.kind == Kind::StatusTransmit)
+        if (answersWhenPrinted(command))
             ++heldRequests_;
         return;
     }
@@ -270,6 +279,16 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
             remark = answered(drawer ? Answer::Drawer : Answer::PaperSensor, QByteArrayView(&reply, 1));
         } else {
             remark = QStringLiteral("not answered: no back channel");
+        }
+    } else if (command.kind == Kind::PrinterId) {
+        const QByteArray reply = printerId(command.n);
+        if (!canAnswer_) {
+            remark = QStringLiteral("not answered: no back channel");
+        } else if (reply.isEmpty()) {
+            remark = QStringLiteral("not answered: no such ID");
+        } else {
+            answer.append(reply);
+            remark = QStringLiteral("answered ") + spacedHex(reply);
         }
     } else if (star_ && (command.kind == Kind::AutomaticStatusBack || command.kind == Kind::JobEnd)) {
         remark = starStatus(command, answer);
@@ -307,6 +326,43 @@ void ReceiptPrinter::execute(const EscPosCommand& command, QByteArray& answer)
     }
 }
 
+QByteArray ReceiptPrinter::printerId(int n) const
+{
+    // As the model would say it: one byte for the IDs of 1 to 3 (or '1' to '3'), a block "_...NUL" for
+    // the information of 65 to 69.
+    const PrinterModel& model = this->model();
+    const auto models = PrinterModel::all();
+    const qsizetype index =
+        std::distance(models.begin(), std::find_if(models.begin(), models.end(), [&](const PrinterModel& m) {
+                          return qstrcmp(m.name, model.name) == 0;
+                      }));
+    const auto block = [](const QByteArray& text) { return '_' + text + '\0'; };
+    switch (n) {
+    case 1:
+    case '1':
+        return QByteArray(1, static_cast<char>(0x20 + index));
+    case 2:
+    case '2':
+        // Multi-byte characters (Korean) and an autocutter.
+        return QByteArray(1, '\x03');
+    case 3:
+    case '3':
+        return QByteArray(1, '\x10');
+    case 'A':
+        return block("1.00");
+    case 'B':
+        return block("QUORVANE");
+    case 'C':
+        return block(QByteArray(model.name).toUpper());
+    case 'D':
+        return block("000000000001");
+    case 'E':
+        return block("KOREAN");
+    default:
+        return {};
+    }
+}
+
 void ReceiptPrinter::releaseHeld(QByteArray& answer)
 {
     if (held_.empty())
@@ -316,7 +372,7 @@ void ReceiptPrinter::releaseHeld(QByteArray& answer)
         const EscPosCommand command = std::move(held_.front());
         held_.pop_front();
         heldBytes_ -= footprint(command);
-        if (command.kind == Kind::StatusTransmit)
+        if (answersWhenPrinted(command))
             --heldRequests_;
         execute(command, answer);
     }

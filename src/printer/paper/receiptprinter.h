@@ -117,6 +117,8 @@ private:
     void handle(const EscPosCommand& command, QByteArray& answer);
     void execute(const EscPosCommand& command, QByteArray& answer);
     void releaseHeld(QByteArray& answer);
+    // GS I n: what this printer answers, nothing for an n it does not know.
+    [[nodiscard]] QByteArray printerId(int n) const;
     void dropHeld();
     // After a change of state: the automatic status, when a kind that GS a enabled changed.
     void sendStatusChange(const QByteArray& before, QByteArray& answer);

@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -203,6 +204,10 @@ void TestPrinterWindow::faultPanelPutsThePrinterIntoFaults()
     paperEnd->click();
     QCOMPARE(held->text(), QStringLiteral("Printing"));
     QVERIFY(host.printer().currentLog().contains(QStringLiteral("TEXT \"WAITING\"")));
+    // Each change is in the log with its time and its cause, as the timeline's and the control channel's.
+    const QRegularExpression stamped(
+        QStringLiteral(R"(^\[fault paper-end (set|cleared) at \d+\.\d{3} s by the fault panel\]$)"));
+    QCOMPARE(host.printer().currentLog().filter(stamped).size(), 2);
 
     // A DLE ENQ recovery from the line clears the box.
     cutter->click();

@@ -187,6 +187,10 @@ private slots:
     void aSignalMidImageEndsTheImageAndReadsNoMore();
     void aClientWaitingForAHeldAnswerIsNotDroppedAsIdle();
     void aBurstOfClientsWaitsInTheKernelsQueue();
+    void aCodeTableInKoreanModeSaysWhenItTakesEffect_data();
+    void aCodeTableInKoreanModeSaysWhenItTakesEffect();
+    void thePrinterIdIsTheModels_data();
+    void thePrinterIdIsTheModels();
 };
 
 void TestPrinterRun::namedPrintersOnFreePortsMeetTheirGoldenReceiptsAgain()
@@ -670,6 +674,79 @@ void TestPrinterRun::aBurstOfClientsWaitsInTheKernelsQueue()
     for (const pollfd& p : sockets)
         ::close(p.fd);
     QCOMPARE(connected, clients);
+}
+
+void TestPrinterRun::aCodeTableInKoreanModeSaysWhenItTakesEffect_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("log");
+    const QString later = QStringLiteral(" [takes effect only after FS . (Korean mode reads CP949)]");
+    QTest::newRow("korean") << "korean"
+                            << QStringList{"ESC t 10 (code table WPC1252)" + later,
+                                           "TEXT \"Caf\uFFFD\"",
+                                           "LF",
+                                           "FS . (Korean character mode off (ESC t table))",
+                                           "ESC t 10 (code table WPC1252)",
+                                           "TEXT \"Café\"",
+                                           "LF"};
+    QTest::newRow("international") << "international"
+                                   << QStringList{"ESC t 10 (code table WPC1252)",
+                                                  "TEXT \"Café\"",
+                                                  "LF",
+                                                  "FS . (Korean character mode off (ESC t table))",
+                                                  "ESC t 10 (code table WPC1252)",
+                                                  "TEXT \"Café\"",
+                                                  "LF"};
+}
+
+void TestPrinterRun::aCodeTableInKoreanModeSaysWhenItTakesEffect()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, log);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath("job.bin"), "\x1bt\x10"
+                                       "Caf\xe9\n\x1c.\x1bt\x10"
+                                       "Caf\xe9\n");
+    Run run(dir.path());
+    run.start({"--headless", "--out", "out", "--mode", mode, "--input", "job.bin"}, 0);
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(readFile(dir.filePath("out/receipt-001.log")).split('\n', Qt::SkipEmptyParts), log);
+}
+
+void TestPrinterRun::thePrinterIdIsTheModels_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("model name") << "80mm" << QByteArray("\x1dI\x43") << QByteArray("_80MM\0", 6);
+    QTest::newRow("another model's name") << "58mm" << QByteArray("\x1dI\x43") << QByteArray("_58MM\0", 6);
+    QTest::newRow("maker") << "80mm" << QByteArray("\x1dI\x42") << QByteArray("_QUORVANE\0", 10);
+    QTest::newRow("type: Korean and a cutter") << "80mm" << QByteArray("\x1dI\x02") << QByteArray("\x03");
+    QTest::newRow("model ID, as a digit") << "80mm" << QByteArray("\x1dI1") << QByteArray("\x20");
+}
+
+void TestPrinterRun::thePrinterIdIsTheModels()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    const QStringList addresses = run.start({"--headless", "--out", "out", "--model", model, "--tcp", "0"});
+    QCOMPARE(addresses.size(), 1);
+    QTcpSocket client;
+    const QUrl url(addresses[0]);
+    client.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(client.waitForConnected(5000));
+    client.write(request);
+    QByteArray got;
+    QDeadlineTimer deadline(5000);
+    while (got.size() < answer.size() && !deadline.hasExpired() && client.waitForReadyRead(100))
+        got += client.readAll();
+    got += client.readAll();
+    QCOMPARE(got, answer);
 }
 
 QTEST_GUILESS_MAIN(TestPrinterRun)
