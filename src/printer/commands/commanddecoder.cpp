@@ -55,15 +55,14 @@ void CommandDecoder::follow(EscPosCommand& command)
             set_ = mode;
     } else if (command.kind == Kind::CodeTable) {
         // A table the printer does not have leaves the one before in place, as printers do.
-        if (const CodeTable* table = CodeTable::find(command.n))
+        if (const CodeTable* table = CodeTable::find(command.n)) {
             codeTable_ = table;
-        else
+            // Korean mode reads text as CP949 whatever table is chosen: a client that expects its table at
+            // once is told why its text reads otherwise.
+            if (korean_)
+                command.note = QStringLiteral("takes effect only after FS . (Korean mode reads CP949)");
+        } else {
             command.note = QStringLiteral("table not built in: %1 kept").arg(QLatin1String(codeTable_->name));
-        // Korean mode reads text as CP949 whatever table is chosen: a client that expects its table at once
-        // is told why its text reads otherwise.
-        if (korean_) {
-            const QString later = QStringLiteral("takes effect only after FS . (Korean mode reads CP949)");
-            command.note = command.note.isEmpty() ? later : command.note + QStringLiteral("; ") + later;
         }
     } else if (command.kind == Kind::CharacterMode) {
         korean_ = command.n == 1;

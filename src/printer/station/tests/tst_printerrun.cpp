@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,7 @@ private slots:
     void aCodeTableInKoreanModeSaysWhenItTakesEffect();
     void thePrinterIdIsTheModels_data();
     void thePrinterIdIsTheModels();
+    void theReadmesCiExampleRunsAsWritten();
 };
 
 void TestPrinterRun::namedPrintersOnFreePortsMeetTheirGoldenReceiptsAgain()
@@ -747,6 +749,58 @@ void TestPrinterRun::thePrinterIdIsTheModels()
         got += client.readAll();
     got += client.readAll();
     QCOMPARE(got, answer);
+}
+
+void TestPrinterRun::theReadmesCiExampleRunsAsWritten()
+{
+    // The example as README gives it: the first block after "Use the simulator in CI".
+    QFile readme(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("**Use the simulator in CI.**"));
+    QVERIFY(section >= 0);
+    const qsizetype from = text.indexOf(QStringLiteral("```\n"), section) + 4;
+    const qsizetype to = text.indexOf(QStringLiteral("```"), from);
+    QVERIFY(from > 4 && to > from);
+    const QString example = text.mid(from, to - from);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The program under test: two receipts to a printer, each on a connection of its own.
+    writeFile(
+        dir.filePath("print-my-receipts"),
+        "#!/bin/bash\nfor i in 1 2; do printf '\\x1b@RECEIPT %s\\n\\x1dVA\\x10' \"$i\" > \"/dev/tcp/$1/$2\"; "
+        "done\n");
+    QVERIFY(QFile::setPermissions(dir.filePath("print-my-receipts"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QFileInfo(QStringLiteral(QV_PRINTER_BINARY)).absolutePath() + ':' +
+                                   environment.value("PATH"));
+    const auto script = [&](const QString& code, QString* output) {
+        QProcess bash;
+        bash.setWorkingDirectory(dir.path());
+        bash.setProcessEnvironment(environment);
+        bash.setProcessChannelMode(QProcess::MergedChannels);
+        bash.start("bash", {"-c", code});
+        if (!bash.waitForFinished(90000))
+            return -1;
+        *output = QString::fromUtf8(bash.readAll());
+        return bash.exitStatus() == QProcess::NormalExit ? bash.exitCode() : -1;
+    };
+    // Once, as README says: the same run making the golden folder.
+    QString output;
+    QString once = example;
+    once.replace(QStringLiteral("--compare golden"), QStringLiteral("--compare golden --update-golden"));
+    QCOMPARE(script(once, &output), 0);
+    QVERIFY2(QFile::exists(dir.filePath("golden/kitchen/receipt-002.png")), qPrintable(output));
+    QVERIFY2(QFile::exists(dir.filePath("golden/bar/receipt-002.png")), qPrintable(output));
+    QVERIFY(QDir(dir.filePath("out")).removeRecursively());
+    QVERIFY(QFile::remove(dir.filePath("ready")));
+    // Then in CI, as written: new ports, the same golden receipts, every one matched.
+    QCOMPARE(script(example, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("kitchen: ")), qPrintable(output));
+    QVERIFY2(QFile::exists(dir.filePath("out/bar/receipt-002.png")), qPrintable(output));
+    QVERIFY2(!QFile::exists(dir.filePath("out/bar/receipt-002.diff.png")), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestPrinterRun)
