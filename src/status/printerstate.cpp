@@ -1,5 +1,8 @@
 #include "status/printerstate.h"
 
+// status
+#include "status/statuswords.h"
+
 // std
 #include <array>
 
@@ -11,9 +14,39 @@ namespace
 using Fact = PrinterState::Fact;
 using Word = PrinterState::Word;
 
-constexpr std::array<const char*, PrinterState::WordCount> WordNames = {
-    "ready",       "online", "offline",      "cover-open",          "paper-near-end",         "paper-end",
-    "feed-button", "error",  "cutter-error", "unrecoverable-error", "auto-recoverable-error", "drawer-open"};
+using Condition = StatusWords::Condition;
+
+// The word's condition; none for the words built on several.
+std::optional<Condition> conditionOf(Word word)
+{
+    switch (word) {
+    case Word::Ready:
+    case Word::Online:
+    case Word::Error:
+        return std::nullopt;
+    case Word::Offline:
+        return Condition::Offline;
+    case Word::CoverOpen:
+        return Condition::CoverOpen;
+    case Word::PaperNearEnd:
+        return Condition::PaperNearEnd;
+    case Word::PaperEnd:
+        return Condition::PaperEnd;
+    case Word::FeedButton:
+        return Condition::FeedButton;
+    case Word::CutterError:
+        return Condition::CutterError;
+    case Word::MechanicalError:
+        return Condition::MechanicalError;
+    case Word::UnrecoverableError:
+        return Condition::UnrecoverableError;
+    case Word::AutoRecoverableError:
+        return Condition::AutoRecoverableError;
+    case Word::DrawerOpen:
+        return Condition::DrawerOpen;
+    }
+    return std::nullopt;
+}
 
 constexpr std::array<Fact, 5> ErrorFacts = {Fact::Error, Fact::MechanicalError, Fact::CutterError,
                                             Fact::UnrecoverableError, Fact::AutoRecoverableError};
@@ -29,13 +62,22 @@ std::optional<bool> negated(std::optional<bool> value)
 
 QString PrinterState::wordName(Word word)
 {
-    return QString::fromLatin1(WordNames[static_cast<size_t>(word)]);
+    if (const auto condition = conditionOf(word))
+        return StatusWords::word(*condition);
+    switch (word) {
+    case Word::Ready:
+        return QStringLiteral("ready");
+    case Word::Online:
+        return QStringLiteral("online");
+    default:
+        return QStringLiteral("error");
+    }
 }
 
 std::optional<Word> PrinterState::wordFromName(const QString& name)
 {
-    for (size_t i = 0; i < WordNames.size(); ++i)
-        if (name == QLatin1String(WordNames[i]))
+    for (int i = 0; i < WordCount; ++i)
+        if (name == wordName(static_cast<Word>(i)))
             return static_cast<Word>(i);
     return std::nullopt;
 }
@@ -43,8 +85,8 @@ std::optional<Word> PrinterState::wordFromName(const QString& name)
 QStringList PrinterState::wordNames()
 {
     QStringList list;
-    for (const char* name : WordNames)
-        list << QString::fromLatin1(name);
+    for (int i = 0; i < WordCount; ++i)
+        list << wordName(static_cast<Word>(i));
     return list;
 }
 
@@ -102,6 +144,8 @@ std::optional<bool> PrinterState::holds(Word word) const
     }
     case Word::CutterError:
         return fact(Fact::CutterError);
+    case Word::MechanicalError:
+        return fact(Fact::MechanicalError);
     case Word::UnrecoverableError:
         return fact(Fact::UnrecoverableError);
     case Word::AutoRecoverableError:
@@ -116,31 +160,31 @@ QString PrinterState::text() const
 {
     QStringList parts;
     if (const auto offline = fact(Fact::Offline))
-        parts << (*offline ? QStringLiteral("offline") : QStringLiteral("online"));
+        parts << (*offline ? StatusWords::text(Condition::Offline) : QStringLiteral("online"));
     if (const auto cover = fact(Fact::CoverOpen))
-        parts << (*cover ? QStringLiteral("cover open") : QStringLiteral("cover closed"));
+        parts << (*cover ? StatusWords::text(Condition::CoverOpen) : QStringLiteral("cover closed"));
     const auto nearEnd = fact(Fact::PaperNearEnd);
     const auto end = fact(Fact::PaperEnd);
     if (end && *end)
-        parts << QStringLiteral("paper end");
+        parts << StatusWords::text(Condition::PaperEnd);
     else if (nearEnd && *nearEnd)
-        parts << QStringLiteral("paper near end");
+        parts << StatusWords::text(Condition::PaperNearEnd);
     else if (end || nearEnd)
         parts << QStringLiteral("paper present");
 
-    const std::array<std::pair<Fact, const char*>, 8> conditions = {{
-        {Fact::FeedButton, "feed button pressed"},
-        {Fact::PaperEndStop, "stopped by paper end"},
-        {Fact::Error, "error"},
-        {Fact::MechanicalError, "mechanical error"},
-        {Fact::CutterError, "cutter error"},
-        {Fact::UnrecoverableError, "unrecoverable error"},
-        {Fact::AutoRecoverableError, "auto-recoverable error"},
-        {Fact::DrawerOpen, "drawer open"},
+    const std::array<std::pair<Fact, QString>, 8> conditions = {{
+        {Fact::FeedButton, StatusWords::text(Condition::FeedButton)},
+        {Fact::PaperEndStop, QStringLiteral("stopped by paper end")},
+        {Fact::Error, QStringLiteral("error")},
+        {Fact::MechanicalError, StatusWords::text(Condition::MechanicalError)},
+        {Fact::CutterError, StatusWords::text(Condition::CutterError)},
+        {Fact::UnrecoverableError, StatusWords::text(Condition::UnrecoverableError)},
+        {Fact::AutoRecoverableError, StatusWords::text(Condition::AutoRecoverableError)},
+        {Fact::DrawerOpen, StatusWords::text(Condition::DrawerOpen)},
     }};
     for (const auto& [f, words] : conditions)
         if (fact(f).value_or(false))
-            parts << QString::fromLatin1(words);
+            parts << words;
 
     if (parts.isEmpty()) {
         if (holds(Word::Error).has_value())

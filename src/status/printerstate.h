@@ -34,7 +34,8 @@ public:
     };
     static constexpr int FactCount = 12;
 
-    // The words a check asks about, named as a check file writes them ("ready", "cover-open", ...).
+    // The words a check asks about, named as a check file writes them ("ready", "cover-open", ...): the
+    // conditions' words of statuswords.h, and ready, online and error, which are built on them.
     enum class Word {
         Ready,
         Online,
@@ -45,11 +46,12 @@ public:
         FeedButton,
         Error,
         CutterError,
+        MechanicalError,
         UnrecoverableError,
         AutoRecoverableError,
         DrawerOpen,
     };
-    static constexpr int WordCount = 12;
+    static constexpr int WordCount = 13;
 
     [[nodiscard]] static QString wordName(Word word);
     [[nodiscard]] static std::optional<Word> wordFromName(const QString& name);

@@ -344,6 +344,12 @@ void TestCheckProgram::againstTheSimulator_data()
                                   << "cutter-error"
                                   << QByteArray("status error cutter-error !unrecoverable-error\n") << 0
                                   << QStringList{"error, cutter error", "1 passed"};
+    QTest::newRow("a fault asked for by its own name")
+        << "--link"
+        << "mechanical-error" << QByteArray("status mechanical-error error !cutter-error !ready\n") << 0
+        << QStringList{
+               "PASS ready.check:1 status mechanical-error error !cutter-error !ready (offline, cover "
+               "closed, paper present, error, mechanical error)"};
     QTest::newRow("a fault the file does not expect")
         << "--link"
         << "offline" << QByteArray("send 10 04 01\nexpect 12\n") << 1
@@ -913,8 +919,10 @@ void TestCheckProgram::statusCommand_data()
                                 << "10 04 02  16  off-line cause: cover open";
     QTest::newRow("paper end") << "paper-end" << 7 << "paper-end"
                                << "10 04 04  72  paper roll sensor: paper end";
-    QTest::newRow("error") << "recoverable-error" << 8 << "error"
+    QTest::newRow("error") << "mechanical-error" << 8 << "error"
                            << "10 04 03  16  error cause: mechanical error";
+    QTest::newRow("error, by the fault's former name") << "recoverable-error" << 8 << "error"
+                                                       << "10 04 03  16  error cause: mechanical error";
     QTest::newRow("error before cover open") << "cover-open,cutter-error" << 8 << "error"
                                              << "10 04 03  1A  error cause: cutter error";
 }

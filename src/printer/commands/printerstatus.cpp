@@ -1,5 +1,8 @@
 #include "printer/commands/printerstatus.h"
 
+// status
+#include "status/statuswords.h"
+
 // std
 #include <array>
 
@@ -10,8 +13,13 @@ namespace
 
 using Fault = PrinterStatus::Fault;
 
-constexpr std::array<const char*, PrinterStatus::FaultCount> FaultNames = {
-    "paper-near-end", "paper-end", "cover-open", "offline", "cutter-error", "recoverable-error"};
+using Condition = status::StatusWords::Condition;
+
+// Each fault by the condition it puts the printer in: its name is that condition's word, the one a check
+// and quorvane status say. In the order of the enum.
+constexpr std::array<Condition, PrinterStatus::FaultCount> FaultConditions = {
+    Condition::PaperNearEnd, Condition::PaperEnd,    Condition::CoverOpen,
+    Condition::Offline,      Condition::CutterError, Condition::MechanicalError};
 
 constexpr char Fixed = 0x12; // bits 1 and 4 of every DLE EOT answer
 
@@ -19,13 +27,16 @@ constexpr char Fixed = 0x12; // bits 1 and 4 of every DLE EOT answer
 
 QString PrinterStatus::name(Fault fault)
 {
-    return QString::fromLatin1(FaultNames[static_cast<size_t>(fault)]);
+    return status::StatusWords::word(FaultConditions[static_cast<size_t>(fault)]);
 }
 
 std::optional<Fault> PrinterStatus::fromName(const QString& name)
 {
-    for (size_t i = 0; i < FaultNames.size(); ++i)
-        if (name == QLatin1String(FaultNames[i]))
+    // The name the mechanical error had before it took its condition's word: scripts and timelines keep it.
+    if (name == QLatin1String("recoverable-error"))
+        return Fault::RecoverableError;
+    for (size_t i = 0; i < FaultConditions.size(); ++i)
+        if (name == PrinterStatus::name(static_cast<Fault>(i)))
             return static_cast<Fault>(i);
     return std::nullopt;
 }
@@ -33,8 +44,8 @@ std::optional<Fault> PrinterStatus::fromName(const QString& name)
 QStringList PrinterStatus::names()
 {
     QStringList list;
-    for (const char* n : FaultNames)
-        list << QString::fromLatin1(n);
+    for (int i = 0; i < FaultCount; ++i)
+        list << name(static_cast<Fault>(i));
     return list;
 }
 

@@ -16,10 +16,12 @@ namespace qv::printer
 class PrinterStatus
 {
 public:
+    // RecoverableError is the mechanical error (DLE EOT 3 bit 2) that DLE ENQ recovers from.
     enum class Fault { PaperNearEnd, PaperEnd, CoverOpen, Offline, CutterError, RecoverableError };
     static constexpr int FaultCount = 6;
 
-    // "paper-near-end", "paper-end", "cover-open", "offline", "cutter-error", "recoverable-error".
+    // "paper-near-end", "paper-end", "cover-open", "offline", "cutter-error", "mechanical-error": the words
+    // of status/statuswords.h. fromName() also takes "recoverable-error", the mechanical error's former name.
     [[nodiscard]] static QString name(Fault fault);
     [[nodiscard]] static std::optional<Fault> fromName(const QString& name);
     [[nodiscard]] static QStringList names();

@@ -396,7 +396,7 @@ void TestPrinterSimulator::commandLineAnswersBeforeAnythingOpens_data()
     QTest::newRow("unknown fault")
         << QStringList{"--fault", "paper-end,jam"} << 2 << ""
         << "quorvane-printer: no such fault: jam (faults: paper-near-end, paper-end, "
-           "cover-open, offline, cutter-error, recoverable-error)\n";
+           "cover-open, offline, cutter-error, mechanical-error)\n";
     QTest::newRow("a time that is not a number")
         << QStringList{"--fault", "after nan s offline"} << 2 << ""
         << "quorvane-printer: after nan s offline: expected \"after N receipts\", \"at byte N\" or a time "

@@ -4,6 +4,7 @@
 // status
 #include "status/printerstate.h"
 #include "status/statusdecoder.h"
+#include "status/statuswords.h"
 
 // Qt
 #include <QtTest>
@@ -23,6 +24,7 @@ class TestStatusAgreement : public QObject
 private slots:
     void everyFaultCombination_data();
     void everyFaultCombination();
+    void eachFaultIsTheWordThatReadsIt();
 };
 
 void TestStatusAgreement::everyFaultCombination_data()
@@ -78,6 +80,29 @@ void TestStatusAgreement::everyFaultCombination()
              std::optional<bool>(has(Fault::RecoverableError)));
     QCOMPARE(sensor->holds(Word::PaperEnd), std::optional<bool>(has(Fault::PaperEnd)));
     QCOMPARE(drawer->holds(Word::DrawerOpen), std::optional<bool>(false));
+}
+
+// One vocabulary: a fault the simulator is put into by its name is read back by a check asking for that
+// same name, and said in the state's words as the same condition.
+void TestStatusAgreement::eachFaultIsTheWordThatReadsIt()
+{
+    for (int f = 0; f < PrinterStatus::FaultCount; ++f) {
+        const auto fault = static_cast<Fault>(f);
+        const QString name = PrinterStatus::name(fault);
+        const auto word = PrinterState::wordFromName(name);
+        QVERIFY2(word, qPrintable(name + QStringLiteral(" is no status word")));
+        PrinterStatus printer;
+        printer.set(fault, true);
+        PrinterState state;
+        for (int n = 1; n <= 4; ++n)
+            state.merge(*StatusDecoder::decode(static_cast<Answer>(int(Answer::Printer) + n - 1),
+                                               QByteArray(1, printer.realTimeStatus(n))));
+        QVERIFY2(state.holds(*word) == std::optional<bool>(true), qPrintable(name));
+        const auto condition = qv::status::StatusWords::fromWord(name);
+        QVERIFY(condition);
+        QVERIFY2(state.text().contains(qv::status::StatusWords::text(*condition)),
+                 qPrintable(name + QStringLiteral(": ") + state.text()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatusAgreement)

@@ -36,7 +36,10 @@ const std::map<Answer, BitWords>& directWords()
         {Answer::Printer, {{"drawer-open", 0x04}, {"offline", 0x08}}},
         {Answer::OfflineCause, {{"cover-open", 0x04}, {"feed-button", 0x08}}},
         {Answer::ErrorCause,
-         {{"cutter-error", 0x08}, {"unrecoverable-error", 0x20}, {"auto-recoverable-error", 0x40}}},
+         {{"mechanical-error", 0x04},
+          {"cutter-error", 0x08},
+          {"unrecoverable-error", 0x20},
+          {"auto-recoverable-error", 0x40}}},
         {Answer::PaperRoll, {{"paper-near-end", 0x0C}, {"paper-end", 0x60}}},
         {Answer::PaperSensor, {{"paper-near-end", 0x03}, {"paper-end", 0x0C}}},
         {Answer::Drawer, {{"drawer-open", 0x01}}},
@@ -123,7 +126,6 @@ void TestStatusDecoder::everyByteOfEachAnswer()
         } else if (word == "error" && answer == Answer::OfflineCause) {
             QCOMPARE(got, std::optional<bool>((v & 0x40) != 0));
         } else if (word == "error" && answer == Answer::ErrorCause) {
-            // Mechanical error (bit 2) counts as an error too, though no word names it alone.
             QCOMPARE(got, std::optional<bool>((v & 0x6C) != 0));
         } else {
             QVERIFY2(!got.has_value(), qPrintable(word + " is told by no such answer"));
@@ -253,7 +255,11 @@ void TestStatusDecoder::automaticStatusBackEveryByte()
         return;
     const std::map<int, BitWords> words = {
         {0, {{"drawer-open", 0x04}, {"offline", 0x08}, {"cover-open", 0x20}, {"feed-button", 0x40}}},
-        {1, {{"cutter-error", 0x08}, {"unrecoverable-error", 0x20}, {"auto-recoverable-error", 0x40}}},
+        {1,
+         {{"mechanical-error", 0x04},
+          {"cutter-error", 0x08},
+          {"unrecoverable-error", 0x20},
+          {"auto-recoverable-error", 0x40}}},
         {2, {{"paper-near-end", 0x03}, {"paper-end", 0x0C}}},
         {3, {}},
     };
@@ -292,7 +298,7 @@ void TestStatusDecoder::fourAnswersTogether_data()
         << QStringList{"online", "error"};
     QTest::newRow("mechanical error is not ready")
         << bytes({0x12, 0x12, 0x16, 0x12}) << "online, cover closed, paper present, mechanical error"
-        << QStringList{"online", "error"};
+        << QStringList{"online", "error", "mechanical-error"};
 }
 
 void TestStatusDecoder::fourAnswersTogether()
@@ -371,6 +377,7 @@ void TestStatusDecoder::wordNames()
                                "feed-button",
                                "error",
                                "cutter-error",
+                               "mechanical-error",
                                "unrecoverable-error",
                                "auto-recoverable-error",
                                "drawer-open"};

@@ -119,9 +119,11 @@ void TestPrinterFaults::statusBitsPerFault()
 void TestPrinterFaults::faultNamesRoundTrip()
 {
     QCOMPARE(PrinterStatus::names(), QStringList({"paper-near-end", "paper-end", "cover-open", "offline",
-                                                  "cutter-error", "recoverable-error"}));
+                                                  "cutter-error", "mechanical-error"}));
     for (const QString& name : PrinterStatus::names())
         QCOMPARE(PrinterStatus::name(*PrinterStatus::fromName(name)), name);
+    // The mechanical error's former name still names it.
+    QCOMPARE(PrinterStatus::fromName(QStringLiteral("recoverable-error")), Fault::RecoverableError);
     QVERIFY(!PrinterStatus::fromName(QStringLiteral("jam")));
 }
 

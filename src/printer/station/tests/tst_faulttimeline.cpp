@@ -96,10 +96,10 @@ void TestFaultTimeline::refusesWhatIsNoEvent_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("unknown fault") << "after 2 receipts jam"
                                    << "after 2 receipts jam: no such fault: jam (faults: paper-near-end, "
-                                      "paper-end, cover-open, offline, cutter-error, recoverable-error)";
+                                      "paper-end, cover-open, offline, cutter-error, mechanical-error)";
     QTest::newRow("no fault") << "after 3 s"
                               << "after 3 s: no fault named (faults: paper-near-end, paper-end, "
-                                 "cover-open, offline, cutter-error, recoverable-error)";
+                                 "cover-open, offline, cutter-error, mechanical-error)";
     QTest::newRow("no unit")
         << "after 3 offline"
         << "after 3 offline: expected \"after N receipts\", \"at byte N\" or a time such "
@@ -166,7 +166,7 @@ void TestFaultTimeline::fileNamesTheLineOfAMistake()
     QVERIFY(!timeline.load(path, &error));
     QCOMPARE(error, path + QStringLiteral(":5: at byte 10 cover-opn: no such fault: cover-opn (faults: "
                                           "paper-near-end, paper-end, cover-open, offline, cutter-error, "
-                                          "recoverable-error)"));
+                                          "mechanical-error)"));
     QCOMPARE(timeline.events().size(), size_t(2));
     QVERIFY(!FaultTimeline().load(dir.filePath(QStringLiteral("missing")), &error));
     QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));
