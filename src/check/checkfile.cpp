@@ -401,6 +401,22 @@ std::optional<CheckFile> CheckFile::load(const QByteArray& path, QString* error)
     return read(name, contents, error);
 }
 
+CheckFile CheckFile::statusStep(const QString& port, qint64 withinMs, bool star)
+{
+    CheckFile file;
+    file.name_ = port;
+    CheckStep step;
+    step.kind = Kind::Status;
+    step.line = 1;
+    step.source = QStringLiteral("status ready within %1").arg(withinMs);
+    step.port = port;
+    step.ms = withinMs;
+    step.words.push_back({PrinterState::Word::Ready, true});
+    step.star = star;
+    file.steps_.push_back(std::move(step));
+    return file;
+}
+
 QStringList CheckFile::ports() const
 {
     QStringList used;

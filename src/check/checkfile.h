@@ -34,6 +34,10 @@ public:
     // How lines call a file given as path: "stdin" for "-", bytes that are not UTF-8 as \xNN.
     [[nodiscard]] static QString nameOf(const QByteArray& path);
 
+    // The status step alone, "status ready" on port within ms, in ESC/POS or Star's commands: what
+    // quorvane status runs.
+    [[nodiscard]] static CheckFile statusStep(const QString& port, qint64 withinMs, bool star);
+
     [[nodiscard]] const QString& name() const { return name_; }
     [[nodiscard]] const std::vector<CheckStep>& steps() const { return steps_; }
     // The ports the steps use, in the order of their first use.

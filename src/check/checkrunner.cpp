@@ -331,8 +331,13 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
         result.ms = double(clock_.nsecsElapsed() - start) / kNsPerMs;
         return result;
     };
-    for (int n = 0; n < 4; ++n) {
-        const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
+    // ESC/POS: DLE EOT 1 to 4, an answer of one byte each; Star: ESC ACK SOH, a block as long as its first
+    // byte says.
+    const int requests = step.star ? 1 : 4;
+    for (int n = 0; n < requests; ++n) {
+        const auto answer = step.star
+                                ? StatusDecoder::Answer::Star
+                                : static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
         const QByteArray request = StatusDecoder::request(answer);
         // A port that fails part way keeps the answers it gave: quorvane status shows them.
         const auto failed = [&] {
@@ -345,7 +350,14 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
             return failed();
         }
         logTraffic(port.name, QStringLiteral("> ") + TrafficLog::dump(request));
-        (void)waitUntil(clock_.nsecsElapsed() + step.ms * kNsPerMs, [&] { return !port.backlog.isEmpty(); });
+        const qint64 deadline = clock_.nsecsElapsed() + step.ms * kNsPerMs;
+        (void)waitUntil(deadline, [&] { return !port.backlog.isEmpty(); });
+        // A byte that starts no Star block is taken alone: it is no answer.
+        const qsizetype want =
+            step.star && !port.backlog.isEmpty()
+                ? std::max<qsizetype>(1, StatusDecoder::starLength(port.backlog.bytes().front()))
+                : 1;
+        (void)waitUntil(deadline, [&] { return port.backlog.size() >= want; });
         if (broken_)
             return failed();
         if (port.backlog.isEmpty() && port.backlog.lost() > 0) {
@@ -361,14 +373,27 @@ StepResult CheckRunner::status(Port& port, const CheckStep& step)
             result.received = ResultLine::hex(answers);
             return finish();
         }
-        answers.append(port.backlog.bytes().front());
-        port.backlog.consume(1);
-        const auto decoded = StatusDecoder::decode(answer, answers.right(1));
+        if (port.backlog.size() < want) {
+            result.message = QStringLiteral("%1 answered %2 of %3 bytes within %4 ms")
+                                 .arg(ResultLine::hex(request))
+                                 .arg(port.backlog.size())
+                                 .arg(want)
+                                 .arg(step.ms);
+            // What came is kept with the answers: quorvane status shows it.
+            answers.append(port.backlog.bytes());
+            result.received = ResultLine::hex(answers);
+            port.backlog.clear();
+            return finish();
+        }
+        const QByteArray block = port.backlog.bytes().left(want);
+        answers.append(block);
+        port.backlog.consume(want);
+        const auto decoded = StatusDecoder::decode(answer, block);
         if (!decoded) {
             result.message = QStringLiteral("%1 answered %2: %3")
-                                 .arg(ResultLine::hex(request), ResultLine::hex(answers.right(1)),
+                                 .arg(ResultLine::hex(request), ResultLine::hex(block),
                                       QLatin1String(StatusDecoder::NotAnAnswer));
-            result.received = ResultLine::hex(answers, n);
+            result.received = ResultLine::hex(answers, answers.size() - block.size());
             return finish();
         }
         state.merge(*decoded);

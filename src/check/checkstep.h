@@ -39,6 +39,7 @@ struct CheckStep {
     std::optional<Pattern> pattern; // Expect
     qint64 ms = 0;                  // Expect, ExpectNothing, Status: the time limit; Wait: the time
     std::vector<WordTest> words;    // Status
+    bool star = false;              // Status: asked in Star's commands (ESC ACK SOH), not ESC/POS
 
     // Expect, ExpectNothing and Status: the steps that pass or fail and are counted.
     [[nodiscard]] bool checks() const

@@ -40,16 +40,11 @@ StatusCommand::Verdict verdictOf(const PrinterState& state)
 
 } // namespace
 
-int StatusCommand::run(const QString& port, qint64 withinMs, const CheckRunner::DeviceMaker& makeDevice,
-                       std::FILE* out)
+int StatusCommand::run(const QString& port, qint64 withinMs, bool star,
+                       const CheckRunner::DeviceMaker& makeDevice, std::FILE* out)
 {
-    QString error;
-    const auto file = CheckFile::read(
-        port, QStringLiteral("port %1\nstatus ready within %2\n").arg(port).arg(withinMs).toUtf8(), &error);
-    if (!file) // the port name and time were checked by the command line
-        return kPortFailed;
     CheckRunner runner(makeDevice, false);
-    const FileResult result = runner.run(*file);
+    const FileResult result = runner.run(CheckFile::statusStep(port, withinMs, star));
     // A line that fails before any answer is a port that failed; one that fails after some still shows
     // them, and the request it died on.
     if (result.steps.empty() || (result.portFailed && result.steps.front().answers.isEmpty()))
@@ -58,21 +53,26 @@ int StatusCommand::run(const QString& port, qint64 withinMs, const CheckRunner::
     const bool died = step.outcome == StepResult::Outcome::Error;
 
     PrinterState state;
-    bool complete = step.answers.size() == 4;
-    for (int n = 0; n < 4; ++n) {
-        const auto answer = static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
+    // ESC/POS: four requests, a byte each; Star: one request, its block.
+    const int requests = star ? 1 : 4;
+    bool complete = !step.answers.isEmpty() && (star || step.answers.size() == 4);
+    for (int n = 0; n < requests; ++n) {
+        const auto answer = star
+                                ? StatusDecoder::Answer::Star
+                                : static_cast<StatusDecoder::Answer>(int(StatusDecoder::Answer::Printer) + n);
         const QString request = ResultLine::hex(StatusDecoder::request(answer));
+        const QLatin1String name(star ? "Star status" : kAnswerNames[n]);
         if (n >= step.answers.size()) {
             const QString why = died ? QStringLiteral("no answer: ") + echo::escaped(step.message)
                                      : QStringLiteral("no answer within %1 ms").arg(withinMs);
-            ResultLine::print(
-                out, QStringLiteral("%1  --  %2: %3\n").arg(request, QLatin1String(kAnswerNames[n]), why));
+            ResultLine::print(out, QStringLiteral("%1  --  %2: %3\n").arg(request, name, why));
+            complete = false;
             break;
         }
-        const QByteArray byte = step.answers.mid(n, 1);
-        ResultLine::print(out, QStringLiteral("%1  %2  %3: %4\n")
-                                   .arg(request, ResultLine::hex(byte), QLatin1String(kAnswerNames[n]),
-                                        StatusDecoder::describe(answer, byte)));
+        const QByteArray byte = star ? step.answers : step.answers.mid(n, 1);
+        ResultLine::print(
+            out, QStringLiteral("%1  %2  %3: %4\n")
+                     .arg(request, ResultLine::hex(byte), name, StatusDecoder::describe(answer, byte)));
         const auto decoded = StatusDecoder::decode(answer, byte);
         // Nothing is asked after an answer that is none: no later request stands unanswered.
         if (!decoded) {

@@ -35,7 +35,8 @@ public:
     static constexpr Verdict kNoAnswer{"no-answer", 9};
     static constexpr int kPortFailed = 3;
 
-    [[nodiscard]] static int run(const QString& port, qint64 withinMs,
+    // star: asks as a Star printer is asked, ESC ACK SOH, and reads its status block.
+    [[nodiscard]] static int run(const QString& port, qint64 withinMs, bool star,
                                  const CheckRunner::DeviceMaker& makeDevice, std::FILE* out);
 };
 

@@ -21,6 +21,7 @@ const QString kJunit = QStringLiteral("junit");
 const QString kKeepGoing = QStringLiteral("keep-going");
 const QString kPort = QStringLiteral("port");
 const QString kWithin = QStringLiteral("within");
+const QString kCommandSet = QStringLiteral("command-set");
 const QString kHint = QStringLiteral("\nTry '--help' for the options.");
 
 // Qt's own options that the application object takes out of the command line later (a window system
@@ -174,6 +175,10 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
                                             QStringLiteral("PORT")));
         parser.addOption(QCommandLineOption(kWithin, QStringLiteral("The time each answer may take (1000)."),
                                             QStringLiteral("T")));
+        parser.addOption(QCommandLineOption(
+            kCommandSet,
+            QStringLiteral("escpos (default): DLE EOT 1 to 4; star: ESC ACK SOH, Star's automatic status."),
+            QStringLiteral("SET")));
     }
     QStringList rest = arguments;
     rest.removeAt(1);
@@ -206,6 +211,13 @@ CommandLine::Action CommandLine::parseCommand(const QString& name, const QString
     const QString port = parser.value(kPort).toUpper();
     if (parser.isSet(kPort) && port != QLatin1String("COM1") && port != QLatin1String("COM2")) {
         error_ = QStringLiteral("--port '%1': COM1 or COM2.").arg(echo::escaped(parser.value(kPort))) + hint;
+        return Action::Error;
+    }
+    if (parser.isSet(kCommandSet) && parser.value(kCommandSet) != QLatin1String("escpos") &&
+        parser.value(kCommandSet) != QLatin1String("star")) {
+        error_ = QStringLiteral("--command-set '%1': escpos or star.")
+                     .arg(echo::escaped(parser.value(kCommandSet))) +
+                 hint;
         return Action::Error;
     }
     if (parser.isSet(kWithin)) {
@@ -255,6 +267,11 @@ QString CommandLine::statusPort() const
 qint64 CommandLine::statusWithinMs() const
 {
     return withinMs_;
+}
+
+bool CommandLine::statusStar() const
+{
+    return command_ && command_->isSet(kCommandSet) && command_->value(kCommandSet) == QLatin1String("star");
 }
 
 QString CommandLine::logFile(const QProcessEnvironment& environment) const

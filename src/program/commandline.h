@@ -54,6 +54,8 @@ public:
     // status: the port (--port, COM1 by default) and each answer's time limit (--within, 1000 ms).
     [[nodiscard]] QString statusPort() const;
     [[nodiscard]] qint64 statusWithinMs() const;
+    // --command-set star: quorvane status asks as a Star printer is asked.
+    [[nodiscard]] bool statusStar() const;
 
 private:
     // The parser of what was parsed: the window's options, or those of a command.

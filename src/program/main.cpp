@@ -111,7 +111,7 @@ int runCommand(int argc, char* argv[], const qv::CommandLine& commandLine, qv::C
     };
     if (action == qv::CommandLine::Action::Status)
         return qv::check::StatusCommand::run(commandLine.statusPort(), commandLine.statusWithinMs(),
-                                             makeDevice, stdout);
+                                             commandLine.statusStar(), makeDevice, stdout);
     // The files by the bytes the system gave: a name that is not UTF-8 does not survive a QString.
     QList<QByteArray> files;
     int next = 1;

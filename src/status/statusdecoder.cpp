@@ -87,6 +87,7 @@ std::optional<PrinterState> decodeByte(Answer answer, unsigned b)
         state.setFact(Fact::DrawerOpen, bit(b, 0));
         return state;
     case Answer::Automatic:
+    case Answer::Star:
         break;
     }
     return std::nullopt;
@@ -107,11 +108,44 @@ std::optional<PrinterState> decodeAutomatic(QByteArrayView bytes)
     return state;
 }
 
+std::optional<PrinterState> decodeStar(QByteArrayView bytes)
+{
+    // Byte 5, the paper, is the last one read: a shorter block is no answer of this layout.
+    if (bytes.size() < 6 || bytes.size() != StatusDecoder::starLength(bytes[0]))
+        return std::nullopt;
+    const auto at = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    PrinterState state;
+    state.setFact(Fact::DrawerOpen, bit(at(2), 2));
+    state.setFact(Fact::Offline, bit(at(2), 3));
+    state.setFact(Fact::CoverOpen, bit(at(2), 5));
+    state.setFact(Fact::CutterError, bit(at(3), 3));
+    state.setFact(Fact::MechanicalError, bit(at(4), 5));
+    state.setFact(Fact::Error, (at(3) | at(4)) != 0);
+    state.setFact(Fact::PaperNearEnd, bit(at(5), 2));
+    state.setFact(Fact::PaperEnd, bit(at(5), 3));
+    return state;
+}
+
 } // namespace
 
 int StatusDecoder::length(Answer answer)
 {
-    return answer == Answer::Automatic ? 4 : 1;
+    switch (answer) {
+    case Answer::Automatic:
+        return 4;
+    case Answer::Star:
+        return 9;
+    default:
+        return 1;
+    }
+}
+
+int StatusDecoder::starLength(char first)
+{
+    const auto b = static_cast<unsigned>(static_cast<unsigned char>(first));
+    if ((b & 0x91U) != 0x01U)
+        return 0;
+    return int(((b >> 1) & 0x07U) + ((b >> 5) & 0x01U) * 8);
 }
 
 QByteArray StatusDecoder::request(Answer answer)
@@ -129,6 +163,8 @@ QByteArray StatusDecoder::request(Answer answer)
         return QByteArray("\x1D\x72\x01", 3);
     case Answer::Drawer:
         return QByteArray("\x1D\x72\x02", 3);
+    case Answer::Star:
+        return QByteArray("\x1B\x06\x01", 3);
     case Answer::Automatic:
         break;
     }
@@ -153,6 +189,8 @@ std::optional<Answer> StatusDecoder::answerTo(QByteArrayView bytes)
 
 std::optional<PrinterState> StatusDecoder::decode(Answer answer, QByteArrayView bytes)
 {
+    if (answer == Answer::Star)
+        return decodeStar(bytes);
     if (bytes.size() != length(answer))
         return std::nullopt;
     if (answer == Answer::Automatic)

@@ -39,6 +39,12 @@ namespace qv::status
 //   auto-recoverable-error byte 3: bits 0-1 paper-near-end, bits 2-3 paper-end byte 4: reserved bytes 2-4:
 //   bits 4 and 7 clear.
 //
+// Star's automatic status (ESC ACK SOH, 1B 06 01), as many bytes as its first gives: bits 1-3 and 5 of
+// byte 0 hold the length (bits 1-3, plus 8 for bit 5), and (byte 0 & 0x91) == 0x01 marks it as Star's.
+//   byte 2: bit 2 drawer-open, bit 3 offline, bit 5 cover-open
+//   byte 3: bit 3 cutter-error; byte 4: bit 5 mechanical error; any bit of bytes 3 and 4 is an error
+//   byte 5: bit 2 paper-near-end, bit 3 paper-end
+//
 // The words built on these: online is not offline; error is any error bit above (off-line cause bit 6 or an
 // error cause); ready is online, cover closed, no paper-end and no error.
 class StatusDecoder
@@ -52,12 +58,16 @@ public:
         PaperSensor,  // GS r 1
         Drawer,       // GS r 2
         Automatic,    // the four bytes of automatic status back
+        Star,         // Star's automatic status, asked by ESC ACK SOH
     };
 
     static constexpr const char* NotAnAnswer = "not a status answer";
 
-    // The bytes an answer takes: 1, or 4 for automatic status back.
+    // The bytes an answer takes: 1, or 4 for automatic status back; for Star's, the length its first byte
+    // gives (starLength()), 9 as the printers send it.
     [[nodiscard]] static int length(Answer answer);
+    // The length of a Star status block by its first byte, or 0 when the byte starts none.
+    [[nodiscard]] static int starLength(char first);
     // The request that asks for the answer (10 04 01, 1D 72 01, ...); empty for automatic status back,
     // which the printer sends of itself once GS a has enabled it.
     [[nodiscard]] static QByteArray request(Answer answer);

@@ -287,6 +287,8 @@ private slots:
     void statusCommand_data();
     void statusCommand();
     void statusOfASilentDevice();
+    void statusOfAStarPrinter_data();
+    void statusOfAStarPrinter();
     void statusOfALineThatFailsPartWay_data();
     void statusOfALineThatFailsPartWay();
     void trafficLog();
@@ -943,6 +945,39 @@ void TestCheckProgram::statusCommand()
              qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
     QVERIFY2(run.out.contains(line), qPrintable(run.out));
     QVERIFY2(run.out.endsWith(verdict + QLatin1Char('\n')), qPrintable(run.out));
+}
+
+void TestCheckProgram::statusOfAStarPrinter_data()
+{
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("ready") << "" << 0 << "1B 06 01  23 86 00 00 00 00 ";
+    QTest::newRow("cover open") << "cover-open" << 6 << "Star status: offline, cover open, paper present";
+    QTest::newRow("paper end") << "paper-end" << 7 << "Star status: offline, cover closed, paper end";
+    QTest::newRow("mechanical error")
+        << "mechanical-error" << 8
+        << "Star status: offline, cover closed, paper present, error, mechanical error";
+}
+
+// quorvane status --command-set star asks a Star printer with ESC ACK SOH and gives the same words and exit
+// codes as for ESC/POS.
+void TestCheckProgram::statusOfAStarPrinter()
+{
+    QFETCH(QString, faults);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    Simulator simulator(dir_->path());
+    QStringList arguments{"--link", dir_->path() + "/printer", "--command-set", "star"};
+    if (!faults.isEmpty())
+        arguments << "--fault" << faults;
+    QVERIFY(!simulator.start(arguments).isEmpty());
+    const Run run =
+        quorvane(dir_->path(), {"status", "--com1", dir_->path() + "/printer", "--command-set", "star"});
+    QVERIFY2(run.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.code).arg(run.out, run.err)));
+    QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    QVERIFY2(run.out.startsWith("1B 06 01  "), qPrintable(run.out));
 }
 
 void TestCheckProgram::statusOfASilentDevice()

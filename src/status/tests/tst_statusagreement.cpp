@@ -56,6 +56,9 @@ void TestStatusAgreement::everyFaultCombination()
     }
     const auto automatic = StatusDecoder::decode(Answer::Automatic, printer.automaticStatus());
     QVERIFY(automatic);
+    // A Star printer's block says the same, whatever its job counter.
+    const auto star = StatusDecoder::decode(Answer::Star, printer.starStatus(17));
+    QVERIFY(star);
     const auto sensor =
         StatusDecoder::decode(Answer::PaperSensor, QByteArray(1, printer.paperSensorStatus()));
     QVERIFY(sensor);
@@ -63,7 +66,8 @@ void TestStatusAgreement::everyFaultCombination()
     QVERIFY(drawer);
 
     const bool anyError = has(Fault::CutterError) || has(Fault::RecoverableError);
-    for (const PrinterState* state : std::initializer_list<const PrinterState*>{&realTime, &*automatic}) {
+    for (const PrinterState* state :
+         std::initializer_list<const PrinterState*>{&realTime, &*automatic, &*star}) {
         QCOMPARE(state->holds(Word::Ready), std::optional<bool>(printer.printing()));
         QCOMPARE(state->holds(Word::Offline), std::optional<bool>(!printer.printing()));
         QCOMPARE(state->holds(Word::CoverOpen), std::optional<bool>(has(Fault::CoverOpen)));
@@ -71,6 +75,9 @@ void TestStatusAgreement::everyFaultCombination()
         QCOMPARE(state->holds(Word::PaperNearEnd), std::optional<bool>(has(Fault::PaperNearEnd)));
         QCOMPARE(state->holds(Word::Error), std::optional<bool>(anyError));
         QCOMPARE(state->holds(Word::CutterError), std::optional<bool>(has(Fault::CutterError)));
+        QCOMPARE(state->holds(Word::MechanicalError), std::optional<bool>(has(Fault::RecoverableError)));
+        if (state == &*star)
+            continue; // Star's block has no feed button, nor these two errors apart
         QCOMPARE(state->holds(Word::UnrecoverableError), std::optional<bool>(false));
         QCOMPARE(state->holds(Word::AutoRecoverableError), std::optional<bool>(false));
         QCOMPARE(state->holds(Word::FeedButton), std::optional<bool>(false));

@@ -82,6 +82,8 @@ private slots:
     void requests_data();
     void requests();
     void wordNames();
+    void starStatus_data();
+    void starStatus();
 };
 
 void TestStatusDecoder::everyByteOfEachAnswer_data()
@@ -386,6 +388,43 @@ void TestStatusDecoder::wordNames()
         QCOMPARE(PrinterState::wordName(*PrinterState::wordFromName(name)), name);
     QVERIFY(!PrinterState::wordFromName("Ready"));
     QVERIFY(!PrinterState::wordFromName("!ready"));
+}
+
+void TestStatusDecoder::starStatus_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QString>("text"); // "" when it is no Star status
+    QTest::newRow("ready") << bytes({0x23, 0x86, 0, 0, 0, 0, 0, 0, 0})
+                           << "online, cover closed, paper present";
+    QTest::newRow("cover open") << bytes({0x23, 0x86, 0x28, 0, 0, 0, 0, 0, 0})
+                                << "offline, cover open, paper present";
+    QTest::newRow("paper end") << bytes({0x23, 0x86, 0x08, 0, 0, 0x08, 0, 0, 0})
+                               << "offline, cover closed, paper end";
+    QTest::newRow("paper near end") << bytes({0x23, 0x86, 0, 0, 0, 0x04, 0, 0, 0})
+                                    << "online, cover closed, paper near end";
+    QTest::newRow("cutter error") << bytes({0x23, 0x86, 0x08, 0x08, 0, 0, 0, 0, 0})
+                                  << "offline, cover closed, paper present, error, cutter error";
+    QTest::newRow("mechanical error") << bytes({0x23, 0x86, 0x08, 0, 0x20, 0, 0, 0, 0})
+                                      << "offline, cover closed, paper present, error, mechanical error";
+    QTest::newRow("drawer open") << bytes({0x23, 0x86, 0x04, 0, 0, 0, 0, 0, 0})
+                                 << "online, cover closed, paper present, drawer open";
+    QTest::newRow("a block of seven")
+        << bytes({0x0F, 0x86, 0, 0, 0, 0, 0}) << "online, cover closed, paper present";
+    QTest::newRow("an ESC/POS answer") << bytes({0x12}) << "";
+    QTest::newRow("shorter than its first byte says") << bytes({0x23, 0x86, 0, 0, 0, 0, 0}) << "";
+    QTest::newRow("too short to hold the paper") << bytes({0x09, 0x86, 0, 0}) << "";
+}
+
+// Star's automatic status: its first byte gives the length and marks it; the words are those of ESC/POS.
+void TestStatusDecoder::starStatus()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QString, text);
+    const auto state = StatusDecoder::decode(Answer::Star, block);
+    QCOMPARE(state.has_value(), !text.isEmpty());
+    QCOMPARE(StatusDecoder::describe(Answer::Star, block),
+             text.isEmpty() ? QStringLiteral("not a status answer") : text);
+    QCOMPARE(StatusDecoder::request(Answer::Star), bytes({0x1B, 0x06, 0x01}));
 }
 
 QTEST_GUILESS_MAIN(TestStatusDecoder)
