@@ -1,5 +1,8 @@
 #include "check/reportfile.h"
 
+// platform
+#include "platform/comm/failurereason.h"
+
 // Qt
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 
 // system
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +21,6 @@ namespace
 
 // Links a path leads through before it is taken as a loop, as the kernel's limit.
 constexpr int kLinkLimit = 40;
-
-QString reason(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
 
 // Every byte or the error: a write that takes part of the bytes (a full disk, a limit on file sizes) is
 // asked for the rest, and the one after it tells what went wrong.
@@ -63,7 +57,7 @@ std::unique_ptr<ReportFile> ReportFile::claim(const QString& path, QString* erro
     QString target = QFileInfo(path).absoluteFilePath();
     for (int n = 0; QFileInfo(target).isSymLink(); ++n) {
         if (n == kLinkLimit)
-            return refuse(reason(ELOOP));
+            return refuse(failurereason::forErrno(ELOOP));
         target = QFileInfo(target).symLinkTarget();
     }
     struct stat status {
@@ -74,14 +68,14 @@ std::unique_ptr<ReportFile> ReportFile::claim(const QString& path, QString* erro
         const bool regular = S_ISREG(status.st_mode);
         const QString checked = regular ? QFileInfo(target).absolutePath() : target;
         if (::access(QFile::encodeName(checked).constData(), W_OK) != 0)
-            return refuse(reason(errno));
+            return refuse(failurereason::forErrno(errno));
         return std::unique_ptr<ReportFile>(new ReportFile(path, target, !regular));
     }
     if (errno != ENOENT)
-        return refuse(reason(errno));
+        return refuse(failurereason::forErrno(errno));
     const QString folder = QFileInfo(target).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        return refuse(reason(errno));
+        return refuse(failurereason::forErrno(errno));
     return std::unique_ptr<ReportFile>(new ReportFile(path, target, false));
 }
 
@@ -95,17 +89,17 @@ bool ReportFile::write(const QByteArray& contents, QString* error)
         // No O_CREAT, no O_TRUNC: a device or a FIFO takes the bytes as they are.
         const int fd = ::open(QFile::encodeName(target_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
-            return fail(reason(errno));
+            return fail(failurereason::forErrno(errno));
         const int written = writeAll(fd, contents);
         if (::close(fd) != 0 && written == 0)
-            return fail(reason(errno));
-        return written == 0 || fail(reason(written));
+            return fail(failurereason::forErrno(errno));
+        return written == 0 || fail(failurereason::forErrno(written));
     }
     // A file of its own beside the target, renamed over it only once every byte is on the disk.
     QByteArray temporary = QFile::encodeName(target_) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(reason(errno));
+        return fail(failurereason::forErrno(errno));
     struct stat earlier {
     };
     // The report keeps the earlier one's permissions; a new one gets what a new file would.
@@ -125,7 +119,7 @@ bool ReportFile::write(const QByteArray& contents, QString* error)
         written = errno;
     if (written != 0) {
         ::unlink(temporary.constData());
-        return fail(reason(written));
+        return fail(failurereason::forErrno(written));
     }
     return true;
 }
