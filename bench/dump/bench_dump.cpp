@@ -41,6 +41,7 @@
 #include "program/program.h"
 
 // bench
+#include "bench/support/keepopencom1.h"
 #include "bench/support/platformruns.h"
 
 // Qt
@@ -350,20 +351,10 @@ bool richReadsBack(const QString& path, ByteSource source, qint64 bytes)
 // The measurements on the platform this process runs on.
 int measure()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+    const qv::bench::KeepOpenCom1 com1;
+    if (!com1.ok())
         return 1;
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return 1;
-    qputenv("QUORVANE_COM1", name);
-    // COM1, 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, keep-open.
-    QFile cfg(QStringLiteral("Serial.cfg"));
-    if (!cfg.open(QIODevice::WriteOnly) || cfg.write("0912001") != 7)
-        return 1;
-    cfg.close();
+    const int master = com1.master();
     qv::ScriptedDialogs& dialogs = qv::ScriptedDialogs::installNew();
 
     qv::Program program;
@@ -392,7 +383,7 @@ int measure()
     std::vector<double> loggedRates;
     Stream mib;
     bool roundtrip = true;
-    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    const QString logPath = com1.filePath(QStringLiteral("traffic.log"));
     QString logError;
     std::unique_ptr<qv::TrafficLog> log = qv::TrafficLog::open(logPath, &logError);
     if (!log) {
@@ -483,8 +474,8 @@ int measure()
               }));
         const bool marked = window.state().markLine == pane.content().lineStart(line);
 
-        const QString text = dir.filePath(QStringLiteral("dump.txt"));
-        const QString rich = dir.filePath(QStringLiteral("dump.rtf"));
+        const QString text = com1.filePath(QStringLiteral("dump.txt"));
+        const QString rich = com1.filePath(QStringLiteral("dump.rtf"));
         int codes[2] = {};
         const double textMs = msOf([&] { codes[0] = pane.saveFile(text, 1); });
         const double textMb = QFile(text).size() / 1e6;
@@ -511,8 +502,6 @@ int measure()
         print(named("mark_found").c_str(), marked ? 1 : 0);
         print(named("cleared").c_str(), pane.textLength() == 0 ? 1 : 0);
     }
-    ::close(slave);
-    ::close(master);
     return 0;
 }
 

@@ -29,13 +29,13 @@
 // program
 #include "program/program.h"
 
-// both platforms' runs
+// both platforms' runs, the line into the window
+#include "bench/support/keepopencom1.h"
 #include "bench/support/platformruns.h"
 
 // Qt
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -50,7 +50,6 @@
 #include <thread>
 
 // system
-#include <pty.h>
 #include <unistd.h>
 
 namespace
@@ -130,22 +129,12 @@ int logAlone()
 // The child: streams into the window, with the log when asked, and prints its figures.
 int windowStream(bool withLog)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+    const qv::bench::KeepOpenCom1 com1;
+    if (!com1.ok())
         return 1;
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return 1;
-    qputenv("QUORVANE_COM1", name);
-    // COM1, 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, keep-open.
-    QFile cfg(QStringLiteral("Serial.cfg"));
-    if (!cfg.open(QIODevice::WriteOnly) || cfg.write("0912001") != 7)
-        return 1;
-    cfg.close();
+    const int master = com1.master();
     qv::ScriptedDialogs::installNew();
-    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    const QString logPath = com1.filePath(QStringLiteral("traffic.log"));
     std::unique_ptr<qv::TrafficLog> log;
     std::atomic<bool> stopped{false};
     if (withLog) {
@@ -202,8 +191,6 @@ int windowStream(bool withLog)
         log->flush();
     const double peak = statusBytes("VmHWM");
     log.reset();
-    ::close(master);
-    ::close(slave);
     if (seconds < 0) {
         std::fprintf(stderr, "bench_log: the dump did not take the stream\n");
         return 1;

@@ -75,7 +75,7 @@ public:
 
     [[nodiscard]] bool stopped() const;
     // Where the one line about a stopped log goes; stderr unless a test listens. Called on the log's writer
-    // thread.
+    // thread, or on a caller's that waited for a writer stuck on its disk.
     void setStopReport(std::function<void(const QString&)> report);
     // The time in milliseconds since the epoch that stamps each event; the system clock unless a test sets
     // one. Called on the caller's thread, and on the writer's for the gaps.

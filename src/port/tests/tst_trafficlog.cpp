@@ -132,6 +132,8 @@ private slots:
 
 private:
     void startWithLog(const QString& logPath, const QString& com1);
+    // Ticks Check1, so that the link stays open, and sends the script as a user does.
+    void sendKeptOpen(const QString& script);
 
     std::unique_ptr<ProgramRig> rig_;
     std::unique_ptr<TrafficLog> log_;
@@ -167,6 +169,16 @@ void TestTrafficLog::startWithLog(const QString& logPath, const QString& com1)
     rig_->program().link().setTrafficLog(log_.get());
     rig_->start();
     QVERIFY(QTest::qWaitForWindowActive(&rig_->w()));
+}
+
+void TestTrafficLog::sendKeptOpen(const QString& script)
+{
+    qv::FrmSerial& w = rig_->w();
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QCOMPARE(w.state().linkOpen, 1);
+    w.OutputTextBox->setText(script);
+    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
+    QTRY_COMPARE(w.state().sending, 0);
 }
 
 void TestTrafficLog::dumpsHexAndText_data()
@@ -346,13 +358,11 @@ void TestTrafficLog::logsTheBytesBothWaysAsThePtySawThem()
     const QString logPath = rig_->scratch().filePath(QStringLiteral("traffic.log"));
     startWithLog(logPath, pty.path());
     qv::FrmSerial& w = rig_->w();
-    QTest::mouseClick(w.Check1, Qt::LeftButton);
-    QCOMPARE(w.state().linkOpen, 1);
 
     // Bytes, a Korean text (CP949 on the line) and a feed go out.
-    w.OutputTextBox->setText(QStringLiteral("1B 40 \"Hi 시리얼\" 0A 00 FF"));
-    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
-    QTRY_COMPARE(w.state().sending, 0);
+    sendKeptOpen(QStringLiteral("1B 40 \"Hi 시리얼\" 0A 00 FF"));
+    if (QTest::currentTestFailed())
+        return;
     QTest::mouseClick(w.cmdFeeding, Qt::LeftButton);
     const QByteArray sent = QByteArray("\x1b@Hi \xbd\xc3\xb8\xae\xbe\xf3\n\x00\xff\n\n", 16);
     const QByteArray seen = pty.receive(sent.size());
@@ -390,12 +400,9 @@ void TestTrafficLog::aReceivedByteIsStampedWhenItComesOffTheLine()
     QVERIFY(pty.ok());
     const QString logPath = rig_->scratch().filePath(QStringLiteral("traffic.log"));
     startWithLog(logPath, pty.path());
-    qv::FrmSerial& w = rig_->w();
-    QTest::mouseClick(w.Check1, Qt::LeftButton);
-    QCOMPARE(w.state().linkOpen, 1);
-    w.OutputTextBox->setText(QStringLiteral("10 04 01"));
-    QTest::mouseClick(w.cmdPrinting, Qt::LeftButton);
-    QTRY_COMPARE(w.state().sending, 0);
+    sendKeptOpen(QStringLiteral("10 04 01"));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(pty.receive(3), QByteArray("\x10\x04\x01"));
     QTest::qWait(100);
     pty.send(QByteArray("\x12"));
