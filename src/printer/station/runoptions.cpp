@@ -52,8 +52,8 @@ void RunOptions::addTo(QCommandLineParser& parser)
                                      "ESC t table)."),
                       QStringLiteral("korean|international")});
     parser.addOption({QStringLiteral("command-set"),
-                      QStringLiteral("The printer's command language: escpos (the default) or star (Star "
-                                     "Line Mode and StarPRNT)."),
+                      QStringLiteral("The printer's command language instead of the model's: escpos or star "
+                                     "(Star Line Mode and StarPRNT)."),
                       QStringLiteral("escpos|star")});
     parser.addOption({QStringLiteral("compare"),
                       QStringLiteral("Headless: compare each receipt with the golden one of the same number "
