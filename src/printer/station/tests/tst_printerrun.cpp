@@ -17,6 +17,7 @@
 // std
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // system
@@ -46,10 +47,13 @@ public:
     Run& operator=(const Run&) = delete;
 
     // Starts with `arguments`; returns the first `count` lines of its output (the printers' addresses).
-    QStringList start(const QStringList& arguments, int count = 1)
+    QStringList start(const QStringList& arguments, int count = 1, const QStringList& wrapper = {})
     {
-        process_.setProgram(QStringLiteral(QV_PRINTER_BINARY));
-        process_.setArguments(arguments);
+        // Through `wrapper` (a program and its arguments) when given, as prlimit runs it under a limit.
+        process_.setProgram(wrapper.isEmpty() ? QStringLiteral(QV_PRINTER_BINARY) : wrapper.first());
+        process_.setArguments(
+            wrapper.isEmpty() ? arguments
+                              : wrapper.mid(1) + QStringList(QStringLiteral(QV_PRINTER_BINARY)) + arguments);
         process_.start();
         QStringList lines;
         if (!process_.waitForStarted(10000))
@@ -193,6 +197,7 @@ private slots:
     void thePrinterIdIsTheModels_data();
     void thePrinterIdIsTheModels();
     void theReadmesCiExampleRunsAsWritten();
+    void idleControlClientsLeaveRoomForNetworkJobs();
 };
 
 void TestPrinterRun::namedPrintersOnFreePortsMeetTheirGoldenReceiptsAgain()
@@ -801,6 +806,32 @@ void TestPrinterRun::theReadmesCiExampleRunsAsWritten()
     QVERIFY2(output.contains(QStringLiteral("kitchen: ")), qPrintable(output));
     QVERIFY2(QFile::exists(dir.filePath("out/bar/receipt-002.png")), qPrintable(output));
     QVERIFY2(!QFile::exists(dir.filePath("out/bar/receipt-002.diff.png")), qPrintable(output));
+}
+
+void TestPrinterRun::idleControlClientsLeaveRoomForNetworkJobs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Run run(dir.path());
+    // 96 descriptors, as in a tight container, and more idle control clients than that.
+    const QStringList addresses = run.start(
+        {"--headless", "--out", "out", "--tcp", "0", "--control", "c.ctl"}, 1, {"prlimit", "--nofile=96:96"});
+    QCOMPARE(addresses.size(), 1);
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(dir.filePath("c.ctl"));
+        QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    QTest::qWait(300);
+    // A network job still prints, and a control client still gets its answer.
+    QVERIFY(print(addresses[0], job("STILL PRINTS")));
+    QVERIFY(waitForFile(dir.filePath("out/receipt-001.png")));
+    QCOMPARE(controlSocketLine(dir.filePath("c.ctl"), "feed"), QStringLiteral("ok: fed"));
+    // The oldest were told why they were closed.
+    QVERIFY(idle.front()->waitForReadyRead(5000) || idle.front()->bytesAvailable() > 0);
+    QCOMPARE(QString::fromUtf8(idle.front()->readLine()).trimmed(),
+             QStringLiteral("error: closed: a newer control client took its place"));
 }
 
 QTEST_GUILESS_MAIN(TestPrinterRun)
