@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 // std
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -45,6 +46,9 @@ int main(int argc, char* argv[])
                                       "--model).")});
     options.addOption({QStringLiteral("list-models"), QStringLiteral("List the printer models.")});
 
+    // A file size limit makes a write fail (EFBIG) instead of killing the printer with a torn file: the
+    // failure is named and counted like that of a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setApplicationName(QString::fromLatin1(Program));
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     if (!options.parse(arguments)) {

@@ -1,14 +1,27 @@
 #include "printer/station/receiptwriter.h"
 
+// platform
+#include "platform/wholefile.h"
+
 // Qt
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace qv::printer
 {
+namespace
+{
+
+QByteArray textOf(const QStringList& lines)
+{
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toUtf8() + '\n';
+    return text;
+}
+
+} // namespace
 
 ReceiptWriter::ReceiptWriter(const QString& folder) : dir_(folder)
 {
@@ -17,34 +30,42 @@ ReceiptWriter::ReceiptWriter(const QString& folder) : dir_(folder)
     QBuffer warmUp;
     (void)QImage(1, 1, QImage::Format_Grayscale8).save(&warmUp, "PNG");
     static const QRegularExpression numbered(QStringLiteral("^receipt-(\\d+)\\.(png|log)$"));
-    for (const QString& name : dir_.entryList(QDir::Files)) {
+    for (const QString& name : dir_.entryList(QDir::Files | QDir::System)) {
         const auto match = numbered.match(name);
         if (match.hasMatch())
-            next_ = std::max(next_, match.captured(1).toInt() + 1);
+            before_ = std::max(before_, match.captured(1).toInt());
     }
+    next_ = before_ + 1;
+}
+
+bool ReceiptWriter::fail(const QString& file, const QString& why, QString* error)
+{
+    ++failures_;
+    *error = QStringLiteral("cannot write %1: %2").arg(file, why);
+    return false;
 }
 
 bool ReceiptWriter::write(const Receipt& receipt, QString* error)
 {
-    if (!dir_.mkpath(QStringLiteral("."))) {
-        *error = QStringLiteral("cannot make %1").arg(dir_.path());
-        return false;
-    }
+    if (!dir_.mkpath(QStringLiteral(".")))
+        return fail(dir_.path(), QStringLiteral("the folder cannot be made"), error);
     const QString stem = QStringLiteral("receipt-%1").arg(next_, 3, 10, QLatin1Char('0'));
     ++next_;
     const QString png = dir_.filePath(stem + QStringLiteral(".png"));
-    if (!receipt.paper.save(png, "PNG")) {
-        *error = QStringLiteral("cannot write %1").arg(png);
-        return false;
-    }
-    // The log is written whole or not at all, so that a reader never sees half a receipt.
-    QSaveFile log(dir_.filePath(stem + QStringLiteral(".log")));
-    QByteArray text;
-    for (const QString& line : receipt.log)
-        text += line.toUtf8() + '\n';
-    if (!log.open(QIODevice::WriteOnly) || log.write(text) != text.size() || !log.flush() || !log.commit()) {
-        *error = QStringLiteral("cannot write %1").arg(log.fileName());
-        return false;
+    const QString log = dir_.filePath(stem + QStringLiteral(".log"));
+    // Encoded in memory first: what reaches the folder is a whole picture or nothing.
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    if (!receipt.paper.save(&buffer, "PNG"))
+        return fail(png, QStringLiteral("the picture cannot be encoded"), error);
+    QString why;
+    if (!WholeFile::write(png, picture, &why))
+        return fail(png, why, error);
+    if (!WholeFile::write(log, textOf(receipt.log), &why)) {
+        // A picture without its log would be taken for a whole receipt.
+        QString ignored;
+        (void)WholeFile::remove(png, &ignored);
+        return fail(log, why, error);
     }
     return true;
 }
@@ -53,15 +74,12 @@ bool ReceiptWriter::appendToPrinterLog(const QStringList& lines, QString* error)
 {
     if (lines.isEmpty())
         return true;
-    QFile log(dir_.filePath(QStringLiteral("printer.log")));
-    QByteArray text;
-    for (const QString& line : lines)
-        text += line.toUtf8() + '\n';
-    if (!dir_.mkpath(QStringLiteral(".")) || !log.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        log.write(text) != text.size() || !log.flush()) {
-        *error = QStringLiteral("cannot write %1").arg(log.fileName());
-        return false;
-    }
+    const QString log = dir_.filePath(QStringLiteral("printer.log"));
+    if (!dir_.mkpath(QStringLiteral(".")))
+        return fail(log, QStringLiteral("the folder cannot be made"), error);
+    QString why;
+    if (!WholeFile::append(log, textOf(lines), &why))
+        return fail(log, why, error);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 // printer
 #include "printer/lines/tcpline.h"
+#include "printer/station/goldenfolder.h"
 
 // Qt
 #include <QCommandLineParser>
@@ -63,6 +64,10 @@ void RunOptions::addTo(QCommandLineParser& parser)
     parser.addOption(
         {QStringLiteral("update-golden"),
          QStringLiteral("With --compare: write the receipts into DIR as the golden ones instead.")});
+    parser.addOption({QStringLiteral("mask-rows"),
+                      QStringLiteral("With --compare: leave rows FROM to TO of the golden pictures out (of "
+                                     "receipt N alone with N:), several with commas; repeatable."),
+                      QStringLiteral("[N:]FROM-TO")});
     parser.addOption(
         {QStringLiteral("stop-after"), QStringLiteral("End after N receipts."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("input"),
@@ -200,6 +205,16 @@ bool RunOptions::readPaper(const QCommandLineParser& parser, QString* error)
     }
     if (paper_.updateGolden && paper_.golden.isEmpty()) {
         *error = QStringLiteral("--update-golden needs --compare DIR");
+        return false;
+    }
+    for (const QString& rows : parser.values(QStringLiteral("mask-rows"))) {
+        const auto masked = GoldenFolder::parseMaskedRows(rows, error);
+        if (!masked)
+            return false;
+        paper_.masked.insert(paper_.masked.end(), masked->begin(), masked->end());
+    }
+    if (!paper_.masked.empty() && (paper_.golden.isEmpty() || paper_.updateGolden)) {
+        *error = QStringLiteral("--mask-rows needs --compare DIR without --update-golden");
         return false;
     }
     if (parser.isSet(QStringLiteral("stop-after"))) {

@@ -4,6 +4,7 @@
 #include "printer/commands/commandset.h"
 #include "printer/paper/printermodel.h"
 #include "printer/paper/receiptprinter.h"
+#include "printer/station/goldenfolder.h"
 #include "printer/station/printeroptions.h"
 
 // Qt
@@ -33,7 +34,8 @@ public:
         bool failOnUnknown = false;
         QString golden; // --compare DIR
         bool updateGolden = false;
-        int stopAfter = 0; // 0: runs until stopped
+        std::vector<GoldenFolder::MaskedRows> masked; // --mask-rows
+        int stopAfter = 0;                            // 0: runs until stopped
     };
 
     // The options of the lines (--link, --lpt, --tcp, --input), the printers' and the paper's.

@@ -91,12 +91,18 @@ void Station::start(const RunOptions::Paper& paper, const QString& folder, const
     }
     if (!paper.golden.isEmpty())
         golden_ = std::make_unique<GoldenFolder>(
-            paper.golden, paper.updateGolden ? GoldenFolder::Mode::Update : GoldenFolder::Mode::Compare);
+            paper.golden, paper.updateGolden ? GoldenFolder::Mode::Update : GoldenFolder::Mode::Compare,
+            paper.masked);
     if (display)
         display_ = display(*host_, line_->path());
     if (display && !write)
         return;
     writer_ = std::make_unique<ReceiptWriter>(folder);
+    // Numbered on from the receipts there: a comparison of this run would meet the wrong golden ones.
+    if (writer_->numberedBefore() > 0)
+        stderrLine(QStringLiteral("%1 already holds receipts up to %2: this run's are numbered from %3")
+                       .arg(folder, GoldenFolder::stem(writer_->numberedBefore()),
+                            GoldenFolder::stem(writer_->nextNumber())));
     QObject::connect(host_.get(), &PrinterHost::receiptFinished, host_.get(),
                      [this](const Receipt& receipt) { take(receipt); });
     QObject::connect(host_.get(), &PrinterHost::unprinted, host_.get(), [this](const QStringList& log) {
@@ -159,6 +165,14 @@ void Station::take(const Receipt& receipt)
         stderrLine(failure);
     else
         written(writer_->nextNumber() - 1, receipt);
+    // Written or not, the receipt has ended: --stop-after counts what the printer finished, so that a full
+    // disk ends the run as planned, its failures in the exit status.
+    if (paper_.stopAfter > 0 && ++receipts_ == paper_.stopAfter) {
+        // No more jobs: the line is not read again, and its clients wait, as at a printer switched off.
+        QObject::disconnect(line_.get(), &PrinterLine::received, host_.get(), nullptr);
+        line_->setReading(false);
+        end();
+    }
 }
 
 QString Station::folder() const
@@ -168,20 +182,16 @@ QString Station::folder() const
 
 void Station::written(int number, const Receipt& receipt)
 {
+    // The verdict the others are told is what differs, the count of dots first.
     QString verdict;
     if (golden_) {
-        verdict = golden_->take(number, receipt.paper, QDir(writer_->folder()));
-        if (!verdict.isEmpty())
-            stderrLine(verdict);
+        const QStringList lines = golden_->take(number, receipt, QDir(writer_->folder()));
+        for (const QString& line : lines)
+            stderrLine(line);
+        verdict = lines.join(QLatin1Char('\n'));
     }
     if (written_)
         written_(number, receipt, verdict);
-    if (paper_.stopAfter > 0 && ++receipts_ == paper_.stopAfter) {
-        // No more jobs: the line is not read again, and its clients wait, as at a printer switched off.
-        QObject::disconnect(line_.get(), &PrinterLine::received, host_.get(), nullptr);
-        line_->setReading(false);
-        end();
-    }
 }
 
 int Station::finish(int status)
@@ -195,12 +205,17 @@ int Station::finish(int status)
         stderrLine(QStringLiteral("--fail-on: %1 clipped, %2 unknown commands")
                        .arg(printer.clippedTotal())
                        .arg(printer.unknownTotal()));
-    if (!golden_)
-        return status != 0 ? status : lost ? 1 : 0;
-    for (const QString& line : golden_->finish())
-        stderrLine(line);
-    stderrLine(golden_->summary());
-    return status != 0 ? status : golden_->allMatched() && !lost ? 0 : 1;
+    int failedWrites = writer_ ? writer_->failures() : 0;
+    if (golden_) {
+        // The golden folder is made from the run's files only when they were all written.
+        for (const QString& line : golden_->finish(failedWrites == 0))
+            stderrLine(line);
+        stderrLine(golden_->summary());
+        failedWrites += golden_->failedWrites();
+    }
+    if (failedWrites > 0)
+        return std::max(status, 3);
+    return status != 0 ? status : (golden_ && !golden_->allMatched()) || lost ? 1 : 0;
 }
 
 } // namespace qv::printer

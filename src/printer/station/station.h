@@ -66,18 +66,20 @@ public:
     [[nodiscard]] QString folder() const;
     [[nodiscard]] bool compared() const { return golden_ != nullptr; }
     void setWritten(Written written) { written_ = std::move(written); }
-    // The printer has done what the run asks of it: its --stop-after receipts are written (it takes no
+    // The printer has done what the run asks of it: its --stop-after receipts have ended (it takes no
     // more jobs), or its job file is read to its end and printed, or given up on when what it holds can no
     // longer be released (no clearing of the timeline is still to come).
     [[nodiscard]] bool ended() const { return ended_; }
     // What the printer has not done yet of what the run asks, for a run cut short; empty when nothing.
     [[nodiscard]] QString missing() const;
-    // The exit status, once the event loop has ended with `status`: a golden receipt that differed or was
-    // not printed makes it 1, and so do commands still held at the end of a job file.
+    // The exit status, once the event loop has ended with `status`: a file of the run that could not be
+    // written makes it 3, else a golden receipt that differed or was not printed 1, and so do commands still
+    // held at the end of a job file.
     [[nodiscard]] int finish(int status);
 
 private:
     void take(const Receipt& receipt);
+    // Receipt `number` is written: held against its golden one, and the others told.
     void written(int number, const Receipt& receipt);
     // At the end of a job file, and after each change while it waits: ends the printer once nothing is
     // held, or nothing still to come of the timeline may release it.

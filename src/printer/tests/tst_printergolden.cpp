@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 // std
+#include <cstring>
 #include <string_view>
 
 namespace
@@ -92,6 +94,24 @@ QByteArray raw(std::string_view bytes)
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A headless run on a job file (standard input): the exit status, -1 when it did not end by itself.
+int runJob(const QStringList& arguments, const QByteArray& input, QString* errors)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral(QV_PRINTER_BINARY),
+        QStringList({QStringLiteral("--headless"), QStringLiteral("--input"), QStringLiteral("-")}) +
+            arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    *errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitCode();
+}
+
 // True once the file is there (at most 10 s).
 bool waitForFile(const QString& path)
 {
@@ -132,6 +152,17 @@ private slots:
     void theEndOfAJobFileEndsTheRun();
     void modeSetsHowTextReadsAtPowerOn_data();
     void modeSetsHowTextReadsAtPowerOn();
+    void commandsThatDrawNothingAreCompared_data();
+    void commandsThatDrawNothingAreCompared();
+    void masksLeaveOutWhatChangesEveryRun_data();
+    void masksLeaveOutWhatChangesEveryRun();
+    void anInsertedLineShiftsTheRestAndShowsSideBySide();
+    void goldenThatIsNoPngIsNamed();
+    void rerunIntoAFolderWithReceiptsSaysSo();
+    void updateLeavesTheGoldenFolderWhenTheRunCannotWrite();
+    void filesAreWrittenWholeOrNotAtAll();
+    void stopAfterCountsReceiptsThatCouldNotBeWritten();
+    void plantedLinksAreNotFollowed();
     void optionMistakesAreRefused_data();
     void optionMistakesAreRefused();
 
@@ -283,36 +314,24 @@ void TestPrinterGolden::theEndOfAJobFileEndsTheRun()
     file.write(typicalJob() + "SECOND RECEIPT\n");
     file.close();
     const QString golden = dir_->filePath(QStringLiteral("golden"));
-    const auto run = [&](const QStringList& arguments, const QByteArray& input, QString* errors) {
-        QProcess process;
-        process.start(QStringLiteral(QV_PRINTER_BINARY),
-                      QStringList({QStringLiteral("--headless")}) + arguments);
-        if (!process.waitForStarted(10000))
-            return -1;
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        *errors = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
-    };
     QString errors;
     // From the file: two receipts (the cut ends the first, the end of the file the second), then the end.
-    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("a")), "--input", job, "--compare", golden,
-                  "--update-golden"},
-                 QByteArray(), &errors),
+    // The last --input is the one taken.
+    QCOMPARE(runJob({"--out", dir_->filePath(QStringLiteral("a")), "--input", job, "--compare", golden,
+                     "--update-golden"},
+                    QByteArray(), &errors),
              0);
     QVERIFY2(errors.contains(QStringLiteral("2 golden receipts written into %1").arg(golden)),
              qPrintable(errors));
     // The same job on standard input matches.
-    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("b")), "--input", "-", "--compare", golden},
-                 fileBytes(job), &errors),
-             0);
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("b")), "--compare", golden}, fileBytes(job), &errors),
+        0);
     QVERIFY2(errors.contains(QStringLiteral("2 receipts compared with %1: 0 differ").arg(golden)),
              qPrintable(errors));
     // One character more in the second receipt does not.
-    QCOMPARE(run({"--out", dir_->filePath(QStringLiteral("c")), "--input", "-", "--compare", golden},
-                 fileBytes(job).replace("SECOND", "SECONDS"), &errors),
+    QCOMPARE(runJob({"--out", dir_->filePath(QStringLiteral("c")), "--compare", golden},
+                    fileBytes(job).replace("SECOND", "SECONDS"), &errors),
              1);
     QVERIFY2(errors.contains(QStringLiteral("receipt-002.png: ")) &&
                  !errors.contains(QStringLiteral("receipt-001.png: ")),
@@ -350,6 +369,265 @@ void TestPrinterGolden::modeSetsHowTextReadsAtPowerOn()
     QCOMPARE(log.value(1), text);
 }
 
+void TestPrinterGolden::commandsThatDrawNothingAreCompared_data()
+{
+    QTest::addColumn<QByteArray>("job");
+    QTest::addColumn<QString>("difference");
+    const QByteArray status("\x10\x04\x01", 3);
+    const QByteArray cut("\x1d\x56\x41\x10", 4);
+    QTest::newRow("the same") << QByteArray("ONE\n") + status + cut << QString();
+    QTest::newRow("a partial cut instead of a full one")
+        << QByteArray("ONE\n") + status + QByteArray("\x1d\x56\x42\x10", 4)
+        << "at line 4: the golden has \"GS V 41 10 (feed and full cut)\", this run \"GS V 42 10 (feed and "
+           "partial "
+           "cut)\"";
+    QTest::newRow("a drawer kick added")
+        << QByteArray("ONE\n") + status + QByteArray("\x1b\x70\x00\x19\xfa", 5) + cut
+        << "at line 4: this run adds \"ESC p 00 19 FA (drawer pulse)\"";
+    QTest::newRow("a status request removed")
+        << QByteArray("ONE\n") + cut
+        << "at line 3: this run lacks \"DLE EOT 01 (printer status) [not answered: no "
+           "back channel]\"";
+}
+
+void TestPrinterGolden::commandsThatDrawNothingAreCompared()
+{
+    QFETCH(QByteArray, job);
+    QFETCH(QString, difference);
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QString errors;
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
+               QByteArray("ONE\n\x10\x04\x01\x1d\x56\x41\x10", 11), &errors),
+        0);
+    QCOMPARE(runJob({"--out", dir_->filePath(QStringLiteral("second")), "--compare", golden}, job, &errors),
+             difference.isEmpty() ? 0 : 1);
+    const QString line =
+        QStringLiteral("receipt-001.png: commands differ from %1/receipt-001.log ").arg(golden);
+    if (difference.isEmpty())
+        QVERIFY2(!errors.contains(QStringLiteral("commands differ")), qPrintable(errors));
+    else
+        QVERIFY2(errors.contains(line + difference), qPrintable(errors));
+}
+
+void TestPrinterGolden::masksLeaveOutWhatChangesEveryRun_data()
+{
+    QTest::addColumn<QString>("mask"); // none, picture or rows
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no mask: the date differs") << "none" << 1;
+    QTest::newRow("a mask picture beside the golden one") << "picture" << 0;
+    QTest::newRow("rows on the command line") << "rows" << 0;
+}
+
+void TestPrinterGolden::masksLeaveOutWhatChangesEveryRun()
+{
+    QFETCH(QString, mask);
+    QFETCH(int, exitCode);
+    const auto job = [](const char* date) {
+        return QByteArray("SHOP\n") + date + "\nCOFFEE      4,50\n\x1d\x56\x41\x10";
+    };
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QString errors;
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
+               job("2027-01-05 03:12"), &errors),
+        0);
+    // The rows the date takes: those where another date differs, found as a user would, by a run.
+    const QString second = dir_->filePath(QStringLiteral("second"));
+    QCOMPARE(runJob({"--out", second, "--compare", golden}, job("2027-01-06 18:40"), &errors), 1);
+    const QImage before(golden + QStringLiteral("/receipt-001.png"));
+    const QImage after(second + QStringLiteral("/receipt-001.png"));
+    QCOMPARE(after.size(), before.size());
+    int from = -1;
+    int to = -1;
+    for (int y = 0; y < before.height(); ++y)
+        if (std::memcmp(before.constScanLine(y), after.constScanLine(y), size_t(before.bytesPerLine())) != 0)
+            to = from < 0 ? (from = y) : y;
+    QVERIFY(from > 0 && to >= from);
+    QStringList arguments = {"--out", dir_->filePath(QStringLiteral("third")), "--compare", golden};
+    if (mask == QLatin1String("picture")) {
+        QImage picture(before.size(), QImage::Format_Grayscale8);
+        picture.fill(255);
+        for (int y = from; y <= to; ++y)
+            std::memset(picture.scanLine(y), 0, size_t(picture.width()));
+        QVERIFY(picture.save(golden + QStringLiteral("/receipt-001.mask.png")));
+    } else if (mask == QLatin1String("rows")) {
+        arguments << "--mask-rows" << QStringLiteral("%1-%2").arg(from).arg(to);
+    }
+    QCOMPARE(runJob(arguments, job("2027-02-28 23:59"), &errors), exitCode);
+    QVERIFY2(
+        errors.contains(QStringLiteral("1 receipts compared with %1: %2 differ").arg(golden).arg(exitCode)),
+        qPrintable(errors));
+    // What the mask does not cover is still compared: another price differs.
+    if (exitCode == 0) {
+        QCOMPARE(runJob(arguments, job("2027-02-28 23:59").replace("4,50", "4,80"), &errors), 1);
+        QVERIFY2(errors.contains(QStringLiteral("receipt-001.png: ")), qPrintable(errors));
+    }
+}
+
+void TestPrinterGolden::anInsertedLineShiftsTheRestAndShowsSideBySide()
+{
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QString errors;
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
+               "SHOP\nCOFFEE 4,50\nTEA 3,00\nWATER 1,00\nTOTAL 8,50\n\x1d\x56\x41\x10", &errors),
+        0);
+    const QString out = dir_->filePath(QStringLiteral("second"));
+    QCOMPARE(runJob({"--out", out, "--compare", golden},
+                    "SHOP\nCOFFEE 4,50\nCAKE 5,00\nTEA 3,00\nWATER 1,00\nTOTAL 8,50\n\x1d\x56\x41\x10",
+                    &errors),
+             1);
+    // The line's rows are new; nothing below it differs.
+    const QImage printed(out + QStringLiteral("/receipt-001.png"));
+    const QImage expected(golden + QStringLiteral("/receipt-001.png"));
+    const int added = printed.height() - expected.height();
+    QVERIFY(added > 0);
+    QVERIFY2(errors.contains(QStringLiteral("receipt-001.png: %1 dots differ from %2/receipt-001.png (0 rows "
+                                            "changed, %3 added, 0 missing)")
+                                 .arg(qint64(added) * printed.width())
+                                 .arg(golden)
+                                 .arg(added)),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("this run adds \"TEXT \"CAKE 5,00\"\", \"LF\"")),
+             qPrintable(errors));
+    const QImage diff(out + QStringLiteral("/receipt-001.diff.png"));
+    QCOMPARE(diff.size(), QSize(3 * printed.width() + 2 * 8, printed.height()));
+}
+
+void TestPrinterGolden::goldenThatIsNoPngIsNamed()
+{
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QVERIFY(QDir().mkpath(golden));
+    QFile file(golden + QStringLiteral("/receipt-001.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("GIF89a, not what it says");
+    file.close();
+    QString errors;
+    QCOMPARE(runJob({"--out", dir_->filePath(QStringLiteral("out")), "--compare", golden}, "ONE\n", &errors),
+             1);
+    QVERIFY2(errors.contains(
+                 QStringLiteral("receipt-001.png: %1/receipt-001.png is not a PNG picture").arg(golden)),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("no golden receipt")), qPrintable(errors));
+}
+
+void TestPrinterGolden::rerunIntoAFolderWithReceiptsSaysSo()
+{
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QString errors;
+    QCOMPARE(runJob({"--out", out}, "ONE\n\x1d\x56\x41\x10TWO\n", &errors), 0);
+    QVERIFY2(!errors.contains(QStringLiteral("already holds")), qPrintable(errors));
+    QCOMPARE(runJob({"--out", out}, "THREE\n", &errors), 0);
+    QVERIFY2(errors.contains(
+                 QStringLiteral("%1 already holds receipts up to receipt-002: this run's are numbered from "
+                                "receipt-003")
+                     .arg(out)),
+             qPrintable(errors));
+    QVERIFY(QFile::exists(out + QStringLiteral("/receipt-003.png")));
+}
+
+void TestPrinterGolden::updateLeavesTheGoldenFolderWhenTheRunCannotWrite()
+{
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QString errors;
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
+               "ONE\n\x1d\x56\x41\x10TWO\n\x1d\x56\x41\x10THREE\n", &errors),
+        0);
+    const QStringList before = QDir(golden).entryList(QDir::Files);
+    QCOMPARE(before.filter(QStringLiteral(".png")).size(), 3);
+    // The out folder is a file: nothing of the run can be written.
+    const QString blocked = dir_->filePath(QStringLiteral("afile"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(runJob({"--out", blocked, "--compare", golden, "--update-golden"}, "OTHER\n", &errors), 3);
+    QVERIFY2(errors.contains(QStringLiteral("cannot write %1").arg(blocked)), qPrintable(errors));
+    QCOMPARE(QDir(golden).entryList(QDir::Files), before);
+    QCOMPARE(QImage(golden + QStringLiteral("/receipt-001.png")).isNull(), false);
+    QVERIFY2(errors.contains(QStringLiteral("%1: left as it was").arg(golden)), qPrintable(errors));
+}
+
+void TestPrinterGolden::filesAreWrittenWholeOrNotAtAll()
+{
+    // Under a file size limit, as on a full disk: the second receipt's picture (random dots, which do not
+    // compress) is larger than a file may be; the first and the third are small.
+    QByteArray image("\x1d\x76\x30\x00\x48\x00\xe8\x03", 8); // 72 bytes by 1000 rows
+    QRandomGenerator random(7);
+    for (int i = 0; i < 72 * 1000; ++i)
+        image += char(random.bounded(256));
+    const QByteArray cut("\x1d\x56\x41\x10", 4);
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QProcess process;
+    process.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--fsize=65536"), QStringLiteral(QV_PRINTER_BINARY),
+                   QStringLiteral("--headless"), QStringLiteral("--out"), out, QStringLiteral("--input"),
+                   QStringLiteral("-")});
+    QVERIFY2(process.waitForStarted(10000), "prlimit (util-linux) did not start");
+    process.write("ONE\n" + cut + image + cut + "THREE\n" + cut);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    // Not killed by SIGXFSZ: the failure is an exit status.
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 3);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("cannot write %1/receipt-002.png: File too large").arg(out)),
+             qPrintable(errors));
+    // Whole receipts or none: no torn or empty picture, no temporary left behind.
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"receipt-001.log", "receipt-001.png", "receipt-003.log", "receipt-003.png"}));
+    for (const char* name : {"/receipt-001.png", "/receipt-003.png"})
+        QVERIFY(!QImage(out + QLatin1String(name)).isNull());
+}
+
+void TestPrinterGolden::stopAfterCountsReceiptsThatCouldNotBeWritten()
+{
+    const QString blocked = dir_->filePath(QStringLiteral("afile"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Run run({QStringLiteral("--out"), blocked, QStringLiteral("--stop-after"), QStringLiteral("2")});
+    QVERIFY(run.started());
+    QVERIFY(run.print("ONE\n"));
+    QVERIFY(run.print("TWO\n"));
+    // Two receipts finished, none written: the run ends, and says it failed.
+    QCOMPARE(run.exitCode(), 3);
+    QCOMPARE(run.errors().count(QStringLiteral("cannot write ")), 2);
+}
+
+void TestPrinterGolden::plantedLinksAreNotFollowed()
+{
+    const QString golden = dir_->filePath(QStringLiteral("golden"));
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(golden) && QDir().mkpath(out));
+    const QString victim = dir_->filePath(QStringLiteral("victim"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    // Where the run writes: the picture of differences, the printer's log, a golden receipt.
+    QVERIFY(QFile::link(victim, out + QStringLiteral("/receipt-001.diff.png")));
+    QVERIFY(QFile::link(victim, out + QStringLiteral("/printer.log")));
+    QVERIFY(QFile::link(victim, golden + QStringLiteral("/receipt-002.png")));
+    QString errors;
+    QCOMPARE(runJob({"--out", out, "--compare", golden}, "ONE\n", &errors), 1);
+    QVERIFY(QFileInfo(out + QStringLiteral("/receipt-001.diff.png")).isFile() &&
+            !QFileInfo(out + QStringLiteral("/receipt-001.diff.png")).isSymLink());
+    // A status request alone goes to printer.log, which is a link: refused, named, an error.
+    QCOMPARE(runJob({"--out", out}, "\x10\x04\x01", &errors), 3);
+    QVERIFY2(errors.contains(
+                 QStringLiteral("cannot write %1/printer.log: a symbolic link, not followed").arg(out)),
+             qPrintable(errors));
+    QCOMPARE(
+        runJob({"--out", dir_->filePath(QStringLiteral("update")), "--compare", golden, "--update-golden"},
+               "ONE\n\x1d\x56\x41\x10TWO\n", &errors),
+        0);
+    QVERIFY(!QFileInfo(golden + QStringLiteral("/receipt-002.png")).isSymLink());
+    QVERIFY(!QImage(golden + QStringLiteral("/receipt-002.png")).isNull());
+    QCOMPARE(fileBytes(victim), QByteArray("precious"));
+}
+
 void TestPrinterGolden::optionMistakesAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -360,6 +638,15 @@ void TestPrinterGolden::optionMistakesAreRefused_data()
                                              << "--update-golden needs --compare DIR";
     QTest::newRow("stop after none") << QStringList({"--headless", "--out", "out", "--stop-after", "0"})
                                      << "--stop-after takes a number of receipts from 1 up, not 0";
+    QTest::newRow("rows upside down")
+        << QStringList({"--headless", "--out", "out", "--compare", "golden", "--mask-rows", "0-40,90-80"})
+        << "--mask-rows takes [RECEIPT:]FROM-TO, rows counted from 0 at the top, not 90-80";
+    QTest::newRow("rows of receipt 0")
+        << QStringList({"--headless", "--out", "out", "--compare", "golden", "--mask-rows", "0:10-20"})
+        << "--mask-rows takes [RECEIPT:]FROM-TO, rows counted from 0 at the top, not 0:10-20";
+    QTest::newRow("rows without a comparison")
+        << QStringList({"--headless", "--out", "out", "--mask-rows", "1-2"})
+        << "--mask-rows needs --compare DIR without --update-golden";
     QTest::newRow("no such mode") << QStringList({"--mode", "latin"})
                                   << "--mode is korean or international, not latin";
 }
