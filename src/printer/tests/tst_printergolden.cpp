@@ -112,6 +112,14 @@ int runJob(const QStringList& arguments, const QByteArray& input, QString* error
     return process.exitCode();
 }
 
+// The golden receipts of `job` in `golden`, made by a run with --update-golden (its out folder beside).
+bool makeGolden(const QString& golden, const QByteArray& job)
+{
+    QString errors;
+    return runJob({"--out", golden + QStringLiteral(".out"), "--compare", golden, "--update-golden"}, job,
+                  &errors) == 0;
+}
+
 // True once the file is there (at most 10 s).
 bool waitForFile(const QString& path)
 {
@@ -395,11 +403,8 @@ void TestPrinterGolden::commandsThatDrawNothingAreCompared()
     QFETCH(QByteArray, job);
     QFETCH(QString, difference);
     const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QVERIFY(makeGolden(golden, QByteArray("ONE\n\x10\x04\x01\x1d\x56\x41\x10", 11)));
     QString errors;
-    QCOMPARE(
-        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
-               QByteArray("ONE\n\x10\x04\x01\x1d\x56\x41\x10", 11), &errors),
-        0);
     QCOMPARE(runJob({"--out", dir_->filePath(QStringLiteral("second")), "--compare", golden}, job, &errors),
              difference.isEmpty() ? 0 : 1);
     const QString line =
@@ -427,11 +432,8 @@ void TestPrinterGolden::masksLeaveOutWhatChangesEveryRun()
         return QByteArray("SHOP\n") + date + "\nCOFFEE      4,50\n\x1d\x56\x41\x10";
     };
     const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QVERIFY(makeGolden(golden, job("2027-01-05 03:12")));
     QString errors;
-    QCOMPARE(
-        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
-               job("2027-01-05 03:12"), &errors),
-        0);
     // The rows the date takes: those where another date differs, found as a user would, by a run.
     const QString second = dir_->filePath(QStringLiteral("second"));
     QCOMPARE(runJob({"--out", second, "--compare", golden}, job("2027-01-06 18:40"), &errors), 1);
@@ -468,11 +470,8 @@ void TestPrinterGolden::masksLeaveOutWhatChangesEveryRun()
 void TestPrinterGolden::anInsertedLineShiftsTheRestAndShowsSideBySide()
 {
     const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QVERIFY(makeGolden(golden, "SHOP\nCOFFEE 4,50\nTEA 3,00\nWATER 1,00\nTOTAL 8,50\n\x1d\x56\x41\x10"));
     QString errors;
-    QCOMPARE(
-        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
-               "SHOP\nCOFFEE 4,50\nTEA 3,00\nWATER 1,00\nTOTAL 8,50\n\x1d\x56\x41\x10", &errors),
-        0);
     const QString out = dir_->filePath(QStringLiteral("second"));
     QCOMPARE(runJob({"--out", out, "--compare", golden},
                     "SHOP\nCOFFEE 4,50\nCAKE 5,00\nTEA 3,00\nWATER 1,00\nTOTAL 8,50\n\x1d\x56\x41\x10",
@@ -530,11 +529,8 @@ void TestPrinterGolden::rerunIntoAFolderWithReceiptsSaysSo()
 void TestPrinterGolden::updateLeavesTheGoldenFolderWhenTheRunCannotWrite()
 {
     const QString golden = dir_->filePath(QStringLiteral("golden"));
+    QVERIFY(makeGolden(golden, "ONE\n\x1d\x56\x41\x10TWO\n\x1d\x56\x41\x10THREE\n"));
     QString errors;
-    QCOMPARE(
-        runJob({"--out", dir_->filePath(QStringLiteral("first")), "--compare", golden, "--update-golden"},
-               "ONE\n\x1d\x56\x41\x10TWO\n\x1d\x56\x41\x10THREE\n", &errors),
-        0);
     const QStringList before = QDir(golden).entryList(QDir::Files);
     QCOMPARE(before.filter(QStringLiteral(".png")).size(), 3);
     // The out folder is a file: nothing of the run can be written.
