@@ -12,6 +12,7 @@
 // std
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 // system
@@ -27,6 +28,10 @@ namespace
 
 // A client's line longer than this is no command: the client is dropped rather than its line kept.
 constexpr qsizetype MaxLine = 4096;
+// What a client sends is read ahead at most this far, and its answers wait at most about this much: a
+// client that sends and never reads is not served further until it reads, as a printer whose buffer is
+// full, and its sending blocks in the kernel.
+constexpr qint64 MaxWaiting = 16 * MaxLine;
 
 // Whether a server listens on the socket at `path`: a socket left by a printer that has ended refuses the
 // connection, one in use takes it.
@@ -164,23 +169,59 @@ void ControlChannel::accept()
                 oldest->abort();
             }
         }
+        client->setReadBufferSize(MaxWaiting);
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QObject::destroyed, this, [this](QObject* gone) {
             std::erase_if(clients_,
                           [gone](const QPointer<QLocalSocket>& c) { return c.isNull() || c == gone; });
         });
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            while (client->canReadLine())
-                client->write(answer(client->readLine()).toUtf8() + '\n');
-            if (client->bytesAvailable() > MaxLine) {
-                client->write(tooLong().toUtf8() + '\n');
-                client->flush();
-                client->abort();
-                return;
+        // What was read of the client and not served yet; its first line starts at `from`.
+        auto input = std::make_shared<std::pair<QByteArray, qsizetype>>();
+        // The next whole line, read on from the socket as far as it holds; false for none yet. The
+        // socket's own buffer is emptied each time: only then does it read on from the kernel. A line over
+        // the bound is refused whole, and the client with it.
+        const auto nextLine = [client, input](QByteArray* line) {
+            auto& [bytes, from] = *input;
+            for (;;) {
+                const qsizetype end = bytes.indexOf('\n', from);
+                if (end >= 0) {
+                    *line = bytes.mid(from, end - from);
+                    from = end + 1;
+                    return true;
+                }
+                bytes.remove(0, from);
+                from = 0;
+                if (bytes.size() > MaxLine) {
+                    client->write(tooLong().toUtf8() + '\n');
+                    client->flush();
+                    client->abort();
+                    return false;
+                }
+                const QByteArray more = client->readAll();
+                if (more.isEmpty())
+                    return false;
+                bytes += more;
             }
-            // At once: a client that sent its last line and half-closed is taken for gone right after.
-            client->flush();
-        });
+        };
+        const auto serve = [this, client, nextLine] {
+            for (;;) {
+                bool served = false;
+                QByteArray line;
+                while (client->bytesToWrite() < MaxWaiting && nextLine(&line)) {
+                    served = true;
+                    client->write(answer(line).toUtf8() + '\n');
+                }
+                // At once: a client that sent its last line and half-closed is taken for gone right after.
+                // What the kernel takes now leaves room, and no signal says so from within this one: the
+                // lines go on until the answers really wait, or none is left.
+                client->flush();
+                if (!served || client->bytesToWrite() >= MaxWaiting)
+                    return;
+            }
+        };
+        connect(client, &QLocalSocket::readyRead, this, serve);
+        // Its answers read: the lines that waited for room are served.
+        connect(client, &QLocalSocket::bytesWritten, this, serve);
     }
 }
 

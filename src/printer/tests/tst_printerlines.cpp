@@ -5,6 +5,7 @@
 // Qt
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 
 // std
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 // system
@@ -23,6 +25,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using qv::printer::TcpLine;
@@ -154,6 +157,7 @@ private slots:
     void controlChannelSetsAndClearsFaults_data();
     void controlChannelSetsAndClearsFaults();
     void everyStatusRequestAndChangeReachesPrinterLog();
+    void controlClientThatReadsNothingIsHeldBack();
     void twoPrintersPrintTwoJobsAtOnce();
     void heldBackUnderPaperEndWithinBoundedMemory();
     void randomBytesPeakWithinBoundedMemory();
@@ -487,6 +491,70 @@ void TestPrinterLines::everyStatusRequestAndChangeReachesPrinterLog()
     QVERIFY2(log[3].startsWith(QStringLiteral("[fault cover-open set at ")) &&
                  log[3].endsWith(QStringLiteral(" s by the control channel]")),
              qPrintable(log[3]));
+}
+
+void TestPrinterLines::controlClientThatReadsNothingIsHeldBack()
+{
+    Simulator sim(dir_->path());
+    const QString socket = dir_->filePath(QStringLiteral("control"));
+    QVERIFY(!sim.start(QStringLiteral("--tcp"), QStringLiteral("0"), {QStringLiteral("--control"), socket})
+                 .isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 5000);
+    const long before = sim.statusKb("VmRSS");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // 200,000 status requests, nothing read back: the printer stops taking them once their answers wait,
+    // as a printer whose buffer is full, and the client's sending blocks.
+    constexpr qsizetype Requests = 200000;
+    QByteArray requests;
+    for (qsizetype i = 0; i < Requests; ++i)
+        requests += "status\n";
+    qsizetype sent = 0;
+    for (;;) {
+        const ssize_t n =
+            ::send(fd, requests.constData() + sent, size_t(requests.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        QVERIFY(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        pollfd p{fd, POLLOUT, 0};
+        if (sent == requests.size() || ::poll(&p, 1, 1000) == 0)
+            break;
+    }
+    QVERIFY2(sent < requests.size() / 2, qPrintable(QStringLiteral("%1 bytes taken").arg(sent)));
+#ifndef QV_SANITIZED
+    QVERIFY2(sim.statusKb("VmRSS") - before < 16 * 1024,
+             qPrintable(QStringLiteral("%1 kB more").arg(sim.statusKb("VmRSS") - before)));
+#endif
+    // Once the client reads, the printer takes the rest: every request answered, in order.
+    QByteArray answers;
+    QDeadlineTimer deadline(120000);
+    while (answers.count('\n') < Requests && !deadline.hasExpired()) {
+        pollfd p{fd, short(POLLIN | (sent < requests.size() ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        if (p.revents & POLLOUT) {
+            const ssize_t n =
+                ::send(fd, requests.constData() + sent, size_t(requests.size() - sent), MSG_NOSIGNAL);
+            sent += std::max<ssize_t>(n, 0);
+        }
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            answers.append(buffer, n);
+    }
+    ::close(fd);
+    const QList<QByteArray> lines = answers.split('\n');
+    QCOMPARE(lines.size() - 1, Requests);
+    QVERIFY2(lines.first().startsWith("ready; 0 receipts") && lines[Requests - 1] == lines.first(),
+             lines.first().constData());
+    QVERIFY(sim.terminate());
 }
 
 void TestPrinterLines::twoPrintersPrintTwoJobsAtOnce()
