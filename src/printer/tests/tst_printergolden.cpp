@@ -95,13 +95,19 @@ QByteArray raw(std::string_view bytes)
 }
 
 // A headless run on a job file (standard input): the exit status, -1 when it did not end by itself.
-int runJob(const QStringList& arguments, const QByteArray& input, QString* errors)
+// With `fileSizeLimit`, through prlimit (util-linux): files may hold that many bytes, as on a full disk.
+int runJob(const QStringList& arguments, const QByteArray& input, QString* errors, qint64 fileSizeLimit = 0)
 {
     QProcess process;
-    process.start(
-        QStringLiteral(QV_PRINTER_BINARY),
+    const QStringList own =
         QStringList({QStringLiteral("--headless"), QStringLiteral("--input"), QStringLiteral("-")}) +
-            arguments);
+        arguments;
+    if (fileSizeLimit > 0)
+        process.start(QStringLiteral("prlimit"), QStringList({QStringLiteral("--fsize=%1").arg(fileSizeLimit),
+                                                              QStringLiteral(QV_PRINTER_BINARY)}) +
+                                                     own);
+    else
+        process.start(QStringLiteral(QV_PRINTER_BINARY), own);
     if (!process.waitForStarted(10000))
         return -1;
     process.write(input);
@@ -533,13 +539,11 @@ void TestPrinterGolden::updateLeavesTheGoldenFolderWhenTheRunCannotWrite()
     QString errors;
     const QStringList before = QDir(golden).entryList(QDir::Files);
     QCOMPARE(before.filter(QStringLiteral(".png")).size(), 3);
-    // The out folder is a file: nothing of the run can be written.
-    const QString blocked = dir_->filePath(QStringLiteral("afile"));
-    QFile file(blocked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QCOMPARE(runJob({"--out", blocked, "--compare", golden, "--update-golden"}, "OTHER\n", &errors), 3);
-    QVERIFY2(errors.contains(QStringLiteral("cannot write %1").arg(blocked)), qPrintable(errors));
+    // Files of 64 bytes at most: no receipt of the run can be written.
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QCOMPARE(runJob({"--out", out, "--compare", golden, "--update-golden"}, "OTHER\n", &errors, 64), 3);
+    QVERIFY2(errors.contains(QStringLiteral("cannot write %1/receipt-001.png: File too large").arg(out)),
+             qPrintable(errors));
     QCOMPARE(QDir(golden).entryList(QDir::Files), before);
     QCOMPARE(QImage(golden + QStringLiteral("/receipt-001.png")).isNull(), false);
     QVERIFY2(errors.contains(QStringLiteral("%1: left as it was").arg(golden)), qPrintable(errors));
@@ -555,19 +559,9 @@ void TestPrinterGolden::filesAreWrittenWholeOrNotAtAll()
         image += char(random.bounded(256));
     const QByteArray cut("\x1d\x56\x41\x10", 4);
     const QString out = dir_->filePath(QStringLiteral("out"));
-    QProcess process;
-    process.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--fsize=65536"), QStringLiteral(QV_PRINTER_BINARY),
-                   QStringLiteral("--headless"), QStringLiteral("--out"), out, QStringLiteral("--input"),
-                   QStringLiteral("-")});
-    QVERIFY2(process.waitForStarted(10000), "prlimit (util-linux) did not start");
-    process.write("ONE\n" + cut + image + cut + "THREE\n" + cut);
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(30000));
+    QString errors;
     // Not killed by SIGXFSZ: the failure is an exit status.
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 3);
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(runJob({"--out", out}, "ONE\n" + cut + image + cut + "THREE\n" + cut, &errors, 65536), 3);
     QVERIFY2(errors.contains(QStringLiteral("cannot write %1/receipt-002.png: File too large").arg(out)),
              qPrintable(errors));
     // Whole receipts or none: no torn or empty picture, no temporary left behind.
@@ -579,17 +573,14 @@ void TestPrinterGolden::filesAreWrittenWholeOrNotAtAll()
 
 void TestPrinterGolden::stopAfterCountsReceiptsThatCouldNotBeWritten()
 {
-    const QString blocked = dir_->filePath(QStringLiteral("afile"));
-    QFile file(blocked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    Run run({QStringLiteral("--out"), blocked, QStringLiteral("--stop-after"), QStringLiteral("2")});
-    QVERIFY(run.started());
-    QVERIFY(run.print("ONE\n"));
-    QVERIFY(run.print("TWO\n"));
-    // Two receipts finished, none written: the run ends, and says it failed.
-    QCOMPARE(run.exitCode(), 3);
-    QCOMPARE(run.errors().count(QStringLiteral("cannot write ")), 2);
+    // Files of 64 bytes at most: no receipt is written. Two receipts ended: the run ends there and says it
+    // failed, the third is not taken.
+    QString errors;
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QCOMPARE(runJob({"--out", out, "--stop-after", "2"}, "ONE\n\x1d\x56\x41\x10TWO\n\x1d\x56\x41\x10THREE\n",
+                    &errors, 64),
+             3);
+    QCOMPARE(errors.count(QStringLiteral("cannot write ")), 2);
 }
 
 void TestPrinterGolden::plantedLinksAreNotFollowed()
