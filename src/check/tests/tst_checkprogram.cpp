@@ -759,18 +759,19 @@ void TestCheckProgram::junitToWhatStandsAtItsPath()
     QFETCH(QString, message);
     ScriptedFarEnd printer(Rules{{"\x01", "\x12"}});
     QVERIFY(writeFile(dir_->filePath("t.check"), "send 01\nexpect 12\n"));
-    const QString path = dir_->filePath("report");
+    QString path = dir_->filePath("report");
     QString target = path; // where the report's bytes land, when they land in a file
     std::unique_ptr<QProcess> reader;
-    const auto node = [&](unsigned minor) {
-        // A node of its own, not the machine's: a program that replaced it would take nothing from the
-        // system.
-        return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
+    // A node of its own where the test may make one (as root), so that a program that replaced it would take
+    // nothing from the machine; else the machine's own.
+    const auto node = [&](unsigned minor, const char* machine) {
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, ::makedev(1, minor)) != 0)
+            path = QString::fromLatin1(machine);
     };
     if (kind == u"null") {
-        QVERIFY(node(3));
+        node(3, "/dev/null");
     } else if (kind == u"full") {
-        QVERIFY(node(7));
+        node(7, "/dev/full");
     } else if (kind == u"fifo") {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         reader = std::make_unique<QProcess>();
