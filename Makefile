@@ -90,6 +90,11 @@ test: check
 SANITIZE_DUMP_SEEDS ?= 300
 SANITIZE_CONTRACT_SEEDS ?= 40
 
+# The instrumented stage leaves out the window's end-to-end runs and the package (built and started as shipped)
+# and the page's two suites driven from Python (test_webapi, test_webpage): these print a thousand receipts and
+# 16 MiB jobs through the instrumented printer, which then takes longer than the page's own 10 s bound on an
+# answer from the printer. The page's units (event hub, receipt index, request guard) run instrumented here; the
+# two suites run in the plain stage.
 # intercept_strndup=0: libxkbcommon-x11 (loaded by the tests that run under Xvfb) copies names with strndup
 # from buffers that hold exactly the given length without a NUL, which is correct but what the strict string
 # checks take for an overflow; every other string function keeps the strict checks.
@@ -101,7 +106,7 @@ test-sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_strndup=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan-third-party.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j4 -E '^(tst_e2e|tst_package)$$'
+	  ctest --output-on-failure -j4 -E '^(tst_e2e|tst_package|test_webapi|test_webpage)$$'
 
 run: configure
 	cmake --build $(BUILD) --target quorvane
