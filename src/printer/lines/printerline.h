@@ -34,11 +34,16 @@ public:
     virtual void setRequestHeld(bool held) { Q_UNUSED(held); }
     // The peer whose bytes arrive now ("127.0.0.1:40312"), empty on a line without peers.
     [[nodiscard]] virtual QString client() const { return {}; }
+    // The connections the line has accepted since it opened. A pty or FIFO has no connections of its own
+    // to count (its writer's opens are not seen from this end), so it stays 0.
+    [[nodiscard]] virtual qint64 connections() const { return 0; }
 
 signals:
     void received(const QByteArray& bytes);
     // The sender went away (a network client closed its connection): its job is over.
     void ended();
+    // A client connected (accepted, whether its turn has come or it waits).
+    void connected();
     // Something about the line the printer's log should tell (an answer lost, a connection dropped).
     void note(const QString& text);
 };

@@ -184,6 +184,8 @@ void TcpLine::acceptWaiting()
                 emit note(QStringLiteral("[accepting connections again]"));
             retryMs_ = FirstRetryMs;
             waiting_.push_back(fd);
+            ++accepted_;
+            emit connected();
             continue;
         }
         if (e == 0)

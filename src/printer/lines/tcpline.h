@@ -65,6 +65,7 @@ public:
     void setReading(bool on) override;
     void setRequestHeld(bool held) override;
     [[nodiscard]] QString client() const override;
+    [[nodiscard]] qint64 connections() const override { return accepted_; }
 
 private:
     void acceptWaiting();
@@ -88,6 +89,7 @@ private:
     bool reading_ = true;
     bool requestHeld_ = false;
     bool idleExpired_ = false; // idle past the timeout, kept while no one else waits
+    qint64 accepted_ = 0;
 };
 
 } // namespace qv::printer

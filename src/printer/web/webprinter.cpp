@@ -82,6 +82,7 @@ WebPrinter::WebPrinter(const QString& name, const QString& line, const QString& 
     updateState();
     connect(&host_, &PrinterHost::statusChanged, this, &WebPrinter::updateState);
     connect(&host_, &PrinterHost::printed, this, &WebPrinter::progress);
+    connect(&host_.line(), &PrinterLine::connected, this, &WebPrinter::updateState);
 }
 
 QJsonObject WebPrinter::state() const
@@ -104,21 +105,26 @@ void WebPrinter::updateState()
     state[QStringLiteral("faults")] = faults;
     state[QStringLiteral("receipts")] = index_.count();
     state[QStringLiteral("bytes")] = host_.bytesReceived();
+    state[QStringLiteral("connections")] = host_.line().connections();
     state[QStringLiteral("held")] = host_.printer().heldCommands();
     bool changed = false;
     {
         std::lock_guard lock(mutex_);
         QJsonObject before = state_;
         QJsonObject after = state;
-        before.remove(QStringLiteral("bytes"));
-        after.remove(QStringLiteral("bytes"));
+        for (const QString& counter : {QStringLiteral("bytes"), QStringLiteral("connections")}) {
+            before.remove(counter);
+            after.remove(counter);
+        }
         changed = before != after;
         state_ = state;
     }
-    const bool counted = host_.bytesReceived() != publishedBytes_;
+    const bool counted =
+        host_.bytesReceived() != publishedBytes_ || host_.line().connections() != publishedConnections_;
     if (changed || (counted && sinceState_.elapsed() >= ProgressIntervalMs)) {
         sinceState_.restart();
         publishedBytes_ = host_.bytesReceived();
+        publishedConnections_ = host_.line().connections();
         events_.publish(QByteArrayLiteral("state"), compact(state));
     } else if (counted && !bytesLater_.isActive()) {
         bytesLater_.start();

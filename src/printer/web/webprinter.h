@@ -40,7 +40,7 @@ public:
     [[nodiscard]] const ReceiptIndex& index() const { return index_; }
     // The resolution of its paper, as its model prints (the PDFs' page size follows it).
     [[nodiscard]] double dotsPerMm() const { return dotsPerMm_; }
-    // {name, line, status: [words], faults: [words], receipts, bytes}.
+    // {name, line, status: [words], faults: [words], receipts, bytes, connections, held}.
     [[nodiscard]] QJsonObject state() const;
     // A receipt as the API gives it, with its text, unknown commands and the URLs of its files; its log is
     // read from the folder unless given.
@@ -61,8 +61,9 @@ public:
     std::vector<int> printJob(const QByteArray& bytes);
 
 private:
-    // Publishes the state when a reader would act on it, or when only the byte count moved and the last
-    // state event is ProgressIntervalMs old (a fast job does not send one for every slice).
+    // Publishes the state when a reader would act on it, or when only the counters of bytes and
+    // connections moved and the last state event is ProgressIntervalMs old (a fast job does not send one
+    // for every slice, nor a burst of clients one for every connection).
     void updateState();
     void progress(const QStringList& lines);
 
@@ -76,8 +77,9 @@ private:
     std::vector<int> made_; // the receipts written since printJob began
     QElapsedTimer sinceProgress_;
     QElapsedTimer sinceState_;
-    QTimer bytesLater_; // the last byte count of a job, once it has stopped moving
+    QTimer bytesLater_; // the last counts of a job or a burst, once they have stopped moving
     qint64 publishedBytes_ = -1;
+    qint64 publishedConnections_ = -1;
     QStringList progressLines_;
 
     mutable std::mutex mutex_;

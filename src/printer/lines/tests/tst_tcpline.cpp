@@ -19,6 +19,7 @@ class TestTcpLine : public QObject
     Q_OBJECT
 private slots:
     void acceptedConnectionSendsEachAnswerAtOnce();
+    void countsEveryConnectionItAccepts();
 };
 
 void TestTcpLine::acceptedConnectionSendsEachAnswerAtOnce()
@@ -32,6 +33,30 @@ void TestTcpLine::acceptedConnectionSendsEachAnswerAtOnce()
     // The line's own end of the connection, once it has taken it from the kernel's queue.
     QTRY_VERIFY(qv::test::noDelayOf(line.port(), 0).has_value());
     QCOMPARE(qv::test::noDelayOf(line.port(), 0), std::optional<bool>(true));
+}
+
+// The count is of clients accepted, not of jobs printed: one that waits its turn behind the active one is
+// counted as soon as the line has taken it, and one that leaves without a byte was a connection all the same.
+void TestTcpLine::countsEveryConnectionItAccepts()
+{
+    TcpLine line;
+    QString error;
+    QVERIFY2(line.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QSignalSpy connected(&line, &TcpLine::connected);
+    QCOMPARE(line.connections(), 0);
+    QTcpSocket active;
+    QTcpSocket waiting;
+    for (QTcpSocket* client : {&active, &waiting}) {
+        client->connectToHost(QHostAddress::LocalHost, line.port());
+        QVERIFY(client->waitForConnected(5000));
+    }
+    QTRY_COMPARE(line.connections(), 2);
+    QCOMPARE(connected.size(), 2);
+    QSignalSpy ended(&line, &TcpLine::ended);
+    active.disconnectFromHost();
+    waiting.disconnectFromHost();
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(line.connections(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTcpLine)

@@ -50,7 +50,7 @@ function showState(state) {
   for (const button of s.querySelectorAll(".faults button"))
     button.setAttribute("aria-pressed", String(state.faults.includes(button.dataset.fault)));
   s.querySelector(".counters").textContent =
-      state.receipts + " receipts, " + state.bytes + " bytes received" +
+      state.receipts + " receipts, " + state.bytes + " bytes received, " + state.connections + " connections" +
       (state.held ? ", " + state.held + " commands held" : "");
 }
 

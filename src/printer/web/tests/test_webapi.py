@@ -37,11 +37,33 @@ class ApiTest(unittest.TestCase):
         printers = self.printer.get_json("/api/printers")
         self.assertEqual(len(printers), 1)
         p = printers[0]
-        for key in ("name", "line", "status", "faults", "receipts", "bytes"):
+        for key in ("name", "line", "status", "faults", "receipts", "bytes", "connections"):
             self.assertIn(key, p)
         self.assertEqual(p["name"], self.name)
         self.assertEqual(p["line"], self.printer.lines[0])
         self.assertIn("online", p["status"])
+
+    def connections(self):
+        return self.printer.get_json("/api/printers")[0]["connections"]
+
+    def test_connections_count_every_client_the_line_accepted(self):
+        after = self.last()
+        before = self.connections()
+        for text in ("one", "two", "three"):
+            self.printer.print_job(receipt_bytes(text))
+        self.assertEqual(len(self.printer.wait_receipts(self.name, after, 3)), 3)
+        self.assertEqual(self.connections(), before + 3)
+        # A job posted over HTTP came over no connection of the line.
+        status, _ = self.printer.post("/api/printers/%s/jobs" % self.name, receipt_bytes("posted"),
+                                      "application/octet-stream")
+        self.assertEqual(status, 200)
+        self.assertEqual(self.connections(), before + 3)
+        # A client that connects and sends nothing was accepted all the same.
+        socket.create_connection(("127.0.0.1", self.printer.tcp_ports[0]), timeout=10).close()
+        deadline = time.monotonic() + 10
+        while self.connections() != before + 4 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.connections(), before + 4)
 
     def test_a_receipt_over_tcp_is_in_the_api_and_its_files_are_the_folders(self):
         after = self.last()
@@ -257,9 +279,11 @@ class StreamTest(unittest.TestCase):
         data = b""
         while b"event: receipt" not in data or not data.split(b"event: receipt", 1)[1].count(b"\n\n"):
             data += s.recv(65536)
-        # The byte count reaches the page too, once the job has stopped moving it.
+        # The byte count reaches the page too, once the job has stopped moving it, beside the one
+        # connection the job came over.
         job = len(receipt_bytes("live"))
-        while ('"bytes":%d,"faults"' % job).encode() not in data.split(b"event: receipt", 1)[1]:
+        counters = ('"bytes":%d,"connections":1,"faults"' % job).encode()
+        while counters not in data.split(b"event: receipt", 1)[1]:
             data += s.recv(65536)
         s.close()
         receipt = data.split(b"event: receipt\ndata: ", 1)[1].split(b"\n", 1)[0]

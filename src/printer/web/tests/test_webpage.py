@@ -108,6 +108,9 @@ class PageTest(unittest.TestCase):
             self.assertIn(text, alt)
         self.wait_for(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", img))
         self.assertEqual(self.driver.execute_script("return arguments[0].naturalWidth", img), 640)
+        # Its counters follow: the one connection the job came over is there beside the bytes.
+        counters = self.section(name).find_element(By.CSS_SELECTOR, ".counters")
+        self.wait_for(lambda d: counters.text == "1 receipts, %d bytes received, 1 connections" % len(job))
         self.shot("web-page-desktop.png")
 
     def test_3_paper_end_toggled_on_the_page_changes_the_status_answer(self):
