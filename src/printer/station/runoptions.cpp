@@ -213,8 +213,10 @@ bool RunOptions::readPaper(const QCommandLineParser& parser, QString* error)
             return false;
         paper_.masked.insert(paper_.masked.end(), masked->begin(), masked->end());
     }
-    if (!paper_.masked.empty() && (paper_.golden.isEmpty() || paper_.updateGolden)) {
-        *error = QStringLiteral("--mask-rows needs --compare DIR without --update-golden");
+    // A mask only matters when receipts are compared; with --update-golden it is taken and left unused, so
+    // that the golden folder is made by the very command a CI job runs, with --update-golden added.
+    if (!paper_.masked.empty() && paper_.golden.isEmpty()) {
+        *error = QStringLiteral("--mask-rows needs --compare DIR");
         return false;
     }
     if (parser.isSet(QStringLiteral("stop-after"))) {

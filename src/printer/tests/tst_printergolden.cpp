@@ -633,7 +633,7 @@ void TestPrinterGolden::optionMistakesAreRefused_data()
         << "--mask-rows takes [RECEIPT:]FROM-TO, rows counted from 0 at the top, not 0:10-20";
     QTest::newRow("rows without a comparison")
         << QStringList({"--headless", "--out", "out", "--mask-rows", "1-2"})
-        << "--mask-rows needs --compare DIR without --update-golden";
+        << "--mask-rows needs --compare DIR";
     QTest::newRow("no such mode") << QStringList({"--mode", "latin"})
                                   << "--mode is korean or international, not latin";
 }

@@ -771,11 +771,11 @@ void TestPrinterRun::theReadmesCiExampleRunsAsWritten()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The program under test: two receipts to a printer, each on a connection of its own.
-    writeFile(
-        dir.filePath("print-my-receipts"),
-        "#!/bin/bash\nfor i in 1 2; do printf '\\x1b@RECEIPT %s\\n\\x1dVA\\x10' \"$i\" > \"/dev/tcp/$1/$2\"; "
-        "done\n");
+    // The program under test: two receipts to a printer, each on a connection of its own, their first line an
+    // order number that differs on every run (what README's mask leaves out).
+    writeFile(dir.filePath("print-my-receipts"), "#!/bin/bash\nfor i in 1 2; do printf '\\x1b@ORDER "
+                                                 "%s\\nRECEIPT %s\\n\\x1dVA\\x10' \"$RANDOM$RANDOM\" "
+                                                 "\"$i\" > \"/dev/tcp/$1/$2\"; done\n");
     QVERIFY(QFile::setPermissions(dir.filePath("print-my-receipts"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -806,6 +806,12 @@ void TestPrinterRun::theReadmesCiExampleRunsAsWritten()
     QVERIFY2(output.contains(QStringLiteral("kitchen: ")), qPrintable(output));
     QVERIFY2(QFile::exists(dir.filePath("out/bar/receipt-002.png")), qPrintable(output));
     QVERIFY2(!QFile::exists(dir.filePath("out/bar/receipt-002.diff.png")), qPrintable(output));
+    // Without the mask the order numbers differ: the example's mask is what lets it pass.
+    QVERIFY(QDir(dir.filePath("out")).removeRecursively());
+    QVERIFY(QFile::remove(dir.filePath("ready")));
+    QString unmasked = example;
+    unmasked.replace(QStringLiteral("--mask-rows 0-30 "), QString());
+    QCOMPARE(script(unmasked, &output), 1);
 }
 
 void TestPrinterRun::idleControlClientsLeaveRoomForNetworkJobs()
