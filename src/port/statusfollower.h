@@ -15,8 +15,9 @@ namespace qv
 // Follows the status requests sent on one port and reads the answers that come back after them, for the
 // traffic log: DLE EOT 1 to 4 and GS r 1 or 2 ask for one byte each, answered in the order asked; GS a n
 // (n not 0) makes the printer send four bytes of automatic status back of itself whenever its state
-// changes. A request found anywhere in what is sent counts, split over writes too, as the printer takes
-// real-time requests wherever they stand.
+// changes. ESC ACK SOH asks a Star printer for its status block, as long as its first byte gives. A request
+// found anywhere in what is sent counts, split over writes too, as the printer takes real-time requests
+// wherever they stand.
 class StatusFollower
 {
 public:
@@ -35,6 +36,9 @@ public:
     [[nodiscard]] std::optional<Words> received(QByteArrayView bytes, qint64 ms);
 
 private:
+    void cutStar();
+    [[nodiscard]] std::optional<Words> starBlock(QByteArrayView bytes, qint64 ms);
+
     struct Asked {
         int answer = 0; // StatusDecoder::Answer
         qint64 ms = 0;
@@ -45,6 +49,8 @@ private:
     bool automatic_ = false;
     // The first bytes of an automatic status back that a read split.
     QByteArray partial_;
+    // The first bytes of a Star status block that a read split.
+    QByteArray star_;
 };
 
 } // namespace qv

@@ -292,6 +292,7 @@ private slots:
     void statusOfALineThatFailsPartWay_data();
     void statusOfALineThatFailsPartWay();
     void trafficLog();
+    void trafficLogTellsAStarStatusBlock();
     void receivedBytesAreLoggedWhenTheyArrive();
     void aDeviceIsLockedAsItselfNotByThePathGiven();
     void colourOnlyOnATerminal();
@@ -1037,6 +1038,29 @@ void TestCheckProgram::trafficLog()
     const qsizetype received = text.indexOf(QRegularExpression(QStringLiteral(" COM1 < \\+\\d+ 12  ")));
     const qsizetype closed = text.indexOf(QStringLiteral(" COM1 close"));
     QVERIFY2(open >= 0 && open < sent && sent < received && received < closed, qPrintable(text));
+}
+
+// A Star printer's status block, asked with ESC ACK SOH, is read whole in the log and told in words.
+void TestCheckProgram::trafficLogTellsAStarStatusBlock()
+{
+    Simulator simulator(dir_->path());
+    QVERIFY(
+        !simulator
+             .start({"--link", dir_->path() + "/printer", "--command-set", "star", "--fault", "cover-open"})
+             .isEmpty());
+    QVERIFY(writeFile(dir_->filePath("t.check"), "send 1B 06 01\nwait 500ms\n"));
+    const QString log = dir_->filePath("traffic.log");
+    const Run run =
+        quorvane(dir_->path(), {"check", "--com1", dir_->path() + "/printer", "--log", log, "t.check"});
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype block = text.indexOf(QRegularExpression(QStringLiteral(" COM1 < \\+\\d+ 23 86 ")));
+    const qsizetype words =
+        text.indexOf(QStringLiteral(" COM1 # status: offline, cover open, paper present\n"));
+    QVERIFY2(block >= 0 && block < words, qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("not a status answer")), qPrintable(text));
 }
 
 // The log stamps a received byte when it comes off the line, not when a later step takes it: an answer

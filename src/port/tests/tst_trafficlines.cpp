@@ -184,6 +184,32 @@ void TestTrafficLines::statusAnswersInWords_data()
         << QList<Step>{{0, "> 1d61ff"}, {100, "< 3000"}, {101, "< 0000"}}
         << QStringList{"03.118Z COM1 > +0 1d 61 ff  |.a.|", "03.218Z COM1 < +100 30 00 00 00  |0...|",
                        "03.219Z COM1 # status: automatic status back: online, cover open, paper present"};
+    QTest::newRow("ESC ACK SOH, the Star block in one read")
+        << QList<Step>{{0, "> 1b0601"}, {40, "< 238620000000000000"}}
+        << QStringList{"03.118Z COM1 > +0 1b 06 01  |...|",
+                       "03.158Z COM1 < +40 23 86 20 00 00 00 00 00 00  |#. ......|",
+                       "03.158Z COM1 # status: online, cover open, paper present"};
+    QTest::newRow("a Star block split over reads, its length from its first byte")
+        << QList<Step>{{0, "> 1b0601"}, {40, "< 2386"}, {41, "< 0000000800000041"}}
+        << QStringList{"03.118Z COM1 > +0 1b 06 01  |...|",
+                       "03.158Z COM1 < +40 23 86 00 00 00 08 00 00 00  |#........|",
+                       "03.159Z COM1 # status: online, cover closed, paper end", "03.159Z COM1 < +0 41  |A|"};
+    QTest::newRow("a Star block without Star's mark is none")
+        << QList<Step>{{0, "> 1b0601"}, {40, "< 228620000000000000"}}
+        << QStringList{"03.118Z COM1 > +0 1b 06 01  |...|", "03.158Z COM1 < +40 22  |\"|",
+                       "03.158Z COM1 # status: not a status answer",
+                       "03.158Z COM1 < +0 86 20 00 00 00 00 00 00  |. ......|"};
+    QTest::newRow("a Star block cut short, then DLE EOT 1 answered")
+        << QList<Step>{{0, "> 1b0601"}, {40, "< 238620"}, {100, "> 100401"}, {120, "< 12"}}
+        << QStringList{"03.118Z COM1 > +0 1b 06 01  |...|", "03.158Z COM1 < +40 23 86 20  |#. |",
+                       "03.218Z COM1 > +60 10 04 01  |...|", "03.238Z COM1 < +20 12  |.|",
+                       "03.238Z COM1 # status: online"};
+    QTest::newRow("ESC ACK SOH and DLE EOT 1 in one send, answered in order")
+        << QList<Step>{{0, "> 1b0601100401"}, {40, "< 23860000000400000016"}}
+        << QStringList{"03.118Z COM1 > +0 1b 06 01 10 04 01  |......|",
+                       "03.158Z COM1 < +40 23 86 00 00 00 04 00 00 00  |#........|",
+                       "03.158Z COM1 # status: online, cover closed, paper near end",
+                       "03.158Z COM1 < +0 16  |.|", "03.158Z COM1 # status: online, drawer open"};
     QTest::newRow("no automatic status back without GS a")
         << QList<Step>{{0, "< 30000000"}} << QStringList{"03.118Z COM1 < +0 30 00 00 00  |0...|"};
     QTest::newRow("a request nobody answered claims nothing two seconds later")
