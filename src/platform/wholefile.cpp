@@ -1,6 +1,7 @@
 #include "platform/wholefile.h"
 
 // Qt
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
